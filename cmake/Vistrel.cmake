@@ -1,0 +1,55 @@
+# Build helpers shared by every folder: warnings, sanitizers, and one call per library,
+# test program and benchmark.
+
+set(VISTREL_ROOT ${CMAKE_SOURCE_DIR})
+
+# Designated initialisers that leave members at their defaults are intended, not a slip.
+set(VISTREL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+if(VISTREL_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  list(APPEND VISTREL_WARNINGS -Wno-error=maybe-uninitialized)
+elseif(VISTREL_SANITIZER STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  list(APPEND VISTREL_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=tsan -Wno-tsan)
+elseif(NOT VISTREL_SANITIZER STREQUAL "none")
+  message(FATAL_ERROR "VISTREL_SANITIZER must be none, address or thread")
+endif()
+
+# vistrel_library(<name> SOURCES <files...> [DEPS <targets...>])
+# One static library per folder; every header is included from the repository root
+# ("platform/ax/AX.h"), so the include path is the root for all of them.
+function(vistrel_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${VISTREL_ROOT})
+  target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vistrel_test(<name> SOURCES <files...> DEPS <targets...> [LABELS <labels...>])
+# A GoogleTest program; each test case becomes its own ctest test (own process).
+function(vistrel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(labels ${ARG_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60)
+  if("threads" IN_LIST labels)
+    set_property(GLOBAL APPEND PROPERTY VISTREL_THREAD_TESTS ${name})
+  endif()
+endfunction()
+
+# vistrel_bench(<name> SOURCES <files...> DEPS <targets...>)
+function(vistrel_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY VISTREL_BENCHES ${name})
+endfunction()

@@ -1,0 +1,115 @@
+// The demo: the system against a simulated desktop. It loads a scenario, installs the simulated
+// machine behind the platform stand-ins, runs the library against it on the deterministic
+// scheduler (or, with --realtime, on real threads and the real clock), prints what the library
+// sees and writes the same report, and the window images it captured, to the output folder.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "demo/LibraryReport.h"
+#include "platform/runtime/DeterministicRuntime.h"
+#include "platform/runtime/ThreadedRuntime.h"
+#include "sim/ScenarioLoader.h"
+#include "sim/WindowDrawing.h"
+
+namespace {
+
+struct Options {
+    std::filesystem::path scenario = "demo/scenarios/desktop.json";
+    std::filesystem::path out = "out";
+    bool realtime = false;
+};
+
+constexpr int kUsageError = 2;
+
+std::optional<Options> parseArguments(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--realtime") {
+            options.realtime = true;
+        } else if ((arg == "--scenario" || arg == "--out") && i + 1 < argc) {
+            (arg == "--scenario" ? options.scenario : options.out) = argv[++i];
+        } else {
+            std::cerr << "usage: vistrel_demo [--scenario FILE] [--out DIR] [--realtime]\n";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+demo::LibraryReport runDeterministic() {
+    platform::runtime::DeterministicRuntime runtime;
+    return runtime.runBlocking([] { return demo::libraryReport(); });
+}
+
+std::optional<demo::LibraryReport> runRealtime() {
+    platform::runtime::ThreadedRuntime runtime;
+    auto report = platform::runtime::spawnFn([] { return demo::libraryReport(); });
+    return report.waitFor(std::chrono::seconds(60));
+}
+
+bool writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+// Each capture as <folder>/<window id>.png; the number written, or -1 when one fails.
+int writeImages(const std::filesystem::path& folder,
+                const std::vector<std::pair<platform::cg::CGWindowID, platform::cf::ImageRef>>& captures) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    int written = 0;
+    for (const auto& [id, image] : captures) {
+        if (!sim::writePNG(image, folder / (std::to_string(id) + ".png"))) return -1;
+        ++written;
+    }
+    return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parseArguments(argc, argv);
+    if (!options) return kUsageError;
+
+    auto world = sim::loadScenarioFile(options->scenario);
+    if (!world) {
+        std::cerr << "vistrel_demo: " << options->scenario.string() << ": " << world.error().message << "\n";
+        return kUsageError;
+    }
+    auto installed = (*world)->install();
+
+    std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
+              << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
+    std::optional<demo::LibraryReport> report = options->realtime ? runRealtime() : runDeterministic();
+    if (!report) {
+        std::cerr << "vistrel_demo: the library did not finish within a minute\n";
+        return 1;
+    }
+    const auto images = options->out / "windows";
+    const int written = writeImages(images, report->captures);
+    if (written < 0) {
+        std::cerr << "vistrel_demo: cannot write the window images to " << images.string() << "\n";
+        return 1;
+    }
+    report->text += "Window images: " + std::to_string(written) + " written to " + images.string() + "/\n";
+    std::cout << report->text;
+    const auto timeline = options->out / "timeline.txt";
+    if (!writeFile(timeline, report->text)) {
+        std::cerr << "vistrel_demo: cannot write " << timeline.string() << "\n";
+        return 1;
+    }
+    std::cout << "\nReport written to " << timeline.string() << "\n";
+    return 0;
+}

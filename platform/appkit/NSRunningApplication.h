@@ -1,0 +1,59 @@
+// A running application as the workspace reports it: process id, bundle identifier, name,
+// activation policy and its hidden and terminated state. The object stands for one process;
+// its state properties read the workspace backend each time, so they follow the process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::appkit {
+
+using NSInteger = std::int64_t;
+
+enum NSApplicationActivationPolicy : NSInteger {
+    NSApplicationActivationPolicyRegular = 0,     // a Dock icon and a menu bar
+    NSApplicationActivationPolicyAccessory = 1,   // no Dock icon, may show windows
+    NSApplicationActivationPolicyProhibited = 2,  // no user interface of its own
+};
+
+class NSRunningApplication;
+using NSRunningApplicationRef = std::shared_ptr<const NSRunningApplication>;
+
+class NSRunningApplication {
+public:
+    // The application of process `pid`, or null when no such process runs.
+    static NSRunningApplicationRef runningApplicationWithProcessIdentifier(pid_t pid);
+
+    pid_t processIdentifier() const { return pid_; }
+    const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
+    const std::optional<std::string>& localizedName() const { return localizedName_; }
+
+    // Live state. Once the process has ended (or with no workspace backend) the policy keeps
+    // its last value, isHidden is false and isTerminated true.
+    NSApplicationActivationPolicy activationPolicy() const;
+    bool isHidden() const;
+    bool isTerminated() const;
+
+    // The same process.
+    friend bool operator==(const NSRunningApplication& a, const NSRunningApplication& b) {
+        return a.pid_ == b.pid_;
+    }
+
+    // Made by the workspace; public for make_shared only.
+    struct Token {};
+    NSRunningApplication(Token, pid_t pid, std::optional<std::string> bundleIdentifier,
+                         std::optional<std::string> localizedName,
+                         NSApplicationActivationPolicy policy);
+
+private:
+    pid_t pid_;
+    std::optional<std::string> bundleIdentifier_;
+    std::optional<std::string> localizedName_;
+    NSApplicationActivationPolicy launchPolicy_;
+};
+
+}  // namespace platform::appkit

@@ -1,0 +1,566 @@
+#include "sim/SimAccessibility.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/ax/AXConstants.h"
+#include "platform/ax/AXValue.h"
+#include "platform/cf/CF.h"
+#include "platform/runtime/Clock.h"
+#include "sim/World.h"
+
+namespace sim {
+
+namespace ax = platform::ax;
+namespace cf = platform::cf;
+using ax::AXUIElement;
+
+namespace {
+
+const std::array<std::string_view, 11> kApplicationNotifications = {
+    ax::kAXWindowCreatedNotification,        ax::kAXUIElementDestroyedNotification,
+    ax::kAXWindowMiniaturizedNotification,   ax::kAXWindowDeminiaturizedNotification,
+    ax::kAXApplicationHiddenNotification,    ax::kAXApplicationShownNotification,
+    ax::kAXFocusedWindowChangedNotification, ax::kAXWindowResizedNotification,
+    ax::kAXWindowMovedNotification,          ax::kAXTitleChangedNotification,
+    ax::kAXMainWindowChangedNotification,
+};
+
+const std::array<std::string_view, 6> kWindowNotifications = {
+    ax::kAXUIElementDestroyedNotification,   ax::kAXWindowMiniaturizedNotification,
+    ax::kAXWindowDeminiaturizedNotification, ax::kAXWindowResizedNotification,
+    ax::kAXWindowMovedNotification,          ax::kAXTitleChangedNotification,
+};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+cf::TypeRef point(CGPoint p) { return ax::AXValueCreate(ax::kAXValueCGPointType, &p); }
+cf::TypeRef size(CGSize s) { return ax::AXValueCreate(ax::kAXValueCGSizeType, &s); }
+
+}  // namespace
+
+// What an element names, worked out under the World's lock.
+struct SimAccessibility::Target {
+    enum class Kind { systemWide, application, object, gone };
+    Kind kind = Kind::gone;
+    World::Process* process = nullptr;
+    WindowState* window = nullptr;
+    World::ObjectKind objectKind = World::ObjectKind::window;
+    std::uint64_t objectID = 0;
+    JournalEntry entry;
+};
+
+struct SimAccessibility::Gate {
+    bool answered = false;  // the call ends here with `error`
+    ax::AXError error = ax::kAXErrorSuccess;
+    Duration cost{0};
+};
+
+SimAccessibility::Target SimAccessibility::resolve(const AXUIElement& element, const char* call,
+                                                   std::string_view name) {
+    Target t;
+    t.objectID = element.objectID();
+    t.entry.area = "ax";
+    t.entry.call = call;
+    t.entry.pid = element.pid();
+    t.entry.name = std::string(name);
+    if (element.isSystemWide()) {
+        t.kind = Target::Kind::systemWide;
+        t.entry.element = "system-wide";
+        return t;
+    }
+    t.process = world_.findProcess(element.pid());
+    if (!t.process) {
+        t.entry.element = "gone";
+        return t;
+    }
+    if (element.isApplication()) {
+        t.kind = Target::Kind::application;
+        t.entry.element = "application";
+        return t;
+    }
+    auto it = t.process->objects.find(element.objectID());
+    if (it == t.process->objects.end()) {
+        t.entry.element = "gone";
+        return t;
+    }
+    t.kind = Target::Kind::object;
+    t.objectKind = it->second.kind;
+    t.window = world_.findWindow(it->second.window);
+    t.entry.window = it->second.window;
+    switch (t.objectKind) {
+        case World::ObjectKind::window:
+            t.entry.element = "window";
+            break;
+        case World::ObjectKind::closeButton:
+            t.entry.element = ax::kAXCloseButtonSubrole;
+            break;
+        case World::ObjectKind::minimizeButton:
+            t.entry.element = ax::kAXMinimizeButtonSubrole;
+            break;
+        case World::ObjectKind::zoomButton:
+            t.entry.element = ax::kAXZoomButtonSubrole;
+            break;
+    }
+    return t;
+}
+
+// The faults and failures that answer before the element itself is asked: the service switched
+// off, a process that is gone or does not answer, an object that is gone.
+SimAccessibility::Gate SimAccessibility::gate(Target& target, Duration timeout, bool needsObject) {
+    Gate g;
+    if (!world_.accessibilityEnabled_) return {true, ax::kAXErrorAPIDisabled, Duration{0}};
+    if (target.kind == Target::Kind::systemWide) return g;
+    if (!target.process) return {true, ax::kAXErrorInvalidUIElement, Duration{0}};
+    const ProcessState& p = target.process->state;
+    if (p.hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
+    g.cost = p.latency;
+    if (needsObject && target.kind == Target::Kind::gone) {
+        g.answered = true;
+        g.error = ax::kAXErrorInvalidUIElement;
+    }
+    return g;
+}
+
+void SimAccessibility::journal(Target& target, ax::AXError error) {
+    target.entry.result = error;
+    world_.record(std::move(target.entry));
+}
+
+ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
+                                   cf::TypeRef& value) {
+    using namespace platform::ax;
+    auto element = [](pid_t pid, std::uint64_t id) -> cf::TypeRef {
+        return AXUIElement::make(pid, id);
+    };
+    auto optionalString = [&](const std::optional<std::string>& s) {
+        if (!s) return kAXErrorNoValue;
+        value = cf::makeString(*s);
+        return kAXErrorSuccess;
+    };
+    auto optionalElement = [&](pid_t pid, std::optional<std::uint64_t> id) {
+        if (!id) return kAXErrorNoValue;
+        value = element(pid, *id);
+        return kAXErrorSuccess;
+    };
+
+    if (t.kind == Target::Kind::systemWide) {
+        if (attribute == kAXRoleAttribute) return optionalString(std::string(kAXSystemWideRole));
+        if (attribute == kAXFocusedApplicationAttribute) {
+            if (!world_.frontmost_) return kAXErrorNoValue;
+            value = element(*world_.frontmost_, AXUIElement::kApplicationObjectID);
+            return kAXErrorSuccess;
+        }
+        return kAXErrorAttributeUnsupported;
+    }
+
+    const ProcessState& p = t.process->state;
+    if (t.kind == Target::Kind::application) {
+        auto mainWindow = [&]() -> std::optional<std::uint64_t> {
+            for (CGWindowID id : p.windows) {
+                const WindowState& w = world_.windows_.at(id);
+                if (w.main) return w.objectID;
+            }
+            return std::nullopt;
+        };
+        if (attribute == kAXRoleAttribute) return optionalString(std::string(kAXApplicationRole));
+        if (attribute == kAXTitleAttribute) return optionalString(p.name);
+        if (attribute == kAXWindowsAttribute || attribute == kAXChildrenAttribute) {
+            std::vector<cf::TypeRef> windows;
+            for (CGWindowID id : p.windows) {
+                const WindowState& w = world_.windows_.at(id);
+                // Windows on another Space are left out; remote tokens still reach them.
+                if (world_.listedInAXWindowsLocked(w)) windows.push_back(element(p.pid, w.objectID));
+            }
+            value = cf::makeArray(std::move(windows));
+            return kAXErrorSuccess;
+        }
+        if (attribute == kAXFocusedWindowAttribute || attribute == kAXMainWindowAttribute) {
+            return optionalElement(p.pid, mainWindow());
+        }
+        if (attribute == kAXHiddenAttribute) {
+            value = cf::makeBoolean(p.hidden);
+            return kAXErrorSuccess;
+        }
+        if (attribute == kAXFrontmostAttribute) {
+            value = cf::makeBoolean(world_.frontmost_ == p.pid);
+            return kAXErrorSuccess;
+        }
+        return kAXErrorAttributeUnsupported;
+    }
+
+    const WindowState& w = *t.window;
+    if (t.objectKind != World::ObjectKind::window) {
+        const char* subrole = t.objectKind == World::ObjectKind::closeButton ? "AXCloseButton"
+                              : t.objectKind == World::ObjectKind::minimizeButton
+                                  ? "AXMinimizeButton"
+                                  : "AXZoomButton";
+        if (attribute == kAXRoleAttribute) return optionalString(std::string(kAXButtonRole));
+        if (attribute == kAXSubroleAttribute) return optionalString(std::string(subrole));
+        if (attribute == kAXParentAttribute || attribute == kAXWindowAttribute) {
+            return optionalElement(p.pid, w.objectID);
+        }
+        if (attribute == kAXEnabledAttribute) {
+            value = cf::booleanTrue();
+            return kAXErrorSuccess;
+        }
+        return kAXErrorAttributeUnsupported;
+    }
+
+    auto boolean = [&](bool b) {
+        value = cf::makeBoolean(b);
+        return kAXErrorSuccess;
+    };
+    if (attribute == kAXRoleAttribute) return optionalString(w.role);
+    if (attribute == kAXSubroleAttribute) return optionalString(w.subrole);
+    if (attribute == kAXTitleAttribute) return optionalString(w.title);
+    if (attribute == kAXPositionAttribute) {
+        value = point(w.frame.origin);
+        return kAXErrorSuccess;
+    }
+    if (attribute == kAXSizeAttribute) {
+        value = size(w.frame.size);
+        return kAXErrorSuccess;
+    }
+    if (attribute == kAXMinimizedAttribute) return boolean(w.minimized);
+    if (attribute == kAXFullScreenAttribute) return boolean(w.fullScreen);
+    if (attribute == kAXMainAttribute) return boolean(w.main);
+    if (attribute == kAXFocusedAttribute) return boolean(w.main && world_.frontmost_ == p.pid);
+    if (attribute == kAXParentAttribute) {
+        value = element(p.pid, AXUIElement::kApplicationObjectID);
+        return kAXErrorSuccess;
+    }
+    if (attribute == kAXChildrenAttribute) {
+        std::vector<cf::TypeRef> children;
+        for (auto id : {w.closeButtonID, w.minimizeButtonID, w.zoomButtonID}) {
+            if (id) children.push_back(element(p.pid, *id));
+        }
+        value = cf::makeArray(std::move(children));
+        return kAXErrorSuccess;
+    }
+    if (attribute == kAXCloseButtonAttribute) return optionalElement(p.pid, w.closeButtonID);
+    if (attribute == kAXMinimizeButtonAttribute) return optionalElement(p.pid, w.minimizeButtonID);
+    if (attribute == kAXZoomButtonAttribute) return optionalElement(p.pid, w.zoomButtonID);
+    return kAXErrorAttributeUnsupported;
+}
+
+ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
+                                    const cf::TypeRef& value) {
+    using namespace platform::ax;
+    if (t.kind == Target::Kind::systemWide) return kAXErrorAttributeUnsupported;
+    const pid_t pid = t.process->state.pid;
+    if (t.kind == Target::Kind::application) {
+        if (attribute == kAXHiddenAttribute) {
+            auto hidden = cf::bridgeToBool(value);
+            if (!hidden) return kAXErrorIllegalArgument;
+            t.process->state.hidden = *hidden;
+            return kAXErrorSuccess;
+        }
+        if (attribute == kAXFrontmostAttribute) {
+            auto front = cf::bridgeToBool(value);
+            if (!front) return kAXErrorIllegalArgument;
+            if (*front) world_.frontmost_ = pid;
+            return kAXErrorSuccess;
+        }
+        return kAXErrorAttributeUnsupported;
+    }
+    if (t.objectKind != World::ObjectKind::window) return kAXErrorAttributeUnsupported;
+
+    WindowState& w = *t.window;
+    auto axValue = cf::cast<AXValue>(value);
+    if (attribute == kAXPositionAttribute) {
+        CGPoint p;
+        if (!AXValueGetValue(axValue, kAXValueCGPointType, &p)) return kAXErrorIllegalArgument;
+        w.frame.origin = p;
+        return kAXErrorSuccess;
+    }
+    if (attribute == kAXSizeAttribute) {
+        CGSize s;
+        if (!AXValueGetValue(axValue, kAXValueCGSizeType, &s)) return kAXErrorIllegalArgument;
+        w.frame.size = s;
+        return kAXErrorSuccess;
+    }
+    if (attribute == kAXMinimizedAttribute || attribute == kAXFullScreenAttribute ||
+        attribute == kAXMainAttribute || attribute == kAXFocusedAttribute) {
+        auto flag = cf::bridgeToBool(value);
+        if (!flag) return kAXErrorIllegalArgument;
+        if (attribute == kAXMinimizedAttribute) {
+            *flag ? world_.minimizeLocked(w.id) : world_.restoreLocked(w.id);
+        } else if (attribute == kAXFullScreenAttribute) {
+            w.fullScreen = *flag;
+        } else if (*flag) {
+            // Making a window main (or focused) brings it to the front of its application.
+            world_.raiseLocked(w.id);
+        }
+        return kAXErrorSuccess;
+    }
+    return kAXErrorAttributeUnsupported;
+}
+
+ax::AXError SimAccessibility::act(const Target& t, std::string_view action) {
+    using namespace platform::ax;
+    if (t.kind != Target::Kind::object) return kAXErrorActionUnsupported;
+    const CGWindowID id = t.window->id;
+    switch (t.objectKind) {
+        case World::ObjectKind::window:
+            if (action != kAXRaiseAction) return kAXErrorActionUnsupported;
+            world_.raiseLocked(id);
+            return kAXErrorSuccess;
+        case World::ObjectKind::closeButton:
+        case World::ObjectKind::minimizeButton:
+        case World::ObjectKind::zoomButton:
+            break;
+    }
+    if (action != kAXPressAction) return kAXErrorActionUnsupported;
+    if (t.objectKind == World::ObjectKind::closeButton) world_.closeLocked(id);
+    if (t.objectKind == World::ObjectKind::minimizeButton) world_.minimizeLocked(id);
+    if (t.objectKind == World::ObjectKind::zoomButton) world_.zoomLocked(id);
+    return kAXErrorSuccess;
+}
+
+namespace {
+
+// Time that a call takes is paid after the World's lock is released, like a thread blocked in
+// the call.
+ax::AXError pay(Duration cost, ax::AXError error) {
+    if (cost > Duration{0}) platform::runtime::blockFor(cost);
+    return error;
+}
+
+}  // namespace
+
+ax::AXError SimAccessibility::copyAttributeValue(const ax::AXUIElementRef& element,
+                                                 std::string_view attribute, Duration timeout,
+                                                 cf::TypeRef& value) {
+    Duration cost;
+    ax::AXError error;
+    {
+        std::lock_guard lock(world_.mutex_);
+        Target t = resolve(*element, "AXUIElementCopyAttributeValue", attribute);
+        Gate g = gate(t, timeout, true);
+        cost = g.cost;
+        if (g.answered) {
+            error = g.error;
+        } else if (auto it = world_.overrides_.find(
+                       {element->pid(), element->objectID(), std::string(attribute)});
+                   it != world_.overrides_.end()) {
+            if (auto* e = std::get_if<ax::AXError>(&it->second)) {
+                error = *e;
+            } else {
+                // A null override is a success without a value.
+                value = std::get<cf::TypeRef>(it->second);
+                error = ax::kAXErrorSuccess;
+            }
+        } else {
+            error = read(t, attribute, value);
+        }
+        if (error != ax::kAXErrorSuccess) value = nullptr;
+        journal(t, error);
+    }
+    return pay(cost, error);
+}
+
+ax::AXError SimAccessibility::setAttributeValue(const ax::AXUIElementRef& element,
+                                                std::string_view attribute,
+                                                const cf::TypeRef& value, Duration timeout) {
+    Duration cost;
+    ax::AXError error;
+    {
+        std::lock_guard lock(world_.mutex_);
+        Target t = resolve(*element, "AXUIElementSetAttributeValue", attribute);
+        Gate g = gate(t, timeout, true);
+        cost = g.cost;
+        auto it =
+            world_.overrides_.find({element->pid(), element->objectID(), std::string(attribute)});
+        if (g.answered) {
+            error = g.error;
+        } else if (it != world_.overrides_.end() &&
+                   std::holds_alternative<ax::AXError>(it->second)) {
+            error = std::get<ax::AXError>(it->second);
+        } else {
+            error = write(t, attribute, value);
+        }
+        journal(t, error);
+    }
+    return pay(cost, error);
+}
+
+ax::AXError SimAccessibility::performAction(const ax::AXUIElementRef& element,
+                                            std::string_view action, Duration timeout) {
+    Duration cost;
+    ax::AXError error;
+    {
+        std::lock_guard lock(world_.mutex_);
+        Target t = resolve(*element, "AXUIElementPerformAction", action);
+        Gate g = gate(t, timeout, true);
+        cost = g.cost;
+        auto it =
+            world_.overrides_.find({element->pid(), element->objectID(), std::string(action)});
+        if (g.answered) {
+            error = g.error;
+        } else if (it != world_.overrides_.end() &&
+                   std::holds_alternative<ax::AXError>(it->second)) {
+            error = std::get<ax::AXError>(it->second);
+        } else {
+            error = act(t, action);
+        }
+        journal(t, error);
+    }
+    return pay(cost, error);
+}
+
+ax::AXError SimAccessibility::getPid(const ax::AXUIElementRef& element, Duration timeout,
+                                     pid_t& pid) {
+    Duration cost;
+    ax::AXError error;
+    {
+        std::lock_guard lock(world_.mutex_);
+        Target t = resolve(*element, "AXUIElementGetPid", "");
+        // The process id is part of the handle: a closed window of a running process still
+        // answers it, so the object is not looked up.
+        Gate g = gate(t, timeout, false);
+        cost = g.cost;
+        auto it =
+            world_.overrides_.find({element->pid(), element->objectID(), "AXUIElementGetPid"});
+        if (g.answered) {
+            error = g.error;
+        } else if (t.kind == Target::Kind::systemWide) {
+            error = ax::kAXErrorIllegalArgument;
+        } else if (it != world_.overrides_.end()) {
+            if (auto* e = std::get_if<ax::AXError>(&it->second)) {
+                error = *e;
+            } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
+                pid = n->int32Value();
+                error = ax::kAXErrorSuccess;
+            } else {
+                error = ax::kAXErrorFailure;
+            }
+        } else {
+            pid = element->pid();
+            error = ax::kAXErrorSuccess;
+        }
+        journal(t, error);
+    }
+    return pay(cost, error);
+}
+
+ax::AXError SimAccessibility::getWindow(const ax::AXUIElementRef& element, Duration timeout,
+                                        platform::cg::CGWindowID& window) {
+    Duration cost;
+    ax::AXError error;
+    {
+        std::lock_guard lock(world_.mutex_);
+        Target t = resolve(*element, "_AXUIElementGetWindow", "");
+        Gate g = gate(t, timeout, true);
+        cost = g.cost;
+        auto it =
+            world_.overrides_.find({element->pid(), element->objectID(), "_AXUIElementGetWindow"});
+        if (g.answered) {
+            error = g.error;
+        } else if (it != world_.overrides_.end()) {
+            if (auto* e = std::get_if<ax::AXError>(&it->second)) {
+                error = *e;
+            } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
+                window = n->uint32Value();
+                error = ax::kAXErrorSuccess;
+            } else {
+                error = ax::kAXErrorFailure;
+            }
+        } else if (t.kind == Target::Kind::object && t.objectKind == World::ObjectKind::window) {
+            window = t.window->id;
+            error = ax::kAXErrorSuccess;
+        } else {
+            error = ax::kAXErrorIllegalArgument;
+        }
+        journal(t, error);
+    }
+    return pay(cost, error);
+}
+
+ax::AXError SimAccessibility::createObserver(pid_t pid) {
+    std::lock_guard lock(world_.mutex_);
+    JournalEntry entry{"ax", "AXObserverCreate", pid, "application", std::nullopt, "", 0};
+    ax::AXError error = ax::kAXErrorSuccess;
+    if (!world_.accessibilityEnabled_) {
+        error = ax::kAXErrorAPIDisabled;
+    } else if (!world_.findProcess(pid)) {
+        error = ax::kAXErrorIllegalArgument;
+    }
+    entry.result = error;
+    world_.record(std::move(entry));
+    return error;
+}
+
+ax::AXError SimAccessibility::addNotification(const ax::AXObserverRef& observer,
+                                              const ax::AXUIElementRef& element,
+                                              std::string_view notification, void* refcon,
+                                              Duration timeout) {
+    Duration cost;
+    ax::AXError error;
+    {
+        std::lock_guard lock(world_.mutex_);
+        std::erase_if(world_.registrations_,
+                      [](const Registration& r) { return r.observer.expired(); });
+        Target t = resolve(*element, "AXObserverAddNotification", notification);
+        Gate g = gate(t, timeout, true);
+        cost = g.cost;
+        const bool supported = t.kind == Target::Kind::application
+                                   ? contains(kApplicationNotifications, notification)
+                               : t.kind == Target::Kind::object
+                                   ? (t.objectKind == World::ObjectKind::window
+                                          ? contains(kWindowNotifications, notification)
+                                          : notification == ax::kAXUIElementDestroyedNotification)
+                                   : false;
+        auto same = [&](const Registration& r) {
+            return r.observerID == observer->observerID() && r.pid == element->pid() &&
+                   r.objectID == element->objectID() && r.notification == notification;
+        };
+        if (g.answered) {
+            error = g.error;
+        } else if (element->pid() != observer->pid()) {
+            error = ax::kAXErrorIllegalArgument;
+        } else if (!supported) {
+            error = ax::kAXErrorNotificationUnsupported;
+        } else if (std::ranges::any_of(world_.registrations_, same)) {
+            error = ax::kAXErrorNotificationAlreadyRegistered;
+        } else {
+            world_.registrations_.push_back({observer, observer->observerID(), element->pid(),
+                                             element->objectID(), std::string(notification),
+                                             refcon});
+            error = ax::kAXErrorSuccess;
+        }
+        journal(t, error);
+    }
+    return pay(cost, error);
+}
+
+ax::AXError SimAccessibility::removeNotification(const ax::AXObserverRef& observer,
+                                                 const ax::AXUIElementRef& element,
+                                                 std::string_view notification, Duration timeout) {
+    Duration cost;
+    ax::AXError error;
+    {
+        std::lock_guard lock(world_.mutex_);
+        Target t = resolve(*element, "AXObserverRemoveNotification", notification);
+        Gate g = gate(t, timeout, true);
+        cost = g.cost;
+        auto same = [&](const Registration& r) {
+            return r.observerID == observer->observerID() && r.pid == element->pid() &&
+                   r.objectID == element->objectID() && r.notification == notification;
+        };
+        if (g.answered) {
+            error = g.error;
+        } else if (std::erase_if(world_.registrations_, same) == 0) {
+            error = ax::kAXErrorNotificationNotRegistered;
+        } else {
+            error = ax::kAXErrorSuccess;
+        }
+        journal(t, error);
+    }
+    return pay(cost, error);
+}
+
+}  // namespace sim

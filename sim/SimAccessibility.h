@@ -1,0 +1,68 @@
+// The accessibility backend of the simulated machine: answers the accessibility calls from a
+// World's processes and windows, applies its faults, journals every call and keeps observer
+// registrations for delivery.
+//
+// Answers, in this order: accessibility off: kAXErrorAPIDisabled; an element of a process that
+// does not run (never did, or quit): kAXErrorInvalidUIElement; a hung process, or one slower
+// than the time-out: kAXErrorCannotComplete after the time-out; an object that is gone (a closed
+// window, its buttons): kAXErrorInvalidUIElement after the latency; then an override, then the
+// element's own answer: kAXErrorAttributeUnsupported for an attribute it does not have,
+// kAXErrorNoValue for one it has without a value (a window without title), kAXErrorIllegalArgument
+// for a set with a value of the wrong type, kAXErrorActionUnsupported for an unknown action.
+// AXUIElementGetPid answers from the handle while the process runs, also for a closed window.
+// An observer can be made only for a running process (else kAXErrorIllegalArgument).
+#pragma once
+
+#include "platform/ax/Backend.h"
+
+namespace sim {
+
+using Duration = platform::ax::Duration;
+
+class World;
+
+class SimAccessibility final : public platform::ax::Backend {
+public:
+    explicit SimAccessibility(World& world) : world_(world) {}
+
+    platform::ax::AXError copyAttributeValue(const platform::ax::AXUIElementRef& element,
+                                             std::string_view attribute, Duration timeout,
+                                             platform::cf::TypeRef& value) override;
+    platform::ax::AXError setAttributeValue(const platform::ax::AXUIElementRef& element,
+                                            std::string_view attribute,
+                                            const platform::cf::TypeRef& value,
+                                            Duration timeout) override;
+    platform::ax::AXError performAction(const platform::ax::AXUIElementRef& element,
+                                        std::string_view action, Duration timeout) override;
+    platform::ax::AXError getPid(const platform::ax::AXUIElementRef& element, Duration timeout,
+                                 pid_t& pid) override;
+    platform::ax::AXError getWindow(const platform::ax::AXUIElementRef& element, Duration timeout,
+                                    platform::cg::CGWindowID& window) override;
+    platform::ax::AXError createObserver(pid_t pid) override;
+    platform::ax::AXError addNotification(const platform::ax::AXObserverRef& observer,
+                                          const platform::ax::AXUIElementRef& element,
+                                          std::string_view notification, void* refcon,
+                                          Duration timeout) override;
+    platform::ax::AXError removeNotification(const platform::ax::AXObserverRef& observer,
+                                             const platform::ax::AXUIElementRef& element,
+                                             std::string_view notification,
+                                             Duration timeout) override;
+
+private:
+    struct Target;
+    struct Gate;
+    // Called with the World's lock held.
+    Target resolve(const platform::ax::AXUIElement& element, const char* call,
+                   std::string_view name);
+    Gate gate(Target& target, Duration timeout, bool needsObject);
+    platform::ax::AXError read(const Target& target, std::string_view attribute,
+                               platform::cf::TypeRef& value);
+    platform::ax::AXError write(const Target& target, std::string_view attribute,
+                                const platform::cf::TypeRef& value);
+    platform::ax::AXError act(const Target& target, std::string_view action);
+    void journal(Target& target, platform::ax::AXError error);
+
+    World& world_;
+};
+
+}  // namespace sim

@@ -1,0 +1,126 @@
+#include "sim/SimSkyLight.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/cf/Number.h"
+#include "sim/SimWindowServer.h"
+#include "sim/World.h"
+
+namespace sim {
+
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+namespace sl = platform::skylight;
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kFunctions = {
+    "_SLPSSetFrontProcessWithOptions", "SLPSPostEventRecordTo",
+    "SLSSpaceCreate",                  "SLSSpaceSetAbsoluteLevel",
+    "SLSShowSpaces",                   "SLSSpaceAddWindowsAndRemoveFromSpaces",
+};
+
+std::vector<std::uint64_t> numbersOf(const cf::ArrayRef& list) {
+    std::vector<std::uint64_t> out;
+    for (const auto& v : list->values()) {
+        if (auto n = cf::cast<cf::Number>(v)) out.push_back(n->uint64Value());
+    }
+    return out;
+}
+
+}  // namespace
+
+void SimSkyLight::journal(const char* call, std::string name, int result) {
+    world_.record({"skylight", call, 0, "", std::nullopt, std::move(name), result});
+}
+
+bool SimSkyLight::isLoadable(std::string_view path) {
+    std::lock_guard lock(world_.mutex_);
+    const bool loadable = world_.skyLightAvailable_ && path == sl::kSkyLightPath;
+    journal("dlopen", std::string(path), loadable ? 0 : 1);
+    return loadable;
+}
+
+bool SimSkyLight::hasSymbol(std::string_view path, std::string_view symbol) {
+    std::lock_guard lock(world_.mutex_);
+    const bool known = path == sl::kSkyLightPath &&
+                       std::ranges::find(kFunctions, symbol) != kFunctions.end() &&
+                       !world_.missingSkyLightFunctions_.contains(std::string(symbol));
+    journal("dlsym", std::string(symbol), known ? 0 : 1);
+    return known;
+}
+
+std::int32_t SimSkyLight::setFrontProcessWithOptions(sl::ProcessSerialNumber psn, CGWindowID window,
+                                                     std::uint32_t mode) {
+    std::lock_guard lock(world_.mutex_);
+    journal("_SLPSSetFrontProcessWithOptions",
+            "psn=" + std::to_string(psn.highLongOfPSN) + ":" + std::to_string(psn.lowLongOfPSN) +
+                ", window=" + std::to_string(window) + ", mode=" + std::to_string(mode),
+            0);
+    return cg::kCGErrorSuccess;
+}
+
+std::int32_t SimSkyLight::postEventRecordTo(sl::ProcessSerialNumber psn,
+                                            std::span<const std::uint8_t> record) {
+    std::lock_guard lock(world_.mutex_);
+    journal("SLPSPostEventRecordTo",
+            "psn=" + std::to_string(psn.highLongOfPSN) + ":" + std::to_string(psn.lowLongOfPSN) +
+                ", byte8=" + std::to_string(record.size() > 8 ? record[8] : 0),
+            0);
+    return cg::kCGErrorSuccess;
+}
+
+sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int32_t flag,
+                                        const cf::TypeRef&) {
+    SpaceID space = 0;
+    if (connection == kSimConnectionID) space = world_.addSpace({});
+    std::lock_guard lock(world_.mutex_);
+    journal("SLSSpaceCreate", "flag=" + std::to_string(flag) + ", space=" + std::to_string(space),
+            space ? 0 : 1);
+    return static_cast<sl::CGSSpaceID>(space);
+}
+
+std::int32_t SimSkyLight::spaceSetAbsoluteLevel(cg::CGSConnectionID connection, sl::CGSSpaceID space,
+                                                std::int32_t level) {
+    const bool ok = connection == kSimConnectionID;
+    if (ok) world_.setSpaceLevel(static_cast<SpaceID>(space), level);
+    std::lock_guard lock(world_.mutex_);
+    journal("SLSSpaceSetAbsoluteLevel",
+            "space=" + std::to_string(space) + ", level=" + std::to_string(level),
+            ok ? 0 : cg::kCGErrorInvalidConnection);
+    return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
+}
+
+std::int32_t SimSkyLight::showSpaces(cg::CGSConnectionID connection, const cf::ArrayRef& spaces) {
+    const bool ok = connection == kSimConnectionID;
+    std::string shown;
+    for (std::uint64_t space : numbersOf(spaces)) {
+        if (ok) world_.setSpaceOnScreen(static_cast<SpaceID>(space), true);
+        shown += (shown.empty() ? "" : ",") + std::to_string(space);
+    }
+    std::lock_guard lock(world_.mutex_);
+    journal("SLSShowSpaces", "spaces=" + shown, ok ? 0 : cg::kCGErrorInvalidConnection);
+    return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
+}
+
+std::int32_t SimSkyLight::spaceAddWindowsAndRemoveFromSpaces(cg::CGSConnectionID connection,
+                                                             sl::CGSSpaceID space,
+                                                             const cf::ArrayRef& windows,
+                                                             std::int32_t mask) {
+    const bool ok = connection == kSimConnectionID;
+    std::string moved;
+    for (std::uint64_t window : numbersOf(windows)) {
+        if (ok) world_.setWindowSpaces(static_cast<CGWindowID>(window), {static_cast<SpaceID>(space)});
+        moved += (moved.empty() ? "" : ",") + std::to_string(window);
+    }
+    std::lock_guard lock(world_.mutex_);
+    journal("SLSSpaceAddWindowsAndRemoveFromSpaces",
+            "space=" + std::to_string(space) + ", windows=" + moved + ", mask=" + std::to_string(mask),
+            ok ? 0 : cg::kCGErrorInvalidConnection);
+    return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
+}
+
+}  // namespace sim

@@ -1,0 +1,45 @@
+// The SkyLight backend of the simulated machine: the framework opens at its one path unless the
+// World says it is missing, and has each of its six functions unless the World removed it. The
+// Space functions act on the World's Spaces: SLSSpaceCreate adds a hidden Space, the level call
+// sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
+// windows into one Space (out of all others, whatever the mask). The front-process and
+// event-posting calls are journalled and answer success without any effect. Journals every
+// call under "skylight" ("dlopen", "dlsym" with the symbol, then the function names).
+#pragma once
+
+#include "platform/skylight/SkyLight.h"
+
+namespace sim {
+
+class World;
+
+class SimSkyLight final : public platform::skylight::Backend {
+public:
+    explicit SimSkyLight(World& world) : world_(world) {}
+
+    bool isLoadable(std::string_view path) override;
+    bool hasSymbol(std::string_view path, std::string_view symbol) override;
+    std::int32_t setFrontProcessWithOptions(platform::skylight::ProcessSerialNumber psn,
+                                            platform::cg::CGWindowID window,
+                                            std::uint32_t mode) override;
+    std::int32_t postEventRecordTo(platform::skylight::ProcessSerialNumber psn,
+                                   std::span<const std::uint8_t> record) override;
+    platform::skylight::CGSSpaceID spaceCreate(platform::cg::CGSConnectionID connection,
+                                               std::int32_t flag,
+                                               const platform::cf::TypeRef& options) override;
+    std::int32_t spaceSetAbsoluteLevel(platform::cg::CGSConnectionID connection,
+                                       platform::skylight::CGSSpaceID space,
+                                       std::int32_t level) override;
+    std::int32_t showSpaces(platform::cg::CGSConnectionID connection,
+                            const platform::cf::ArrayRef& spaces) override;
+    std::int32_t spaceAddWindowsAndRemoveFromSpaces(platform::cg::CGSConnectionID connection,
+                                                    platform::skylight::CGSSpaceID space,
+                                                    const platform::cf::ArrayRef& windows,
+                                                    std::int32_t mask) override;
+
+private:
+    void journal(const char* call, std::string name, int result);
+    World& world_;
+};
+
+}  // namespace sim

@@ -1,0 +1,184 @@
+#include "sim/SimWindowServer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/cf/CF.h"
+#include "platform/runtime/Clock.h"
+#include "sim/WindowDrawing.h"
+#include "sim/World.h"
+
+namespace sim {
+
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+
+namespace {
+
+JournalEntry entry(const char* call, std::optional<CGWindowID> window, std::string name,
+                   int result) {
+    return {"cg", call, 0, "", window, std::move(name), result};
+}
+
+cf::TypeRef boundsOf(const CGRect& frame) {
+    return cf::makeDictionary(std::vector<std::pair<std::string, cf::TypeRef>>{
+        {std::string(cg::kCGWindowBoundsX), cf::makeNumber(frame.origin.x)},
+        {std::string(cg::kCGWindowBoundsY), cf::makeNumber(frame.origin.y)},
+        {std::string(cg::kCGWindowBoundsWidth), cf::makeNumber(frame.size.width)},
+        {std::string(cg::kCGWindowBoundsHeight), cf::makeNumber(frame.size.height)},
+    });
+}
+
+}  // namespace
+
+cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option, CGWindowID relativeToWindow) {
+    std::lock_guard lock(world_.mutex_);
+    world_.record(entry("CGWindowListCopyWindowInfo",
+                        relativeToWindow ? std::optional(relativeToWindow) : std::nullopt,
+                        "option=" + std::to_string(option), 0));
+    if (!world_.windowListAvailable_) return nullptr;
+    const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
+    std::vector<cf::TypeRef> entries;
+    for (CGWindowID id : world_.stacking_) {
+        const WindowState& w = world_.windows_.at(id);
+        const bool onScreen = world_.onScreenLocked(w);
+        if (onScreenOnly && !onScreen) continue;
+        std::vector<std::pair<std::string, cf::TypeRef>> e = {
+            {std::string(cg::kCGWindowNumber), cf::makeNumber(w.id)},
+            {std::string(cg::kCGWindowBounds), boundsOf(w.frame)},
+            {std::string(cg::kCGWindowOwnerPID), cf::makeNumber(w.pid)},
+            {std::string(cg::kCGWindowOwnerName), cf::makeString(world_.processes_.at(w.pid).state.name)},
+            {std::string(cg::kCGWindowLayer), cf::makeNumber(w.layer)},
+            {std::string(cg::kCGWindowAlpha), cf::makeNumber(w.alpha)},
+            {std::string(cg::kCGWindowIsOnscreen), cf::makeBoolean(onScreen)},
+        };
+        if (w.serverTitle) e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(*w.serverTitle));
+        entries.push_back(cf::makeDictionary(std::move(e)));
+    }
+    for (const auto& raw : world_.rawWindowListEntries_) entries.push_back(raw);
+    return cf::makeArray(std::move(entries));
+}
+
+cg::CGSConnectionID SimWindowServer::mainConnectionID() { return kSimConnectionID; }
+
+cf::ArrayRef SimWindowServer::copySpacesForWindows(cg::CGSConnectionID connection, cg::CGSSpaceMask,
+                                                   const cf::ArrayRef& windows) {
+    std::lock_guard lock(world_.mutex_);
+    std::optional<CGWindowID> first;
+    if (auto n = cf::cast<cf::Number>(windows->at(0))) first = n->uint32Value();
+    const char* call = "CGSCopySpacesForWindows";
+    if (connection != kSimConnectionID) {
+        world_.record(entry(call, first, "", cg::kCGErrorInvalidConnection));
+        return nullptr;
+    }
+    if (first) {
+        auto it = world_.windowServerOverrides_.find({call, *first});
+        if (it != world_.windowServerOverrides_.end()) {
+            auto* error = std::get_if<cg::CGError>(&it->second);
+            world_.record(entry(call, first, "", error ? *error : 0));
+            if (error) return nullptr;
+            return cf::cast<cf::Array>(std::get<cf::TypeRef>(it->second));
+        }
+    }
+    std::vector<SpaceID> spaces;
+    for (const auto& value : windows->values()) {
+        auto n = cf::cast<cf::Number>(value);
+        const WindowState* w = n ? world_.findWindow(n->uint32Value()) : nullptr;
+        if (!w) continue;
+        for (SpaceID s : w->spaces) {
+            if (std::ranges::find(spaces, s) == spaces.end()) spaces.push_back(s);
+        }
+    }
+    world_.record(entry(call, first, "", 0));
+    std::vector<cf::TypeRef> out;
+    for (SpaceID s : spaces) out.push_back(cf::makeNumber(static_cast<std::uint64_t>(s)));
+    return cf::makeArray(std::move(out));
+}
+
+template <class FromOverride, class FromWindow>
+cg::CGError SimWindowServer::answerForWindow(const char* call, cg::CGSConnectionID connection,
+                                             CGWindowID window, std::string name,
+                                             FromOverride fromOverride, FromWindow fromWindow) {
+    std::lock_guard lock(world_.mutex_);
+    cg::CGError error = cg::kCGErrorSuccess;
+    auto it = world_.windowServerOverrides_.find({call, window});
+    if (connection != kSimConnectionID) {
+        error = cg::kCGErrorInvalidConnection;
+    } else if (it != world_.windowServerOverrides_.end()) {
+        auto* e = std::get_if<cg::CGError>(&it->second);
+        error = e ? *e : fromOverride(std::get<cf::TypeRef>(it->second));
+    } else if (const WindowState* w = world_.findWindow(window)) {
+        error = fromWindow(*w);
+    } else {
+        error = cg::kCGErrorIllegalArgument;
+    }
+    world_.record(entry(call, window, std::move(name), error));
+    return error;
+}
+
+cg::CGError SimWindowServer::getWindowLevel(cg::CGSConnectionID connection, CGWindowID window,
+                                            cg::CGWindowLevel& level) {
+    return answerForWindow(
+        "CGSGetWindowLevel", connection, window, "",
+        [&](const cf::TypeRef& value) {
+            auto n = cf::cast<cf::Number>(value);
+            if (!n) return cg::kCGErrorFailure;
+            level = n->int32Value();
+            return cg::kCGErrorSuccess;
+        },
+        [&](const WindowState& w) {
+            level = w.level;
+            return cg::kCGErrorSuccess;
+        });
+}
+
+cg::CGError SimWindowServer::copyWindowProperty(cg::CGSConnectionID connection, CGWindowID window,
+                                                std::string_view key, cf::TypeRef& value) {
+    return answerForWindow(
+        "CGSCopyWindowProperty", connection, window, std::string(key),
+        [&](const cf::TypeRef& answer) {
+            value = answer;
+            return cg::kCGErrorSuccess;
+        },
+        [&](const WindowState& w) {
+            if (key != cg::kCGSWindowTitle) return cg::kCGErrorIllegalArgument;
+            if (w.serverTitle) value = cf::makeString(*w.serverTitle);
+            return cg::kCGErrorSuccess;
+        });
+}
+
+cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection,
+                                                  std::span<const CGWindowID> windows,
+                                                  std::uint32_t options) {
+    std::vector<DrawnWindow> drawn;
+    Duration cost{0};
+    {
+        std::lock_guard lock(world_.mutex_);
+        char name[32];
+        std::snprintf(name, sizeof name, "options=0x%x", options);
+        const bool connected = connection == kSimConnectionID;
+        world_.record(entry("CGSHWCaptureWindowList", windows.front(), name,
+                            connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
+        if (!connected) return nullptr;
+        cost = world_.captureLatency_;
+        for (CGWindowID id : windows) {
+            const WindowState* w = world_.findWindow(id);
+            if (!w) continue;
+            cost += w->captureLatency;
+            if (w->captureFails) continue;
+            drawn.push_back({w->title.value_or(""), w->frame.size.width, w->frame.size.height,
+                             world_.processes_.at(w->pid).state.colour});
+        }
+    }
+    // The capture takes its time, and the drawing happens, outside the World's lock.
+    if (cost > Duration{0}) platform::runtime::blockFor(cost);
+    std::vector<cf::TypeRef> images;
+    for (const auto& d : drawn) {
+        if (auto image = drawWindow(d)) images.push_back(std::move(image));
+    }
+    if (images.empty()) return nullptr;
+    return cf::makeArray(std::move(images));
+}
+
+}  // namespace sim

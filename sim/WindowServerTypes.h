@@ -1,0 +1,35 @@
+// The simulated window server's own values: Spaces, and the colour an application draws its
+// windows in. The World holds them beside its processes and windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace sim {
+
+// A Space: a desktop, or the Space a system component made for itself.
+using SpaceID = std::int64_t;
+// The Space every World starts with, on screen; new windows open on it unless told otherwise.
+inline constexpr SpaceID kDesktopSpace = 1;
+
+// An sRGB colour, each part from 0 to 1.
+struct Colour {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// What to add. An absent id is the next free Space id.
+struct SpaceSpec {
+    std::optional<SpaceID> id{};
+    bool onScreen = false;
+};
+
+struct SpaceState {
+    SpaceID id = 0;
+    bool onScreen = false;
+    std::int32_t absoluteLevel = 0;
+};
+
+}  // namespace sim

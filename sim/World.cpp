@@ -1,0 +1,502 @@
+#include "sim/World.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/appkit/Backend.h"
+#include "platform/ax/Backend.h"
+#include "platform/ax/AXRemoteToken.h"
+#include "platform/cg/WindowServerBackend.h"
+#include "platform/skylight/SkyLight.h"
+#include "sim/SimAccessibility.h"
+#include "sim/SimRemoteTokens.h"
+#include "sim/SimPermissions.h"
+#include "sim/SimSkyLight.h"
+#include "sim/SimWindowServer.h"
+#include "sim/SimWorkspace.h"
+#include "sim/WindowDrawing.h"
+
+namespace sim {
+
+AppSpec AppSpec::finder() {
+    AppSpec spec;
+    spec.name = "Finder";
+    spec.bundleID = "com.apple.finder";
+    return spec;
+}
+
+// InstallGuard
+
+InstallGuard::InstallGuard(World& world) : world_(&world), alive_(world.alive_) {
+    world.installBackends();
+}
+
+InstallGuard::InstallGuard(InstallGuard&& other) noexcept
+    : world_(std::exchange(other.world_, nullptr)), alive_(std::move(other.alive_)) {}
+
+InstallGuard& InstallGuard::operator=(InstallGuard&& other) noexcept {
+    if (this != &other) {
+        uninstall();
+        world_ = std::exchange(other.world_, nullptr);
+        alive_ = std::move(other.alive_);
+    }
+    return *this;
+}
+
+InstallGuard::~InstallGuard() { uninstall(); }
+
+void InstallGuard::uninstall() {
+    World* world = std::exchange(world_, nullptr);
+    if (world && !alive_.expired()) world->uninstallBackends();
+    alive_.reset();
+}
+
+// World
+
+World::World() = default;
+
+World::~World() { uninstallBackends(); }
+
+InstallGuard World::install() { return InstallGuard(*this); }
+
+void World::installBackends() {
+    uninstallBackends();
+    axBackend_ = std::make_shared<SimAccessibility>(*this);
+    workspaceBackend_ = std::make_shared<SimWorkspace>(*this);
+    platform::ax::installBackend(axBackend_);
+    platform::appkit::installBackend(workspaceBackend_);
+    windowServerBackend_ = std::make_shared<SimWindowServer>(*this);
+    remoteTokenBackend_ = std::make_shared<SimRemoteTokens>(*this);
+    skyLightBackend_ = std::make_shared<SimSkyLight>(*this);
+    platform::cg::installWindowServerBackend(windowServerBackend_);
+    platform::ax::installRemoteTokenBackend(remoteTokenBackend_);
+    platform::skylight::installBackend(skyLightBackend_);
+    permissionsBackend_ = std::make_shared<SimPermissions>(*this);
+    SimPermissions::install(permissionsBackend_);
+}
+
+void World::uninstallBackends() {
+    // Only our own: another World may have been installed since.
+    if (axBackend_ && platform::ax::installedBackend() == axBackend_) {
+        platform::ax::installBackend(nullptr);
+    }
+    if (workspaceBackend_ && platform::appkit::installedBackend() == workspaceBackend_) {
+        platform::appkit::installBackend(nullptr);
+    }
+    if (windowServerBackend_ &&
+        platform::cg::installedWindowServerBackend() == windowServerBackend_) {
+        platform::cg::installWindowServerBackend(nullptr);
+    }
+    if (remoteTokenBackend_ && platform::ax::installedRemoteTokenBackend() == remoteTokenBackend_) {
+        platform::ax::installRemoteTokenBackend(nullptr);
+    }
+    if (skyLightBackend_ && platform::skylight::installedBackend() == skyLightBackend_) {
+        platform::skylight::installBackend(nullptr);
+    }
+    axBackend_.reset();
+    workspaceBackend_.reset();
+    windowServerBackend_.reset();
+    remoteTokenBackend_.reset();
+    skyLightBackend_.reset();
+    SimPermissions::uninstall(permissionsBackend_);
+    permissionsBackend_.reset();
+}
+
+World::Process* World::findProcess(pid_t pid) {
+    auto it = processes_.find(pid);
+    return it == processes_.end() ? nullptr : &it->second;
+}
+
+const World::Process* World::findProcess(pid_t pid) const {
+    auto it = processes_.find(pid);
+    return it == processes_.end() ? nullptr : &it->second;
+}
+
+WindowState* World::findWindow(CGWindowID id) {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+const WindowState* World::findWindow(CGWindowID id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+void World::record(JournalEntry entry) {
+    if (journalEnabled_) journal_.push_back(std::move(entry));
+}
+
+// Processes
+
+pid_t World::launchApp(const AppSpec& spec) {
+    std::lock_guard lock(mutex_);
+    pid_t pid = spec.pid.value_or(0);
+    if (spec.pid) {
+        if (pid <= 0 || usedPids_.contains(pid)) return 0;
+    } else {
+        while (usedPids_.contains(nextPid_)) ++nextPid_;
+        pid = nextPid_++;
+    }
+    usedPids_.insert(pid);
+    Process process;
+    process.state.pid = pid;
+    process.state.name = spec.name;
+    process.state.bundleID = spec.bundleID;
+    process.state.policy = spec.policy;
+    process.state.hidden = spec.hidden;
+    process.state.colour = spec.colour.value_or(colourForName(spec.name));
+    processes_.emplace(pid, std::move(process));
+    launchOrder_.push_back(pid);
+    return pid;
+}
+
+void World::quit(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    Process* process = findProcess(pid);
+    if (!process) return;
+    for (CGWindowID id : process->state.windows) {
+        windows_.erase(id);
+        eraseFromStacking(id);
+    }
+    std::erase_if(overrides_, [pid](const auto& entry) { return std::get<0>(entry.first) == pid; });
+    std::erase_if(registrations_, [pid](const Registration& r) { return r.pid == pid; });
+    std::erase(launchOrder_, pid);
+    processes_.erase(pid);
+    if (frontmost_ == pid) frontmost_.reset();
+}
+
+void World::hide(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    if (Process* p = findProcess(pid)) p->state.hidden = true;
+}
+
+void World::unhide(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    if (Process* p = findProcess(pid)) p->state.hidden = false;
+}
+
+void World::setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy) {
+    std::lock_guard lock(mutex_);
+    if (Process* p = findProcess(pid)) p->state.policy = policy;
+}
+
+void World::activate(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    if (findProcess(pid)) frontmost_ = pid;
+}
+
+// Windows
+
+CGWindowID World::openWindow(pid_t pid, const WindowSpec& spec) {
+    std::lock_guard lock(mutex_);
+    Process* process = findProcess(pid);
+    if (!process) return platform::cg::kCGNullWindowID;
+    CGWindowID id = spec.id.value_or(platform::cg::kCGNullWindowID);
+    if (spec.id) {
+        if (id == platform::cg::kCGNullWindowID || usedWindowIDs_.contains(id)) {
+            return platform::cg::kCGNullWindowID;
+        }
+    } else {
+        while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
+        id = nextWindowID_++;
+    }
+    usedWindowIDs_.insert(id);
+
+    WindowState w;
+    w.id = id;
+    w.pid = pid;
+    w.title = spec.title;
+    w.frame = spec.frame;
+    w.role = spec.role;
+    w.subrole = spec.subrole;
+    w.minimized = spec.minimized;
+    w.fullScreen = spec.fullScreen;
+    w.zoomedFrame = spec.zoomedFrame;
+    w.serverTitle = spec.serverTitle ? spec.serverTitle : spec.title;
+    w.layer = spec.layer;
+    w.alpha = spec.alpha;
+    w.level = spec.level;
+    w.spaces = spec.spaces.value_or(std::vector<SpaceID>{kDesktopSpace});
+    w.ghost = spec.ghost;
+    w.listedInAXWindows = spec.listedInAXWindows;
+    w.objectID = process->nextObjectID++;
+    process->objects[w.objectID] = {ObjectKind::window, id};
+    auto addButton = [&](bool wanted, ObjectKind kind) -> std::optional<std::uint64_t> {
+        if (!wanted) return std::nullopt;
+        const std::uint64_t objectID = process->nextObjectID++;
+        process->objects[objectID] = {kind, id};
+        return objectID;
+    };
+    w.closeButtonID = addButton(spec.closeButton, ObjectKind::closeButton);
+    w.minimizeButtonID = addButton(spec.minimizeButton, ObjectKind::minimizeButton);
+    w.zoomButtonID = addButton(spec.zoomButton, ObjectKind::zoomButton);
+
+    const bool hasMain = std::ranges::any_of(
+        process->state.windows, [this](CGWindowID other) { return windows_.at(other).main; });
+    if (spec.main && !spec.minimized) {
+        for (CGWindowID other : process->state.windows) windows_.at(other).main = false;
+        w.main = true;
+    } else {
+        w.main = !hasMain && !spec.minimized;
+    }
+    windows_.emplace(id, std::move(w));
+    process->state.windows.insert(process->state.windows.begin(), id);
+    stacking_.insert(stacking_.begin(), id);
+    return id;
+}
+
+void World::electMain(Process& process) {
+    const bool hasMain = std::ranges::any_of(
+        process.state.windows, [this](CGWindowID id) { return windows_.at(id).main; });
+    if (hasMain) return;
+    for (CGWindowID id : process.state.windows) {
+        WindowState& w = windows_.at(id);
+        if (!w.minimized) {
+            w.main = true;
+            return;
+        }
+    }
+}
+
+void World::removeWindow(Process& process, CGWindowID id) {
+    const WindowState& w = windows_.at(id);
+    for (auto objectID :
+         {std::optional(w.objectID), w.closeButtonID, w.minimizeButtonID, w.zoomButtonID}) {
+        if (!objectID) continue;
+        process.objects.erase(*objectID);
+        std::erase_if(overrides_, [&](const auto& entry) {
+            return std::get<0>(entry.first) == process.state.pid &&
+                   std::get<1>(entry.first) == *objectID;
+        });
+        std::erase_if(registrations_, [&](const Registration& r) {
+            return r.pid == process.state.pid && r.objectID == *objectID;
+        });
+    }
+    std::erase(process.state.windows, id);
+    windows_.erase(id);
+    eraseFromStacking(id);
+    electMain(process);
+}
+
+void World::closeWindow(CGWindowID id) {
+    std::lock_guard lock(mutex_);
+    closeLocked(id);
+}
+
+void World::minimize(CGWindowID id) {
+    std::lock_guard lock(mutex_);
+    minimizeLocked(id);
+}
+
+void World::restore(CGWindowID id) {
+    std::lock_guard lock(mutex_);
+    restoreLocked(id);
+}
+
+void World::moveWindow(CGWindowID id, CGPoint position) {
+    std::lock_guard lock(mutex_);
+    if (WindowState* w = findWindow(id)) w->frame.origin = position;
+}
+
+void World::resizeWindow(CGWindowID id, CGSize size) {
+    std::lock_guard lock(mutex_);
+    if (WindowState* w = findWindow(id)) w->frame.size = size;
+}
+
+void World::setTitle(CGWindowID id, std::optional<std::string> title) {
+    std::lock_guard lock(mutex_);
+    // The application names the window to both the accessibility interface and the window server.
+    if (WindowState* w = findWindow(id)) {
+        w->serverTitle = title;
+        w->title = std::move(title);
+    }
+}
+
+void World::setFullScreen(CGWindowID id, bool fullScreen) {
+    std::lock_guard lock(mutex_);
+    if (WindowState* w = findWindow(id)) w->fullScreen = fullScreen;
+}
+
+void World::raise(CGWindowID id) {
+    std::lock_guard lock(mutex_);
+    raiseLocked(id);
+}
+
+void World::closeLocked(CGWindowID id) {
+    const WindowState* w = findWindow(id);
+    if (!w) return;
+    removeWindow(*findProcess(w->pid), id);
+}
+
+void World::minimizeLocked(CGWindowID id) {
+    WindowState* w = findWindow(id);
+    if (!w || w->minimized) return;
+    w->minimized = true;
+    w->main = false;
+    electMain(*findProcess(w->pid));
+}
+
+void World::restoreLocked(CGWindowID id) {
+    WindowState* w = findWindow(id);
+    if (!w || !w->minimized) return;
+    w->minimized = false;
+    electMain(*findProcess(w->pid));
+}
+
+void World::raiseLocked(CGWindowID id) {
+    WindowState* w = findWindow(id);
+    if (!w) return;
+    Process& process = *findProcess(w->pid);
+    w->minimized = false;
+    for (CGWindowID other : process.state.windows) windows_.at(other).main = false;
+    w->main = true;
+    std::erase(process.state.windows, id);
+    process.state.windows.insert(process.state.windows.begin(), id);
+    eraseFromStacking(id);
+    stacking_.insert(stacking_.begin(), id);
+}
+
+void World::zoomLocked(CGWindowID id) {
+    WindowState* w = findWindow(id);
+    if (!w || !w->zoomedFrame) return;
+    std::swap(w->frame, *w->zoomedFrame);
+    w->zoomed = !w->zoomed;
+}
+
+// Faults
+
+void World::hang(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    if (Process* p = findProcess(pid)) p->state.hung = true;
+}
+
+void World::resume(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    if (Process* p = findProcess(pid)) {
+        p->state.hung = false;
+        p->state.latency = Duration{0};
+    }
+}
+
+void World::setLatency(pid_t pid, Duration latency) {
+    std::lock_guard lock(mutex_);
+    if (Process* p = findProcess(pid)) p->state.latency = std::max(latency, Duration{0});
+}
+
+void World::setAccessibilityEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    accessibilityEnabled_ = enabled;
+}
+
+void World::setScreenCaptureGranted(bool granted) {
+    std::lock_guard lock(mutex_);
+    screenCaptureGranted_ = granted;
+}
+
+void World::overrideAttribute(const AXUIElementRef& element, std::string_view name,
+                              platform::cf::TypeRef value) {
+    if (!element) return;
+    std::lock_guard lock(mutex_);
+    overrides_[{element->pid(), element->objectID(), std::string(name)}] = std::move(value);
+}
+
+void World::failAttribute(const AXUIElementRef& element, std::string_view name, AXError error) {
+    if (!element) return;
+    std::lock_guard lock(mutex_);
+    overrides_[{element->pid(), element->objectID(), std::string(name)}] = error;
+}
+
+void World::clearOverride(const AXUIElementRef& element, std::string_view name) {
+    if (!element) return;
+    std::lock_guard lock(mutex_);
+    overrides_.erase({element->pid(), element->objectID(), std::string(name)});
+}
+
+// Reading
+
+std::optional<ProcessState> World::process(pid_t pid) const {
+    std::lock_guard lock(mutex_);
+    const Process* p = findProcess(pid);
+    if (!p) return std::nullopt;
+    return p->state;
+}
+
+std::vector<ProcessState> World::processes() const {
+    std::lock_guard lock(mutex_);
+    std::vector<ProcessState> out;
+    for (pid_t pid : launchOrder_) out.push_back(processes_.at(pid).state);
+    return out;
+}
+
+std::optional<WindowState> World::window(CGWindowID id) const {
+    std::lock_guard lock(mutex_);
+    const WindowState* w = findWindow(id);
+    if (!w) return std::nullopt;
+    return *w;
+}
+
+std::optional<pid_t> World::frontmost() const {
+    std::lock_guard lock(mutex_);
+    return frontmost_;
+}
+
+bool World::accessibilityEnabled() const {
+    std::lock_guard lock(mutex_);
+    return accessibilityEnabled_;
+}
+
+bool World::screenCaptureGranted() const {
+    std::lock_guard lock(mutex_);
+    return screenCaptureGranted_;
+}
+
+AXUIElementRef World::windowElement(CGWindowID id) const {
+    std::lock_guard lock(mutex_);
+    const WindowState* w = findWindow(id);
+    if (!w) return nullptr;
+    return platform::ax::AXUIElement::make(w->pid, w->objectID);
+}
+
+AXUIElementRef World::buttonElement(CGWindowID id,
+                                    std::optional<std::uint64_t> WindowState::*button) const {
+    std::lock_guard lock(mutex_);
+    const WindowState* w = findWindow(id);
+    if (!w || !(w->*button)) return nullptr;
+    return platform::ax::AXUIElement::make(w->pid, *(w->*button));
+}
+
+AXUIElementRef World::closeButtonElement(CGWindowID id) const {
+    return buttonElement(id, &WindowState::closeButtonID);
+}
+AXUIElementRef World::minimizeButtonElement(CGWindowID id) const {
+    return buttonElement(id, &WindowState::minimizeButtonID);
+}
+AXUIElementRef World::zoomButtonElement(CGWindowID id) const {
+    return buttonElement(id, &WindowState::zoomButtonID);
+}
+
+std::vector<Registration> World::registrations(pid_t pid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Registration> out;
+    for (const auto& r : registrations_) {
+        if (r.pid == pid) out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<JournalEntry> World::journal() const {
+    std::lock_guard lock(mutex_);
+    return journal_;
+}
+
+void World::clearJournal() {
+    std::lock_guard lock(mutex_);
+    journal_.clear();
+}
+
+void World::setJournalEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    journalEnabled_ = enabled;
+}
+
+}  // namespace sim

@@ -1,0 +1,390 @@
+// The simulated machine: running processes, their windows and accessibility trees, and fault
+// knobs, behind the platform's accessibility, workspace, window-server and SkyLight stand-ins
+// (and the others installed with them). Tests and the demo build a
+// World with its verbs (or load one from a scenario file), install it, and read its journal of
+// the platform calls the system made.
+//
+// What the World does not simulate (yet): displays and screens, Space kinds (every Space is a
+// plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
+// window-list options relative to a window (answered as without them), desktop elements,
+// Stage Manager, the Dock, menus and menu bars, captures refused without the Screen Recording
+// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the hit test
+// (element at a position), focusing through SkyLight (the front-process and event-posting
+// calls are journalled only),
+// notification delivery to observers (registrations are kept), activation
+// side effects (launching does not activate; activate() only moves the frontmost mark), process
+// ids being reused (ids are handed out once), and answers changing during a call: a call that
+// costs time answers from the state at its start.
+//
+// Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
+// zoom buttons), so that an element made from a small object id (a remote token) can name them;
+// the application element and the system-wide element use the reserved ids of AXUIElement.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "platform/appkit/NSRunningApplication.h"
+#include "platform/ax/AXError.h"
+#include "platform/ax/AXObserver.h"
+#include "platform/ax/AXUIElement.h"
+#include "platform/cf/Object.h"
+#include "platform/cg/CGGeometry.h"
+#include "platform/cg/CGError.h"
+#include "platform/cg/CGWindow.h"
+#include "sim/WindowServerTypes.h"
+
+namespace sim {
+
+using platform::appkit::NSApplicationActivationPolicy;
+using platform::ax::AXError;
+using platform::ax::AXUIElementRef;
+using platform::cg::CGPoint;
+using platform::cg::CGRect;
+using platform::cg::CGSize;
+using platform::cg::CGWindowID;
+using Duration = std::chrono::nanoseconds;
+
+// What to launch. An absent pid is the next free one.
+struct AppSpec {
+    std::string name{};
+    std::optional<std::string> bundleID{};
+    NSApplicationActivationPolicy policy = platform::appkit::NSApplicationActivationPolicyRegular;
+    bool hidden = false;
+    std::optional<pid_t> pid{};
+    // The colour its windows are drawn in; absent: one picked from the name.
+    std::optional<Colour> colour{};
+
+    // The Finder ("com.apple.finder"), which the accessibility health probe looks for.
+    static AppSpec finder();
+};
+
+// What to open. An absent id is the next free window number. The first window an application
+// opens that is not minimised becomes its main window unless another one is marked main.
+struct WindowSpec {
+    std::optional<std::string> title{};  // absent: "AXTitle" exists but has no value
+    CGRect frame = platform::cg::CGRectMake(100, 100, 800, 600);
+    std::string role = "AXWindow";
+    std::optional<std::string> subrole = std::string("AXStandardWindow");
+    bool minimized = false;
+    bool fullScreen = false;
+    bool main = false;
+    bool closeButton = true;
+    bool minimizeButton = true;
+    bool zoomButton = true;
+    // The frame the zoom button toggles to; absent: zooming changes nothing.
+    std::optional<CGRect> zoomedFrame{};
+    std::optional<CGWindowID> id{};
+    // The window server's view of the window.
+    std::optional<std::string> serverTitle{};  // absent: the accessibility title
+    std::int64_t layer = 0;
+    double alpha = 1.0;
+    std::int32_t level = 0;                        // the normal-window level
+    std::optional<std::vector<SpaceID>> spaces{};  // absent: the desktop Space
+    // A ghost: the accessibility interface lists it, but the window server keeps it off screen
+    // although its Space shows.
+    bool ghost = false;
+    // False: "AXWindows" leaves it out, and only remote tokens reach it.
+    bool listedInAXWindows = true;
+};
+
+// One window as the World holds it.
+struct WindowState {
+    CGWindowID id = 0;
+    pid_t pid = 0;
+    std::uint64_t objectID = 0;  // its accessibility object inside the process
+    std::optional<std::string> title;
+    CGRect frame;
+    std::string role;
+    std::optional<std::string> subrole;
+    bool minimized = false;
+    bool fullScreen = false;
+    bool main = false;
+    bool zoomed = false;
+    std::optional<CGRect> zoomedFrame;
+    std::optional<std::uint64_t> closeButtonID, minimizeButtonID, zoomButtonID;
+    // The window server's view.
+    std::optional<std::string> serverTitle;
+    std::int64_t layer = 0;
+    double alpha = 1.0;
+    std::int32_t level = 0;
+    std::vector<SpaceID> spaces;
+    bool ghost = false;
+    bool listedInAXWindows = true;
+    // Capture faults.
+    bool captureFails = false;
+    Duration captureLatency{0};
+};
+
+// One process as the World holds it.
+struct ProcessState {
+    pid_t pid = 0;
+    std::string name;
+    std::optional<std::string> bundleID;
+    NSApplicationActivationPolicy policy = platform::appkit::NSApplicationActivationPolicyRegular;
+    bool hidden = false;
+    std::vector<CGWindowID> windows;  // front to back
+    Colour colour;
+    // Faults.
+    bool hung = false;
+    Duration latency{0};
+};
+
+// One platform call as the World saw it. `element` is "application", "window", "system-wide",
+// a button's subrole ("AXCloseButton", ...) or "gone"; `window` is the window the element
+// belongs to; `name` is the attribute, action or notification; `result` the AXError answered.
+struct JournalEntry {
+    std::string area;  // "ax", "appkit"
+    std::string call;  // the platform call, "AXUIElementCopyAttributeValue", "runningApplications"
+    pid_t pid = 0;
+    std::string element;
+    std::optional<CGWindowID> window;
+    std::string name;
+    int result = 0;
+};
+
+// A notification registration of an accessibility observer, kept for delivery.
+struct Registration {
+    std::weak_ptr<const platform::ax::AXObserver> observer;
+    std::uint64_t observerID = 0;
+    pid_t pid = 0;
+    std::uint64_t objectID = 0;
+    std::string notification;
+    void* refcon = nullptr;
+};
+
+class World;
+}  // namespace sim
+
+namespace platform::ax {
+class Backend;
+class RemoteTokenBackend;
+}
+namespace platform::appkit {
+class Backend;
+}
+namespace platform::cg {
+class WindowServerBackend;
+}
+namespace platform::skylight {
+class Backend;
+}
+
+namespace sim {
+
+class SimPermissions;
+
+// Installs a World's backends for the process while it lives.
+class InstallGuard {
+public:
+    InstallGuard() = default;
+    explicit InstallGuard(World& world);
+    InstallGuard(InstallGuard&& other) noexcept;
+    InstallGuard& operator=(InstallGuard&& other) noexcept;
+    ~InstallGuard();
+    void uninstall();
+
+private:
+    World* world_ = nullptr;
+    std::weak_ptr<void> alive_;  // expires with the World, so a guard that outlives it is inert
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Installs this World's accessibility and workspace backends until the guard ends.
+    [[nodiscard]] InstallGuard install();
+
+    // Processes. launchApp answers 0 when the requested pid is taken or was used before.
+    pid_t launchApp(const AppSpec& spec);
+    void quit(pid_t pid);  // the process and its windows end; its registrations are dropped
+    void hide(pid_t pid);
+    void unhide(pid_t pid);
+    void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
+    void activate(pid_t pid);  // the frontmost application
+
+    // Windows. openWindow answers kCGNullWindowID when the process does not run or the
+    // requested window number is taken or was used before. New windows open in front.
+    CGWindowID openWindow(pid_t pid, const WindowSpec& spec);
+    void closeWindow(CGWindowID id);
+    void minimize(CGWindowID id);
+    void restore(CGWindowID id);
+    void moveWindow(CGWindowID id, CGPoint position);
+    void resizeWindow(CGWindowID id, CGSize size);
+    void setTitle(CGWindowID id, std::optional<std::string> title);
+    void setFullScreen(CGWindowID id, bool fullScreen);
+    // Brings the window to the front of its application and makes it main (un-minimising it).
+    void raise(CGWindowID id);
+
+    // Faults. A hung application costs each call on it its messaging time-out and answers
+    // kAXErrorCannotComplete; with latency each call costs that much (a latency of at least the
+    // time-out behaves as a hang).
+    void hang(pid_t pid);
+    void resume(pid_t pid);
+    void setLatency(pid_t pid, Duration latency);
+    // Every accessibility call answers kAXErrorAPIDisabled while off. This is also the
+    // accessibility grant (trust) the process is told it holds.
+    void setAccessibilityEnabled(bool enabled);
+    // The Screen Recording grant; held unless withdrawn.
+    void setScreenCaptureGranted(bool granted);
+    // One attribute of one element answers this value (of any type; null is a success without a
+    // value) or this error instead of its own. An error also answers sets of the attribute, and
+    // the name of an action, "_AXUIElementGetWindow" or "AXUIElementGetPid" fails that call (a
+    // number given for the last two is the window number or pid answered).
+    void overrideAttribute(const AXUIElementRef& element, std::string_view name,
+                           platform::cf::TypeRef value);
+    void failAttribute(const AXUIElementRef& element, std::string_view name, AXError error);
+    void clearOverride(const AXUIElementRef& element, std::string_view name);
+
+    // Reading the World.
+    std::optional<ProcessState> process(pid_t pid) const;
+    std::vector<ProcessState> processes() const;  // in launch order
+    std::optional<WindowState> window(CGWindowID id) const;
+    std::optional<pid_t> frontmost() const;
+    bool accessibilityEnabled() const;
+    bool screenCaptureGranted() const;
+    // Fresh handles, as the accessibility interface would hand out (null when there is no such
+    // window or button).
+    AXUIElementRef windowElement(CGWindowID id) const;
+    AXUIElementRef closeButtonElement(CGWindowID id) const;
+    AXUIElementRef minimizeButtonElement(CGWindowID id) const;
+    AXUIElementRef zoomButtonElement(CGWindowID id) const;
+    std::vector<Registration> registrations(pid_t pid) const;
+
+    // The window server (WorldWindowServer.cpp). A window is on screen while it is not
+    // minimised, not a ghost, its application is not hidden and one of its Spaces shows.
+    // "AXWindows" leaves out a window that is not minimised and whose Spaces all hide, and a
+    // window marked so; remote tokens reach every window.
+    SpaceID addSpace(const SpaceSpec& spec);  // 0 when the requested id is taken
+    void setSpaceOnScreen(SpaceID space, bool onScreen);
+    void setSpaceLevel(SpaceID space, std::int32_t level);
+    std::vector<SpaceState> spaces() const;  // by id
+    void setWindowSpaces(CGWindowID id, std::vector<SpaceID> spaces);
+    void setServerTitle(CGWindowID id, std::optional<std::string> title);
+    void setGhost(CGWindowID id, bool ghost);
+    bool isOnScreen(CGWindowID id) const;
+    std::vector<CGWindowID> windowOrder() const;  // every window, front to back
+    // Window-server faults. Without the list, CGWindowListCopyWindowInfo answers null. Raw
+    // entries (of any type, malformed on purpose) follow the real ones in every list.
+    void setWindowListAvailable(bool available);
+    void addRawWindowListEntry(platform::cf::TypeRef entry);
+    void clearRawWindowListEntries();
+    // One window's answer to "CGSCopySpacesForWindows" (the whole answer), "CGSGetWindowLevel"
+    // (a number: the level written) or "CGSCopyWindowProperty" (the property's value); an error
+    // fails the call (no answer for the Spaces).
+    void overrideWindowServerCall(std::string_view call, CGWindowID id, platform::cf::TypeRef value);
+    void failWindowServerCall(std::string_view call, CGWindowID id, platform::cg::CGError error);
+    void clearWindowServerOverride(std::string_view call, CGWindowID id);
+    // Capture faults: a capture call costs the World's latency plus that of each window it
+    // captures (virtual time, through blockFor); a failing window gives no image.
+    void setCaptureLatency(Duration latency);
+    void setCaptureLatency(CGWindowID id, Duration latency);
+    void failCapture(CGWindowID id);
+    void clearCaptureFailure(CGWindowID id);
+    // SkyLight: whether the framework opens, and which of its functions it has (all by default).
+    void setSkyLightAvailable(bool available);
+    void setSkyLightFunctionAvailable(std::string_view name, bool available);
+
+    // The journal of platform calls, oldest first.
+    std::vector<JournalEntry> journal() const;
+    void clearJournal();
+    void setJournalEnabled(bool enabled);
+
+private:
+    friend class SimAccessibility;
+    friend class SimWorkspace;
+    friend class SimWindowServer;
+    friend class SimRemoteTokens;
+    friend class SimSkyLight;
+    friend class SimPermissions;
+    friend class InstallGuard;
+
+    enum class ObjectKind { window, closeButton, minimizeButton, zoomButton };
+    struct UiObject {
+        ObjectKind kind;
+        CGWindowID window;
+    };
+    struct Process {
+        ProcessState state;
+        std::uint64_t nextObjectID = 1;
+        std::map<std::uint64_t, UiObject> objects;
+    };
+    using OverrideKey = std::tuple<pid_t, std::uint64_t, std::string>;
+    using Override = std::variant<platform::cf::TypeRef, AXError>;
+
+    void installBackends();
+    void uninstallBackends();
+    AXUIElementRef buttonElement(CGWindowID id,
+                                 std::optional<std::uint64_t> WindowState::*button) const;
+
+    // Called with mutex_ held.
+    Process* findProcess(pid_t pid);
+    const Process* findProcess(pid_t pid) const;
+    WindowState* findWindow(CGWindowID id);
+    const WindowState* findWindow(CGWindowID id) const;
+    void electMain(Process& process);
+    void removeWindow(Process& process, CGWindowID id);
+    void closeLocked(CGWindowID id);
+    void minimizeLocked(CGWindowID id);
+    void restoreLocked(CGWindowID id);
+    void raiseLocked(CGWindowID id);
+    void zoomLocked(CGWindowID id);
+    void record(JournalEntry entry);
+    bool onScreenLocked(const WindowState& window) const;
+    bool listedInAXWindowsLocked(const WindowState& window) const;
+    void eraseFromStacking(CGWindowID id);
+
+    // Everything from here to alive_ is guarded by mutex_.
+    mutable std::mutex mutex_;
+    std::map<pid_t, Process> processes_;
+    std::vector<pid_t> launchOrder_;
+    std::map<CGWindowID, WindowState> windows_;
+    std::map<OverrideKey, Override> overrides_;
+    std::vector<Registration> registrations_;
+    std::vector<JournalEntry> journal_;
+    bool journalEnabled_ = true;
+    bool accessibilityEnabled_ = true;
+    bool screenCaptureGranted_ = true;
+    std::optional<pid_t> frontmost_;
+    std::set<pid_t> usedPids_;
+    std::set<CGWindowID> usedWindowIDs_;
+    pid_t nextPid_ = 400;
+    CGWindowID nextWindowID_ = 1000;
+    // The window server.
+    std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
+    SpaceID nextSpaceID_ = kDesktopSpace + 1;
+    std::vector<CGWindowID> stacking_;  // front to back
+    bool windowListAvailable_ = true;
+    std::vector<platform::cf::TypeRef> rawWindowListEntries_;
+    std::map<std::pair<std::string, CGWindowID>, std::variant<platform::cf::TypeRef, platform::cg::CGError>>
+        windowServerOverrides_;
+    Duration captureLatency_{0};
+    bool skyLightAvailable_ = true;
+    std::set<std::string> missingSkyLightFunctions_;
+    // Not guarded: set and read only by the thread that installs and uninstalls.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
+    std::shared_ptr<platform::ax::Backend> axBackend_;
+    std::shared_ptr<platform::appkit::Backend> workspaceBackend_;
+    std::shared_ptr<platform::cg::WindowServerBackend> windowServerBackend_;
+    std::shared_ptr<platform::ax::RemoteTokenBackend> remoteTokenBackend_;
+    std::shared_ptr<platform::skylight::Backend> skyLightBackend_;
+    std::shared_ptr<SimPermissions> permissionsBackend_;
+};
+
+}  // namespace sim

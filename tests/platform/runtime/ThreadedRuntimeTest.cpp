@@ -1,0 +1,403 @@
+// Real threads: the races of the runtime itself, run under ThreadSanitizer too. Every wait has a
+// bound and waits for an event; none sleeps for a fixed time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/Continuation.h"
+#include "platform/runtime/Executor.h"
+#include "platform/runtime/Once.h"
+#include "platform/runtime/Sleep.h"
+#include "platform/runtime/Spawn.h"
+#include "platform/runtime/Subject.h"
+#include "platform/runtime/TaskGroup.h"
+#include "platform/runtime/ThreadedRuntime.h"
+#include "platform/runtime/Timer.h"
+
+namespace platform::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto bound = std::chrono::seconds(20);
+
+class Countdown {
+  public:
+    explicit Countdown(long count) : remaining_(count) {}
+    void done(long count = 1) {
+        std::lock_guard lock(mutex_);
+        remaining_ -= count;
+        if (remaining_ <= 0) zero_.notify_all();
+    }
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        return zero_.wait_for(lock, bound, [&] { return remaining_ <= 0; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable zero_;
+    long remaining_;  // guarded by mutex_
+};
+
+// One bound for a series of waits, so that a fault fails the test once instead of per wait.
+class Deadline {
+  public:
+    Duration left() const {
+        return std::max<Duration>(Duration::zero(), end_ - std::chrono::steady_clock::now());
+    }
+
+  private:
+    std::chrono::steady_clock::time_point end_ = std::chrono::steady_clock::now() + bound;
+};
+
+// Joins every thread at the end of a test, also when an assertion returned early.
+class Threads {
+  public:
+    ~Threads() {
+        for (auto& thread : threads_) thread.join();
+    }
+    template <class F>
+    void start(F body) {
+        std::lock_guard lock(mutex_);
+        threads_.emplace_back(std::move(body));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;  // guarded by mutex_ until the destructor
+};
+
+class ThreadedRuntimeTest : public ::testing::Test {
+  protected:
+    ThreadedRuntime runtime;
+};
+
+TEST_F(ThreadedRuntimeTest, EveryPostFromManyThreadsRunsOnceInOrderAndWithoutOverlap) {
+    constexpr int senders = 8;
+    constexpr int perSender = 2000;
+    SerialQueue queue("com.vexilo.stress");
+    Countdown finished(2L * senders * perSender);
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::vector<int> lastSeen(senders, -1);  // touched only on the serial queue
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> sharedRuns{0};
+    {
+        Threads threads;
+        for (int s = 0; s < senders; ++s) {
+            threads.start([&, s] {
+                for (int i = 0; i < perSender; ++i) {
+                    queue.async([&, s, i] {
+                        if (inside.fetch_add(1) != 0) ++overlaps;
+                        if (lastSeen[s] != i - 1) ++outOfOrder;
+                        lastSeen[s] = i;
+                        inside.fetch_sub(1);
+                        finished.done();
+                    });
+                    globalExecutor().async([&] {
+                        ++sharedRuns;
+                        finished.done();
+                    });
+                }
+            });
+        }
+    }
+    ASSERT_TRUE(finished.wait()) << "a job was lost";
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_EQ(sharedRuns.load(), senders * perSender);
+}
+
+TEST_F(ThreadedRuntimeTest, DelayedJobsFromManyThreadsAllRunAndKeepDeadlineOrderOnAQueue) {
+    SerialQueue queue("com.vexilo.timers");
+    constexpr int count = 40;
+    Countdown finished(count + 8 * 200);
+    std::vector<int> order;  // touched only on the serial queue
+    for (int i = 0; i < count; ++i) {
+        // Scheduled latest-first: the queue must still run them earliest-first.
+        queue.asyncAfter(std::chrono::milliseconds(2 * (count - i)), [&, i] {
+            order.push_back(count - i);
+            finished.done();
+        });
+    }
+    {
+        Threads threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.start([&, t] {
+                for (int i = 0; i < 200; ++i) {
+                    globalExecutor().asyncAfter(std::chrono::microseconds((t * 37 + i * 11) % 3000),
+                                                [&] { finished.done(); });
+                }
+            });
+        }
+    }
+    ASSERT_TRUE(finished.wait());
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(order[i], i + 1);
+}
+
+// `threads` outlives the task: the test joins them at its end.
+Task<int> resumedByAForeignThread(SerialQueue owner, int value, Threads* threads) {
+    const int got = co_await withContinuation<int>(
+        "foreign", [&](Continuation<int> c) { threads->start([c, value] { c.resume(value); }); });
+    co_return owner.isCurrent() ? got : -1;
+}
+
+TEST_F(ThreadedRuntimeTest, ContinuationResumedFromAForeignThreadContinuesOnTheTaskExecutor) {
+    Threads threads;
+    SerialQueue owner("com.vexilo.owner");
+    std::vector<JoinHandle<int>> handles;
+    for (int i = 0; i < 200; ++i) {
+        handles.push_back(spawn(owner, resumedByAForeignThread(owner, i, &threads)));
+    }
+    const Deadline deadline;
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(handles[i].waitFor(deadline.left()), i);
+    }
+}
+
+TEST_F(ThreadedRuntimeTest, CancelFromAnotherThreadEndsSleepsAndGroupChildrenAtOnce) {
+    std::vector<JoinHandle<int>> handles;
+    Countdown sleeping(50 * 4);
+    Countdown ended(50);
+    for (int i = 0; i < 50; ++i) {
+        handles.push_back(spawnFn([&sleeping, &ended]() -> Task<int> {
+            auto total = co_await withTaskGroup<int>([&](TaskGroup<int>& group) -> Task<int> {
+                for (int c = 0; c < 4; ++c) {
+                    group.addChildFn([&sleeping]() -> Task<int> {
+                        sleeping.done();
+                        const bool slept = co_await sleep(1h);
+                        co_return slept ? 1 : 0;
+                    });
+                }
+                int total = 0;
+                for (;;) {
+                    auto value = co_await group.next();
+                    if (!value) break;
+                    total += *value;
+                }
+                co_return total;
+            });
+            ended.done();
+            co_return total;
+        }));
+    }
+    ASSERT_TRUE(sleeping.wait());  // cancel tasks that sleep, not ones that are starting
+    {
+        Threads threads;
+        threads.start([&] {
+            for (auto& handle : handles) handle.cancel();
+        });
+    }
+    ASSERT_TRUE(ended.wait()) << "a cancelled sleep did not end";
+    const Deadline deadline;
+    for (auto& handle : handles) EXPECT_EQ(handle.waitFor(deadline.left()), 0);
+}
+
+TEST_F(ThreadedRuntimeTest, GroupChildrenRunOnTheSharedExecutorAndAllValuesArrive) {
+    auto handle = spawnFn([]() -> Task<long> {
+        co_return co_await withTaskGroup<long>([](TaskGroup<long>& group) -> Task<long> {
+            for (long i = 1; i <= 200; ++i) {
+                group.addChildFn([i]() -> Task<long> {
+                    co_await sleep(std::chrono::microseconds(i % 7));
+                    co_return globalExecutor().isCurrent() ? i : -100000;
+                });
+            }
+            long sum = 0;
+            for (;;) {
+                auto value = co_await group.next();
+                if (!value) break;
+                sum += *value;
+            }
+            co_return sum;
+        });
+    });
+    EXPECT_EQ(handle.waitFor(bound), 200L * 201 / 2);
+}
+
+TEST_F(ThreadedRuntimeTest, TimerInvalidatedFromItsOwnQueueNeverFiresAgain) {
+    SerialQueue queue("com.vexilo.timer");
+    std::atomic<int> fires{0};
+    std::optional<Timer> timer;  // used only on the queue once started
+    Countdown checked(1);
+    int firesAtCheck = -1;
+    queue.async([&] {
+        timer = Timer::every(queue, 1ms, [&] {
+            if (++fires == 3) {
+                timer->invalidate();
+                // Several more periods later, on the same queue: nothing may have fired since.
+                queue.asyncAfter(20ms, [&] {
+                    firesAtCheck = fires.load();
+                    checked.done();
+                });
+            }
+        });
+    });
+    ASSERT_TRUE(checked.wait());
+    EXPECT_EQ(firesAtCheck, 3);
+    Countdown dropped(1);
+    queue.async([&] {
+        timer.reset();
+        dropped.done();
+    });
+    ASSERT_TRUE(dropped.wait());
+}
+
+TEST_F(ThreadedRuntimeTest, ItemsCancelledFromTheirOwnQueueNeverRunThoughAlreadyQueued) {
+    SerialQueue queue("com.vexilo.cancel");
+    Countdown release(1);
+    Countdown done(1);
+    std::optional<Timer> timer;
+    WorkItem item;
+    std::atomic<bool> itemRan{false};
+    std::atomic<bool> timerFired{false};
+    queue.async([&] { release.wait(); });  // the queue is busy while the rest is queued
+    queue.async([&] {
+        item.cancel();
+        timer->invalidate();
+    });
+    // Due at once: both jobs sit in the queue behind the cancelling job.
+    item = queue.asyncAfter(0ns, [&] { itemRan = true; });
+    timer = Timer::after(queue, 0ns, [&] { timerFired = true; });
+    queue.async([&] { done.done(); });
+    release.done();
+    ASSERT_TRUE(done.wait());
+    EXPECT_FALSE(itemRan.load());
+    EXPECT_FALSE(timerFired.load());
+}
+
+TEST_F(ThreadedRuntimeTest, SubjectSurvivesConcurrentSendsAndSubscriptionChurn) {
+    Subject<int> subject;
+    constexpr int senders = 4;
+    constexpr int perSender = 2000;
+    std::atomic<int> received{0};
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    auto counter = subject.subscribe([&](int) {
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++received;
+        inside.fetch_sub(1);
+    });
+    std::atomic<bool> sending{true};
+    {
+        Threads churn;
+        for (int c = 0; c < 2; ++c) {
+            churn.start([&] {
+                while (sending.load()) {
+                    // One that cancels itself while being notified, one cancelled from outside.
+                    struct Holder {
+                        std::mutex mutex;
+                        Subscription subscription;  // guarded by mutex
+                    };
+                    auto self = std::make_shared<Holder>();
+                    {
+                        std::lock_guard lock(self->mutex);
+                        self->subscription = subject.subscribe([weak = std::weak_ptr(self)](int) {
+                            auto holder = weak.lock();
+                            if (!holder) return;
+                            std::lock_guard lock(holder->mutex);
+                            holder->subscription.cancel();
+                        });
+                    }
+                    auto other = subject.subscribe([](int) {});
+                    other.cancel();
+                    self.reset();
+                }
+            });
+        }
+        {
+            Threads send;
+            for (int s = 0; s < senders; ++s) {
+                send.start([&, s] {
+                    for (int i = 0; i < perSender; ++i) subject.send(s * perSender + i);
+                });
+            }
+        }
+        sending.store(false);
+    }
+    EXPECT_EQ(received.load(), senders * perSender) << "every send reaches a steady subscriber";
+    EXPECT_EQ(overlaps.load(), 0) << "a receiver is never called twice at the same time";
+}
+
+TEST_F(ThreadedRuntimeTest, OnceRunsASingleSuccessfulAttemptAcrossThreads) {
+    Once once;
+    std::atomic<int> attempts{0};
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    {
+        Threads threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.start([&] {
+                const bool ok = once.call([&] { return ++attempts > 1; });  // first attempt fails
+                ++(ok ? successes : failures);
+            });
+        }
+    }
+    EXPECT_EQ(attempts.load(), 2);
+    EXPECT_EQ(failures.load(), 1);
+    EXPECT_EQ(successes.load(), 7);
+}
+
+TEST_F(ThreadedRuntimeTest, MainQueueJobsRunOnTheMainThreadOnly) {
+    Countdown finished(2);
+    std::atomic<bool> mainOnMain{false};
+    std::atomic<bool> sharedOnMain{true};
+    mainQueue().async([&] {
+        mainOnMain = isMainThread() && mainQueue().isCurrent();
+        finished.done();
+    });
+    globalExecutor().async([&] {
+        sharedOnMain = isMainThread();
+        finished.done();
+    });
+    ASSERT_TRUE(finished.wait());
+    EXPECT_TRUE(mainOnMain.load());
+    EXPECT_FALSE(sharedOnMain.load());
+    EXPECT_FALSE(isMainThread()) << "the creating thread is not the main queue's";
+}
+
+TEST(ThreadedRuntimeShutdown, ShutdownDropsQueuedWorkAndReleasesWaitingTasks) {
+    std::weak_ptr<int> sleeping;
+    std::weak_ptr<int> delayed;
+    std::weak_ptr<int> waiting;
+    std::atomic<bool> delayedRan{false};
+    {
+        Countdown started(1);
+        ThreadedRuntime runtime;
+        auto a = std::make_shared<int>(1);
+        auto b = std::make_shared<int>(2);
+        auto c = std::make_shared<int>(3);
+        sleeping = a;
+        delayed = b;
+        waiting = c;
+        spawnFn([a = std::move(a), &started]() -> Task<void> {
+            started.done();
+            co_await sleep(1h);
+        });
+        SerialQueue queue("com.vexilo.late");
+        queue.asyncAfter(1h, [b = std::move(b), &delayedRan] { delayedRan = true; });
+        spawnFn([c = std::move(c)]() -> Task<void> {
+            co_await withContinuation<void>("never", [](Continuation<void> k) {
+                // Kept by a job an hour away: still pending when the runtime ends.
+                SerialQueue("com.vexilo.keeper").asyncAfter(1h, [k] { k.resume(); });
+            });
+        });
+        ASSERT_TRUE(started.wait());
+    }
+    EXPECT_TRUE(sleeping.expired());
+    EXPECT_TRUE(delayed.expired());
+    EXPECT_TRUE(waiting.expired());
+    EXPECT_FALSE(delayedRan.load());
+}
+
+}  // namespace
+}  // namespace platform::runtime

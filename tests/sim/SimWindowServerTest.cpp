@@ -1,0 +1,212 @@
+#include "sim/SimWindowServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ax/AX.h"
+#include "platform/cf/CF.h"
+#include "platform/cg/CGSWindowServer.h"
+#include "platform/cg/CGWindowList.h"
+#include "sim/ScenarioLoader.h"
+#include "sim/WindowDrawing.h"
+#include "tests/sim/SimFixture.h"
+
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+namespace ax = platform::ax;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SimWindowServerTest : public sim::testing::SimFixture {
+protected:
+    // The list entries of the window server, keyed by window number.
+    std::vector<cf::DictionaryRef> entries(cg::CGWindowListOption option = cg::kCGWindowListExcludeDesktopElements) {
+        return cf::arrayOf<cf::Dictionary>(cg::CGWindowListCopyWindowInfo(option, 0)).value();
+    }
+    static cf::TypeRef value(const cf::DictionaryRef& entry, std::string_view key) { return entry->value(key); }
+    bool listedInAXWindows(sim::CGWindowID id) {
+        cf::TypeRef windows;
+        ax::AXUIElementCopyAttributeValue(ax::AXUIElementCreateApplication(world.window(id)->pid),
+                                          ax::kAXWindowsAttribute, &windows);
+        const auto list = cf::arrayOf<ax::AXUIElement>(windows).value();
+        for (const auto& w : list) {
+            if (cf::CFEqual(w, world.windowElement(id))) return true;
+        }
+        return false;
+    }
+
+    pid_t mail = world.launchApp({.name = "Mail", .colour = sim::Colour{0, 0, 1}});
+    sim::SpaceID other = world.addSpace({});
+    sim::CGWindowID inbox = world.openWindow(
+        mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(10, 20, 300, 200), .serverTitle = "Inbox — Mail",
+               .alpha = 0.5});
+    sim::CGWindowID away = world.openWindow(mail, {.title = "Away", .spaces = std::vector<sim::SpaceID>{other}});
+};
+
+TEST_F(SimWindowServerTest, ListsEveryWindowFrontToBackWithItsWindowServerView) {
+    const auto list = entries();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(cf::CFEqual(value(list[0], cg::kCGWindowNumber), cf::makeNumber(away)));
+    const auto& e = list[1];
+    EXPECT_TRUE(cf::CFEqual(value(e, cg::kCGWindowNumber), cf::makeNumber(inbox)));
+    EXPECT_TRUE(cf::CFEqual(value(e, cg::kCGWindowName), cf::makeString("Inbox — Mail")));
+    EXPECT_TRUE(cf::CFEqual(value(e, cg::kCGWindowOwnerPID), cf::makeNumber(mail)));
+    EXPECT_TRUE(cf::CFEqual(value(e, cg::kCGWindowLayer), cf::makeNumber(0)));
+    EXPECT_TRUE(cf::CFEqual(value(e, cg::kCGWindowAlpha), cf::makeNumber(0.5)));
+    EXPECT_TRUE(cf::CFEqual(value(e, cg::kCGWindowIsOnscreen), cf::booleanTrue()));
+    EXPECT_TRUE(cf::CFEqual(value(list[0], cg::kCGWindowIsOnscreen), cf::booleanFalse()));
+    auto bounds = cf::cast<cf::Dictionary>(value(e, cg::kCGWindowBounds));
+    ASSERT_TRUE(bounds);
+    EXPECT_TRUE(cf::CFEqual(bounds->value("Width"), cf::makeNumber(300.0)));
+    EXPECT_EQ(entries(cg::kCGWindowListOptionOnScreenOnly).size(), 1u);
+
+    world.raise(away);  // a raised window moves to the front of the whole list
+    world.raise(inbox);
+    EXPECT_EQ(world.windowOrder(), (std::vector<sim::CGWindowID>{inbox, away}));
+}
+
+TEST_F(SimWindowServerTest, OnScreenStateFollowsMinimisingHidingGhostsAndSpaces) {
+    EXPECT_TRUE(world.isOnScreen(inbox));
+    EXPECT_FALSE(world.isOnScreen(away));
+    world.setSpaceOnScreen(other, true);
+    EXPECT_TRUE(world.isOnScreen(away));
+    world.minimize(inbox);
+    EXPECT_FALSE(world.isOnScreen(inbox));
+    world.restore(inbox);
+    world.hide(mail);
+    EXPECT_FALSE(world.isOnScreen(inbox));
+    world.unhide(mail);
+    world.setGhost(inbox, true);
+    EXPECT_FALSE(world.isOnScreen(inbox));
+    world.setGhost(inbox, false);
+    world.setWindowSpaces(inbox, {});
+    EXPECT_FALSE(world.isOnScreen(inbox));
+}
+
+TEST_F(SimWindowServerTest, AXWindowsLeavesOutWindowsOnHiddenSpacesButTokensReachThem) {
+    EXPECT_TRUE(listedInAXWindows(inbox));
+    EXPECT_FALSE(listedInAXWindows(away));
+    world.minimize(away);  // minimised windows stay listed wherever they are
+    EXPECT_TRUE(listedInAXWindows(away));
+    world.restore(away);
+    world.setSpaceOnScreen(other, true);
+    EXPECT_TRUE(listedInAXWindows(away));
+    const auto unlisted = world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
+    EXPECT_FALSE(listedInAXWindows(unlisted));
+}
+
+TEST_F(SimWindowServerTest, CaptureDrawsTheTitleBarAndTheApplicationsColour) {
+    const cg::CGWindowID ids[] = {inbox};
+    auto images = cf::arrayOf<cf::Image>(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, ids, 1, 0xA00));
+    ASSERT_TRUE(images);
+    ASSERT_EQ(images->size(), 1u);
+    const auto& image = (*images)[0];
+    EXPECT_EQ(image->width(), 300u);
+    EXPECT_EQ(image->height(), 200u);
+    const auto body = image->pixel(290, 190);
+    EXPECT_EQ(body, (cf::PixelBGRA{255, 0, 0, 255}));  // blue, opaque
+    const auto bar = image->pixel(150, 3);
+    EXPECT_GT(bar.r, 200);
+    EXPECT_EQ(bar.r, bar.b);
+    // Another connection, or a closed window, gives nothing.
+    EXPECT_FALSE(cg::CGSHWCaptureWindowList(sim::kSimConnectionID + 1, ids, 1, 0xA00));
+    world.closeWindow(inbox);
+    EXPECT_FALSE(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, ids, 1, 0xA00));
+}
+
+TEST_F(SimWindowServerTest, CaptureCostsItsLatencyAndAFailingWindowGivesNoImage) {
+    world.setCaptureLatency(100ms);
+    world.setCaptureLatency(away, 2s);
+    const cg::CGWindowID both[] = {inbox, away};
+    EXPECT_EQ(timeOf([&] { cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0); }), 2100ms);
+    world.failCapture(inbox);
+    auto images = cf::arrayOf<cf::Image>(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0));
+    ASSERT_TRUE(images);
+    EXPECT_EQ(images->size(), 1u);
+}
+
+TEST_F(SimWindowServerTest, SpaceCallsAnswerFromTheWorld) {
+    world.setWindowSpaces(inbox, {other, sim::kDesktopSpace});
+    auto query = cf::makeArray({cf::makeNumber(inbox), cf::makeNumber(away)});
+    auto spaces = cg::CGSCopySpacesForWindows(sim::kSimConnectionID, cg::kCGSAllSpacesMask, query);
+    ASSERT_TRUE(spaces);
+    EXPECT_TRUE(cf::CFEqual(spaces, cf::makeArray({cf::makeNumber(std::uint64_t(other)),
+                                                   cf::makeNumber(std::uint64_t(sim::kDesktopSpace))})));
+    cg::CGWindowLevel level = 42;
+    EXPECT_EQ(cg::CGSGetWindowLevel(sim::kSimConnectionID, 99999, &level), cg::kCGErrorIllegalArgument);
+    EXPECT_EQ(level, 42);
+    cf::TypeRef title;
+    EXPECT_EQ(cg::CGSCopyWindowProperty(sim::kSimConnectionID, inbox, "kCGSWindowSomethingElse", &title),
+              cg::kCGErrorIllegalArgument);
+    EXPECT_EQ(cg::CGSCopyWindowProperty(sim::kSimConnectionID, inbox, cg::kCGSWindowTitle, &title),
+              cg::kCGErrorSuccess);
+    EXPECT_TRUE(cf::CFEqual(title, cf::makeString("Inbox — Mail")));
+    world.setTitle(inbox, "Renamed");  // the application renames it for both
+    cg::CGSCopyWindowProperty(sim::kSimConnectionID, inbox, cg::kCGSWindowTitle, &title);
+    EXPECT_TRUE(cf::CFEqual(title, cf::makeString("Renamed")));
+}
+
+TEST(WindowDrawing, WindowWithoutAWholePixelIsNotDrawn) {
+    EXPECT_FALSE(sim::drawWindow({"x", 0.5, 100, {}}));
+    EXPECT_FALSE(sim::drawWindow({"x", std::numeric_limits<double>::quiet_NaN(), 100, {}}));
+    const auto huge = sim::drawWindow({"x", 1e6, 120, {}});
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->width(), static_cast<std::size_t>(sim::kMaxDrawnSide));
+    EXPECT_EQ(sim::colourForName("Mail"), sim::colourForName("Mail"));
+}
+
+TEST(ScenarioLoaderWindowServer, ReadsSpacesColoursAndTheWindowServersView) {
+    auto loaded = sim::loadScenario(R"json({
+      "spaces": [ { "id": 5, "onScreen": true }, { "id": 6 }, { "id": 1, "onScreen": false } ],
+      "applications": [
+        { "name": "Mail", "colour": "#ff8000",
+          "windows": [
+            { "title": "Inbox", "serverTitle": "Inbox (2)", "layer": 3, "alpha": 7, "level": -20,
+              "spaces": [5, 6], "ghost": true, "listedInAXWindows": false } ] } ] })json");
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    sim::World& world = **loaded;
+    const auto spaces = world.spaces();
+    ASSERT_EQ(spaces.size(), 3u);
+    EXPECT_FALSE(spaces[0].onScreen);
+    EXPECT_TRUE(spaces[1].onScreen);
+    EXPECT_EQ(spaces[2].id, 6);
+    EXPECT_EQ(world.processes()[0].colour, (sim::Colour{1.0, 128 / 255.0, 0}));
+    const auto w = *world.window(world.processes()[0].windows[0]);
+    EXPECT_EQ(w.serverTitle, "Inbox (2)");
+    EXPECT_EQ(w.layer, 3);
+    EXPECT_EQ(w.alpha, 1.0);
+    EXPECT_EQ(w.level, -20);
+    EXPECT_EQ(w.spaces, (std::vector<sim::SpaceID>{5, 6}));
+    EXPECT_TRUE(w.ghost);
+    EXPECT_FALSE(w.listedInAXWindows);
+}
+
+TEST(ScenarioLoaderWindowServer, NamesThePathOfABrokenWindowServerKey) {
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {"unknown Space", R"({"applications": [{"name": "A", "windows": [{"spaces": [2]}]}]})",
+         "$.applications[0].windows[0].spaces: no Space 2"},
+        {"Space id not whole", R"({"applications": [{"name": "A", "windows": [{"spaces": [1.5]}]}]})",
+         "$.applications[0].windows[0].spaces[0]: expected a Space id (a whole number from 1)"},
+        {"Space listed twice", R"({"spaces": [{"id": 3}, {"id": 3}]})", "$.spaces[1].id: Space 3 is listed twice"},
+        {"Space without id", R"({"spaces": [{"onScreen": true}]})", "$.spaces[0].id: missing"},
+        {"level out of range", R"({"applications": [{"name": "A", "windows": [{"level": 3000000000}]}]})",
+         "$.applications[0].windows[0].level: expected a whole number from -2147483648 to 2147483647"},
+        {"bad colour", R"({"applications": [{"name": "A", "colour": "red"}]})",
+         "$.applications[0].colour: expected a colour \"#rrggbb\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto loaded = sim::loadScenario(c.json);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().message, c.error);
+    }
+}
+
+}  // namespace

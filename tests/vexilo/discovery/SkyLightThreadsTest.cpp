@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "sim/World.h"
+#include "vexilo/discovery/SkyLight.h"
+
+namespace {
+
+// Threads that arrive at the first load together open the framework once between them, and
+// every one of them sees the filled table when its load returns.
+TEST(SkyLightThreads, ConcurrentFirstLoadsOpenTheFrameworkOnce) {
+    sim::World world;
+    auto installed = world.install();
+    vexilo::SkyLightLoader loader;
+    std::atomic<int> ready{0};
+    std::atomic<int> empty{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready.load() < 8) std::this_thread::yield();
+            loader.load();
+            if (!loader.table().showSpaces) ++empty;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(empty.load(), 0);
+    int opens = 0;
+    for (const auto& e : world.journal()) opens += e.call == "dlopen";
+    EXPECT_EQ(opens, 1);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Window records for the store's tests and benchmark, built without a simulated machine: the
+// element is made directly from (pid, object id), so two records made with the same numbers
+// share an element, as two discoveries of one window do.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/ax/AXUIElement.h"
+#include "platform/cg/CGGeometry.h"
+#include "vexilo/discovery/CapturedWindow.h"
+
+namespace testsupport {
+
+struct RecordSpec {
+    platform::cg::CGWindowID id = 0;
+    pid_t pid = 0;
+    std::optional<std::string> title = std::string("Window");
+    std::optional<std::string> bundleID = std::string("com.example.app");
+    platform::cg::CGRect bounds = platform::cg::CGRectMake(10, 20, 800, 600);
+    platform::runtime::Date lastInteraction{};
+    // The element's object id; absent: the window id.
+    std::optional<std::uint64_t> objectID{};
+};
+
+inline vexilo::CapturedWindow makeRecord(const RecordSpec& spec) {
+    const auto pid = spec.pid;
+    return vexilo::CapturedWindow({
+        .id = spec.id,
+        .title = spec.title,
+        .ownerBundleID = spec.bundleID,
+        .ownerPID = pid,
+        .bounds = spec.bounds,
+        .isVisible = true,
+        .lastInteractionTime = spec.lastInteraction,
+        .axElement = platform::ax::AXUIElement::make(pid, spec.objectID.value_or(spec.id)),
+        .appAxElement = platform::ax::AXUIElement::make(
+            pid, platform::ax::AXUIElement::kApplicationObjectID),
+        .subrole = std::string("AXStandardWindow"),
+    });
+}
+
+}  // namespace testsupport

@@ -1,0 +1,14 @@
+// How the library reads numbers out of the window server's loosely typed answers. The
+// platform's Booleans are numbers there (0 and 1), so a key that should hold a number accepts
+// either; anything else is "not a number".
+#pragma once
+
+#include "platform/cf/Number.h"
+#include "platform/cf/Object.h"
+
+namespace vexilo {
+
+// The value as a number, or null when it is neither a number nor a Boolean.
+platform::cf::NumberRef numberValue(const platform::cf::TypeRef& value);
+
+}  // namespace vexilo
