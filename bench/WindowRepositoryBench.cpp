@@ -22,8 +22,9 @@ WindowSet pass(std::size_t count, int generation = 0) {
     for (std::size_t i = 0; i < count; ++i) {
         const auto id = static_cast<platform::cg::CGWindowID>(1000 + i);
         windows.insert(testsupport::makeRecord(
-            {.id = id, .pid = kPid, .title = "Document " + std::to_string(i) + " - " +
-                                              std::to_string(generation)}));
+            {.id = id,
+             .pid = kPid,
+             .title = "Document " + std::to_string(i) + " - " + std::to_string(generation)}));
     }
     return windows;
 }

@@ -5,6 +5,9 @@ set(VISTREL_ROOT ${CMAKE_SOURCE_DIR})
 
 # Designated initialisers that leave members at their defaults are intended, not a slip.
 set(VISTREL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# g++ 12 reports overlapping copies that cannot happen in inlined std::string concatenation
+# at -O2 (a known false positive of its restrict analysis).
+list(APPEND VISTREL_WARNINGS -Wno-restrict)
 if(VISTREL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

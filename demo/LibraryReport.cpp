@@ -46,8 +46,10 @@ std::vector<std::string> windowRow(const AXUIElementRef& window) {
         text(vexilo::title(window)),
         text(vexilo::role(window)),
         text(vexilo::subrole(window)),
-        shown(vexilo::position(window), [](const platform::cg::CGPoint& p) { return pair(p.x, p.y); }),
-        shown(vexilo::size(window), [](const platform::cg::CGSize& s) { return pair(s.width, s.height); }),
+        shown(vexilo::position(window),
+              [](const platform::cg::CGPoint& p) { return pair(p.x, p.y); }),
+        shown(vexilo::size(window),
+              [](const platform::cg::CGSize& s) { return pair(s.width, s.height); }),
         yesNo(vexilo::isMinimized(window)),
         yesNo(vexilo::isFullScreen(window)),
     };
@@ -67,8 +69,9 @@ std::string serverTable(const std::vector<vexilo::CGWindowDescriptor>& descripto
         std::snprintf(alpha, sizeof alpha, "%.2f", d.alpha());
         const auto& b = d.bounds();
         table.addRow({std::to_string(d.windowID()), d.title().value_or("-"),
-                      pair(b.origin.x, b.origin.y) + ", " + pair(b.size.width, b.size.height), alpha,
-                      std::to_string(vexilo::windowLevel(connection, d.windowID())), d.isOnScreen() ? "yes" : "no",
+                      pair(b.origin.x, b.origin.y) + ", " + pair(b.size.width, b.size.height),
+                      alpha, std::to_string(vexilo::windowLevel(connection, d.windowID())),
+                      d.isOnScreen() ? "yes" : "no",
                       spaceList(vexilo::spacesForWindow(connection, d.windowID()))});
     }
     return table.render("    ");
@@ -94,15 +97,17 @@ struct Verdict {
     std::string text;
 };
 
-Verdict judge(const AXUIElementRef& element, const std::vector<vexilo::CGWindowDescriptor>& descriptors,
-              const appkit::NSRunningApplication& app, const std::set<vexilo::SpaceID>& onScreenSpaces,
-              std::set<CGWindowID>& taken) {
+Verdict judge(const AXUIElementRef& element,
+              const std::vector<vexilo::CGWindowDescriptor>& descriptors,
+              const appkit::NSRunningApplication& app,
+              const std::set<vexilo::SpaceID>& onScreenSpaces, std::set<CGWindowID>& taken) {
     const vexilo::WindowEnumerator rules;
     if (!rules.isStandardWindow(element)) return {"-", "rejected: not a standard window"};
     const auto id = rules.windowID(element, descriptors, taken);
     if (!id) return {"-", "rejected: no window id"};
     Verdict v{std::to_string(*id), ""};
-    auto descriptor = std::ranges::find_if(descriptors, [&](const auto& d) { return d.windowID() == *id; });
+    auto descriptor =
+        std::ranges::find_if(descriptors, [&](const auto& d) { return d.windowID() == *id; });
     if (descriptor == descriptors.end()) {
         v.text = "rejected: no window-server window";
     } else if (!rules.isEligibleWindow(*id, *descriptor)) {
@@ -116,7 +121,8 @@ Verdict judge(const AXUIElementRef& element, const std::vector<vexilo::CGWindowD
     return v;
 }
 
-std::string acceptanceTable(const appkit::NSRunningApplication& app, const std::set<vexilo::SpaceID>& onScreenSpaces) {
+std::string acceptanceTable(const appkit::NSRunningApplication& app,
+                            const std::set<vexilo::SpaceID>& onScreenSpaces) {
     const pid_t pid = app.processIdentifier();
     const auto descriptors = vexilo::windowDescriptorsForPid(pid);
     const auto listed = vexilo::windows(vexilo::application(pid));
@@ -124,10 +130,11 @@ std::string acceptanceTable(const appkit::NSRunningApplication& app, const std::
     TextTable table({"id", "title", "reached through", "verdict"});
     for (const auto& element : vexilo::allAXWindows(pid)) {
         const bool inList = listed && *listed && std::ranges::any_of(**listed, [&](const auto& e) {
-            return platform::cf::CFEqual(e, element);
-        });
+                                return platform::cf::CFEqual(e, element);
+                            });
         const Verdict v = judge(element, descriptors, app, onScreenSpaces, taken);
-        table.addRow({v.id, text(vexilo::title(element)), inList ? "AXWindows" : "remote token only", v.text});
+        table.addRow({v.id, text(vexilo::title(element)),
+                      inList ? "AXWindows" : "remote token only", v.text});
     }
     return table.render("    ");
 }
@@ -136,7 +143,8 @@ void captureAll(const std::vector<vexilo::CGWindowDescriptor>& descriptors, Libr
     const auto connection = vexilo::mainConnectionID();
     for (const auto& d : descriptors) {
         const std::vector<CGWindowID> one = {d.windowID()};
-        auto images = vexilo::captureWindowList(connection, one, {vexilo::CaptureOptions::bit11, vexilo::CaptureOptions::bit9});
+        auto images = vexilo::captureWindowList(
+            connection, one, {vexilo::CaptureOptions::bit11, vexilo::CaptureOptions::bit9});
         if (images && !images->empty()) report.captures.emplace_back(d.windowID(), images->front());
     }
 }
@@ -148,18 +156,21 @@ platform::runtime::Task<LibraryReport> libraryReport() {
     std::ostringstream out;
     const auto onScreenSpaces = vexilo::onScreenSpaceIDs();
     out << "Spaces with on-screen windows: "
-        << spaceList(std::vector<vexilo::SpaceID>(onScreenSpaces.begin(), onScreenSpaces.end())) << "\n\n";
+        << spaceList(std::vector<vexilo::SpaceID>(onScreenSpaces.begin(), onScreenSpaces.end()))
+        << "\n\n";
     for (const auto& app : appkit::NSWorkspace::shared().runningApplications()) {
         if (app->activationPolicy() != appkit::NSApplicationActivationPolicyRegular) continue;
         const pid_t pid = app->processIdentifier();
         out << app->localizedName().value_or("?") << " (pid " << pid << ", "
-            << app->bundleIdentifier().value_or("no bundle id") << (app->isHidden() ? ", hidden" : "") << ")\n";
+            << app->bundleIdentifier().value_or("no bundle id")
+            << (app->isHidden() ? ", hidden" : "") << ")\n";
         const auto windows = vexilo::windows(vexilo::application(pid));
         if (!windows) {
             out << "  the application does not answer\n\n";
             continue;
         }
-        TextTable table({"title", "role", "subrole", "position", "size", "minimised", "full screen"});
+        TextTable table(
+            {"title", "role", "subrole", "position", "size", "minimised", "full screen"});
         for (const auto& window : windows->value_or(std::vector<AXUIElementRef>{})) {
             table.addRow(windowRow(window));
         }

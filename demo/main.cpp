@@ -8,10 +8,10 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "demo/LibraryReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
@@ -65,8 +65,9 @@ bool writeFile(const std::filesystem::path& path, const std::string& text) {
 }
 
 // Each capture as <folder>/<window id>.png; the number written, or -1 when one fails.
-int writeImages(const std::filesystem::path& folder,
-                const std::vector<std::pair<platform::cg::CGWindowID, platform::cf::ImageRef>>& captures) {
+int writeImages(
+    const std::filesystem::path& folder,
+    const std::vector<std::pair<platform::cg::CGWindowID, platform::cf::ImageRef>>& captures) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     int written = 0;
@@ -85,14 +86,16 @@ int main(int argc, char** argv) {
 
     auto world = sim::loadScenarioFile(options->scenario);
     if (!world) {
-        std::cerr << "vistrel_demo: " << options->scenario.string() << ": " << world.error().message << "\n";
+        std::cerr << "vistrel_demo: " << options->scenario.string() << ": " << world.error().message
+                  << "\n";
         return kUsageError;
     }
     auto installed = (*world)->install();
 
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
-    std::optional<demo::LibraryReport> report = options->realtime ? runRealtime() : runDeterministic();
+    std::optional<demo::LibraryReport> report =
+        options->realtime ? runRealtime() : runDeterministic();
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;
@@ -103,7 +106,8 @@ int main(int argc, char** argv) {
         std::cerr << "vistrel_demo: cannot write the window images to " << images.string() << "\n";
         return 1;
     }
-    report->text += "Window images: " + std::to_string(written) + " written to " + images.string() + "/\n";
+    report->text +=
+        "Window images: " + std::to_string(written) + " written to " + images.string() + "/\n";
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

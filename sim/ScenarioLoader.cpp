@@ -120,9 +120,10 @@ std::optional<CGRect> readRect(const json& object, const std::string& path, std:
 // The number as T when it is a whole number in T's range.
 template <class T>
 std::optional<T> exactWhole(const json& v) {
-    if (v.is_number_unsigned()) return platform::cf::detail::exactFromUInt64<T>(v.get<std::uint64_t>());
-    if (v.is_number_integer()) return platform::cf::detail::exactFromInt64<T>(v.get<std::int64_t>());
-    if (v.is_number_float()) return platform::cf::detail::exactFromDouble<T>(v.get<double>());
+    namespace detail = platform::cf::detail;
+    if (v.is_number_unsigned()) return detail::exactFromUInt64<T>(v.get<std::uint64_t>());
+    if (v.is_number_integer()) return detail::exactFromInt64<T>(v.get<std::int64_t>());
+    if (v.is_number_float()) return detail::exactFromDouble<T>(v.get<double>());
     return std::nullopt;
 }
 
@@ -153,14 +154,16 @@ T readInteger(const json& object, const std::string& path, std::string_view key,
 }
 
 // "#rrggbb".
-std::optional<Colour> readColour(const json& object, const std::string& path, std::string_view key) {
+std::optional<Colour> readColour(const json& object, const std::string& path,
+                                 std::string_view key) {
     const json* v = find(object, key);
     if (!v) return std::nullopt;
     const std::string expected = "expected a colour \"#rrggbb\"";
     if (!v->is_string()) fail(at(path, key), expected);
     const auto text = v->get<std::string>();
     if (text.size() != 7 || text[0] != '#' ||
-        !std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); })) {
+        !std::all_of(text.begin() + 1, text.end(),
+                     [](unsigned char c) { return std::isxdigit(c) != 0; })) {
         fail(at(path, key), expected);
     }
     auto part = [&](std::size_t at) { return std::stoi(text.substr(at, 2), nullptr, 16) / 255.0; };
@@ -236,7 +239,8 @@ WindowSpec readWindow(const json& v, const std::string& path) {
     if (find(v, "serverTitle")) w.serverTitle = readString(v, path, "serverTitle");
     w.layer = readInteger<std::int64_t>(v, path, "layer", 0);
     if (const json* a = find(v, "alpha")) {
-        w.alpha = std::clamp(readNumber(*a, at(path, "alpha"), "expected a number from 0 to 1"), 0.0, 1.0);
+        const double alpha = readNumber(*a, at(path, "alpha"), "expected a number from 0 to 1");
+        w.alpha = std::clamp(alpha, 0.0, 1.0);
     }
     w.level = readInteger<std::int32_t>(v, path, "level", 0);
     w.spaces = readSpaceIDs(v, path, "spaces");

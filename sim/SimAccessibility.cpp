@@ -173,7 +173,9 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
             for (CGWindowID id : p.windows) {
                 const WindowState& w = world_.windows_.at(id);
                 // Windows on another Space are left out; remote tokens still reach them.
-                if (world_.listedInAXWindowsLocked(w)) windows.push_back(element(p.pid, w.objectID));
+                if (world_.listedInAXWindowsLocked(w)) {
+                    windows.push_back(element(p.pid, w.objectID));
+                }
             }
             value = cf::makeArray(std::move(windows));
             return kAXErrorSuccess;

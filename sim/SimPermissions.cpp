@@ -22,7 +22,9 @@ void SimPermissions::install(const std::shared_ptr<SimPermissions>& backend) {
 
 void SimPermissions::uninstall(const std::shared_ptr<SimPermissions>& backend) {
     if (!backend) return;
-    if (platform::ax::installedTrustBackend() == backend) platform::ax::installTrustBackend(nullptr);
+    if (platform::ax::installedTrustBackend() == backend) {
+        platform::ax::installTrustBackend(nullptr);
+    }
     if (platform::cg::installedScreenCaptureBackend() == backend) {
         platform::cg::installScreenCaptureBackend(nullptr);
     }
@@ -41,7 +43,8 @@ bool SimPermissions::isProcessTrusted(bool prompt) {
 bool SimPermissions::screenCaptureAccess(bool prompt) {
     std::lock_guard lock(world_.mutex_);
     const bool granted = world_.screenCaptureGranted_;
-    world_.record(entry("cg", prompt ? "CGRequestScreenCaptureAccess" : "CGPreflightScreenCaptureAccess",
+    world_.record(entry("cg",
+                        prompt ? "CGRequestScreenCaptureAccess" : "CGPreflightScreenCaptureAccess",
                         "", granted));
     return granted;
 }

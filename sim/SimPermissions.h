@@ -25,7 +25,7 @@ class World;
 class SimPermissions final : public platform::ax::TrustBackend,
                              public platform::cg::ScreenCaptureBackend,
                              public platform::appkit::URLOpeningBackend {
-public:
+  public:
     static constexpr platform::cg::CGDirectDisplayID kMainDisplay = 1;
 
     explicit SimPermissions(World& world) : world_(world) {}
@@ -42,7 +42,7 @@ public:
                              std::size_t outputHeight, std::int32_t pixelFormat) override;
     bool openURL(const platform::foundation::NSURL& url) override;
 
-private:
+  private:
     World& world_;
 };
 

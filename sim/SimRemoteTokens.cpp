@@ -6,11 +6,17 @@
 
 namespace sim {
 
-platform::ax::AXUIElementRef SimRemoteTokens::elementForRemoteToken(pid_t pid, std::uint64_t objectID) {
+platform::ax::AXUIElementRef SimRemoteTokens::elementForRemoteToken(pid_t pid,
+                                                                    std::uint64_t objectID) {
     std::lock_guard lock(world_.mutex_);
     const World::Process* process = world_.findProcess(pid);
-    JournalEntry e{"ax", "_AXUIElementCreateWithRemoteToken", pid, process ? "" : "gone",
-                   std::nullopt, std::to_string(objectID), 0};
+    JournalEntry e{"ax",
+                   "_AXUIElementCreateWithRemoteToken",
+                   pid,
+                   process ? "" : "gone",
+                   std::nullopt,
+                   std::to_string(objectID),
+                   0};
     if (process) {
         if (auto it = process->objects.find(objectID); it != process->objects.end()) {
             e.window = it->second.window;

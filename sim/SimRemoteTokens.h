@@ -13,11 +13,11 @@ namespace sim {
 class World;
 
 class SimRemoteTokens final : public platform::ax::RemoteTokenBackend {
-public:
+  public:
     explicit SimRemoteTokens(World& world) : world_(world) {}
     platform::ax::AXUIElementRef elementForRemoteToken(pid_t pid, std::uint64_t objectID) override;
 
-private:
+  private:
     World& world_;
 };
 

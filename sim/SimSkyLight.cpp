@@ -17,12 +17,6 @@ namespace sl = platform::skylight;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kFunctions = {
-    "_SLPSSetFrontProcessWithOptions", "SLPSPostEventRecordTo",
-    "SLSSpaceCreate",                  "SLSSpaceSetAbsoluteLevel",
-    "SLSShowSpaces",                   "SLSSpaceAddWindowsAndRemoveFromSpaces",
-};
-
 std::vector<std::uint64_t> numbersOf(const cf::ArrayRef& list) {
     std::vector<std::uint64_t> out;
     for (const auto& v : list->values()) {
@@ -46,9 +40,10 @@ bool SimSkyLight::isLoadable(std::string_view path) {
 
 bool SimSkyLight::hasSymbol(std::string_view path, std::string_view symbol) {
     std::lock_guard lock(world_.mutex_);
-    const bool known = path == sl::kSkyLightPath &&
-                       std::ranges::find(kFunctions, symbol) != kFunctions.end() &&
-                       !world_.missingSkyLightFunctions_.contains(std::string(symbol));
+    const bool known =
+        path == sl::kSkyLightPath &&
+        std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() &&
+        !world_.missingSkyLightFunctions_.contains(std::string(symbol));
     journal("dlsym", std::string(symbol), known ? 0 : 1);
     return known;
 }
@@ -83,8 +78,8 @@ sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int
     return static_cast<sl::CGSSpaceID>(space);
 }
 
-std::int32_t SimSkyLight::spaceSetAbsoluteLevel(cg::CGSConnectionID connection, sl::CGSSpaceID space,
-                                                std::int32_t level) {
+std::int32_t SimSkyLight::spaceSetAbsoluteLevel(cg::CGSConnectionID connection,
+                                                sl::CGSSpaceID space, std::int32_t level) {
     const bool ok = connection == kSimConnectionID;
     if (ok) world_.setSpaceLevel(static_cast<SpaceID>(space), level);
     std::lock_guard lock(world_.mutex_);
@@ -113,13 +108,15 @@ std::int32_t SimSkyLight::spaceAddWindowsAndRemoveFromSpaces(cg::CGSConnectionID
     const bool ok = connection == kSimConnectionID;
     std::string moved;
     for (std::uint64_t window : numbersOf(windows)) {
-        if (ok) world_.setWindowSpaces(static_cast<CGWindowID>(window), {static_cast<SpaceID>(space)});
+        if (ok)
+            world_.setWindowSpaces(static_cast<CGWindowID>(window), {static_cast<SpaceID>(space)});
         moved += (moved.empty() ? "" : ",") + std::to_string(window);
     }
     std::lock_guard lock(world_.mutex_);
-    journal("SLSSpaceAddWindowsAndRemoveFromSpaces",
-            "space=" + std::to_string(space) + ", windows=" + moved + ", mask=" + std::to_string(mask),
-            ok ? 0 : cg::kCGErrorInvalidConnection);
+    journal(
+        "SLSSpaceAddWindowsAndRemoveFromSpaces",
+        "space=" + std::to_string(space) + ", windows=" + moved + ", mask=" + std::to_string(mask),
+        ok ? 0 : cg::kCGErrorInvalidConnection);
     return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
 }
 

@@ -14,7 +14,7 @@ namespace sim {
 class World;
 
 class SimSkyLight final : public platform::skylight::Backend {
-public:
+  public:
     explicit SimSkyLight(World& world) : world_(world) {}
 
     bool isLoadable(std::string_view path) override;
@@ -37,7 +37,7 @@ public:
                                                     const platform::cf::ArrayRef& windows,
                                                     std::int32_t mask) override;
 
-private:
+  private:
     void journal(const char* call, std::string name, int result);
     World& world_;
 };

@@ -32,7 +32,8 @@ cf::TypeRef boundsOf(const CGRect& frame) {
 
 }  // namespace
 
-cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option, CGWindowID relativeToWindow) {
+cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
+                                             CGWindowID relativeToWindow) {
     std::lock_guard lock(world_.mutex_);
     world_.record(entry("CGWindowListCopyWindowInfo",
                         relativeToWindow ? std::optional(relativeToWindow) : std::nullopt,
@@ -48,12 +49,14 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option, CGWi
             {std::string(cg::kCGWindowNumber), cf::makeNumber(w.id)},
             {std::string(cg::kCGWindowBounds), boundsOf(w.frame)},
             {std::string(cg::kCGWindowOwnerPID), cf::makeNumber(w.pid)},
-            {std::string(cg::kCGWindowOwnerName), cf::makeString(world_.processes_.at(w.pid).state.name)},
+            {std::string(cg::kCGWindowOwnerName),
+             cf::makeString(world_.processes_.at(w.pid).state.name)},
             {std::string(cg::kCGWindowLayer), cf::makeNumber(w.layer)},
             {std::string(cg::kCGWindowAlpha), cf::makeNumber(w.alpha)},
             {std::string(cg::kCGWindowIsOnscreen), cf::makeBoolean(onScreen)},
         };
-        if (w.serverTitle) e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(*w.serverTitle));
+        if (w.serverTitle)
+            e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(*w.serverTitle));
         entries.push_back(cf::makeDictionary(std::move(e)));
     }
     for (const auto& raw : world_.rawWindowListEntries_) entries.push_back(raw);

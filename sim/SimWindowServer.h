@@ -25,7 +25,7 @@ class World;
 inline constexpr platform::cg::CGSConnectionID kSimConnectionID = 0x2A03;
 
 class SimWindowServer final : public platform::cg::WindowServerBackend {
-public:
+  public:
     explicit SimWindowServer(World& world) : world_(world) {}
 
     platform::cf::ArrayRef copyWindowInfo(platform::cg::CGWindowListOption option,
@@ -44,12 +44,13 @@ public:
                                                std::span<const platform::cg::CGWindowID> windows,
                                                std::uint32_t options) override;
 
-private:
+  private:
     // A call about one window: a foreign connection fails, then an override answers (an error,
     // or a value handed to `fromOverride`), then the window (`fromWindow`); no window is
     // kCGErrorIllegalArgument. Journals the call.
     template <class FromOverride, class FromWindow>
-    platform::cg::CGError answerForWindow(const char* call, platform::cg::CGSConnectionID connection,
+    platform::cg::CGError answerForWindow(const char* call,
+                                          platform::cg::CGSConnectionID connection,
                                           platform::cg::CGWindowID window, std::string name,
                                           FromOverride fromOverride, FromWindow fromWindow);
 

@@ -33,10 +33,12 @@ void drawTitleBar(cairo_t* cr, const DrawnWindow& window, int width) {
     cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
     cairo_rectangle(cr, 0, kTitleBarHeight - 1, width, 1);
     cairo_fill(cr);
-    const std::array<Colour, 3> lights = {{{1.0, 0.37, 0.34}, {1.0, 0.74, 0.18}, {0.16, 0.79, 0.25}}};
+    const std::array<Colour, 3> lights = {
+        {{1.0, 0.37, 0.34}, {1.0, 0.74, 0.18}, {0.16, 0.79, 0.25}}};
     for (std::size_t i = 0; i < lights.size(); ++i) {
         setColour(cr, lights[i]);
-        cairo_arc(cr, 14 + 20.0 * static_cast<double>(i), kTitleBarHeight / 2, 6, 0, 2 * std::numbers::pi);
+        cairo_arc(cr, 14 + 20.0 * static_cast<double>(i), kTitleBarHeight / 2, 6, 0,
+                  2 * std::numbers::pi);
         cairo_fill(cr);
     }
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -65,8 +67,14 @@ void drawBody(cairo_t* cr, const DrawnWindow& window, int width, int height) {
 
 Colour colourForName(std::string_view name) {
     static constexpr std::array<Colour, 8> kPalette = {{
-        {0.26, 0.52, 0.96}, {0.91, 0.30, 0.24}, {0.18, 0.70, 0.45}, {0.96, 0.65, 0.14},
-        {0.56, 0.35, 0.80}, {0.10, 0.66, 0.76}, {0.85, 0.33, 0.58}, {0.45, 0.50, 0.55},
+        {0.26, 0.52, 0.96},
+        {0.91, 0.30, 0.24},
+        {0.18, 0.70, 0.45},
+        {0.96, 0.65, 0.14},
+        {0.56, 0.35, 0.80},
+        {0.10, 0.66, 0.76},
+        {0.85, 0.33, 0.58},
+        {0.45, 0.50, 0.55},
     }};
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
@@ -92,7 +100,8 @@ cf::ImageRef drawWindow(const DrawnWindow& window) {
     const auto h = static_cast<std::size_t>(height);
     std::vector<std::uint8_t> bgra(w * h * 4);
     for (std::size_t y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * static_cast<std::size_t>(stride));
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + y * static_cast<std::size_t>(stride));
         for (std::size_t x = 0; x < w; ++x) {
             const std::uint32_t argb = row[x];  // premultiplied, like the image's pixels
             std::uint8_t* out = &bgra[(y * w + x) * 4];
@@ -115,13 +124,15 @@ bool writePNG(const cf::ImageRef& image, const std::filesystem::path& path) {
     for (std::size_t y = 0; y < image->height(); ++y) {
         for (std::size_t x = 0; x < image->width(); ++x) {
             const cf::PixelBGRA p = image->pixel(x, y);
-            argb[y * static_cast<std::size_t>(stride / 4) + x] =
-                (std::uint32_t{p.a} << 24) | (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b;
+            argb[y * static_cast<std::size_t>(stride / 4) + x] = (std::uint32_t{p.a} << 24) |
+                                                                 (std::uint32_t{p.r} << 16) |
+                                                                 (std::uint32_t{p.g} << 8) | p.b;
         }
     }
-    Surface surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(argb.data()),
-                                                        CAIRO_FORMAT_ARGB32, width, height, stride),
-                    cairo_surface_destroy);
+    Surface surface(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(argb.data()),
+                                            CAIRO_FORMAT_ARGB32, width, height, stride),
+        cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
     return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }

@@ -288,7 +288,8 @@ public:
     // One window's answer to "CGSCopySpacesForWindows" (the whole answer), "CGSGetWindowLevel"
     // (a number: the level written) or "CGSCopyWindowProperty" (the property's value); an error
     // fails the call (no answer for the Spaces).
-    void overrideWindowServerCall(std::string_view call, CGWindowID id, platform::cf::TypeRef value);
+    void overrideWindowServerCall(std::string_view call, CGWindowID id,
+                                  platform::cf::TypeRef value);
     void failWindowServerCall(std::string_view call, CGWindowID id, platform::cg::CGError error);
     void clearWindowServerOverride(std::string_view call, CGWindowID id);
     // Capture faults: a capture call costs the World's latency plus that of each window it
@@ -372,8 +373,8 @@ private:
     std::vector<CGWindowID> stacking_;  // front to back
     bool windowListAvailable_ = true;
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
-    std::map<std::pair<std::string, CGWindowID>, std::variant<platform::cf::TypeRef, platform::cg::CGError>>
-        windowServerOverrides_;
+    using WindowServerOverride = std::variant<platform::cf::TypeRef, platform::cg::CGError>;
+    std::map<std::pair<std::string, CGWindowID>, WindowServerOverride> windowServerOverrides_;
     Duration captureLatency_{0};
     bool skyLightAvailable_ = true;
     std::set<std::string> missingSkyLightFunctions_;

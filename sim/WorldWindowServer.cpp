@@ -106,7 +106,8 @@ void World::overrideWindowServerCall(std::string_view call, CGWindowID id,
     windowServerOverrides_[{std::string(call), id}] = std::move(value);
 }
 
-void World::failWindowServerCall(std::string_view call, CGWindowID id, platform::cg::CGError error) {
+void World::failWindowServerCall(std::string_view call, CGWindowID id,
+                                 platform::cg::CGError error) {
     std::lock_guard lock(mutex_);
     windowServerOverrides_[{std::string(call), id}] = error;
 }

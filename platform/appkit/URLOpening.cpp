@@ -1,36 +1,23 @@
 #include "platform/appkit/URLOpening.h"
 
-#include <mutex>
 #include <utility>
+
+#include "platform/cf/BackendSlot.h"
 
 namespace platform::appkit {
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<URLOpeningBackend> backend;  // guarded by mutex
-};
-
-Installed& installed() {
-    static Installed instance;
-    return instance;
-}
+// Constant-initialised, so it is ready before any static constructor can call an entry point.
+constinit cf::BackendSlot<URLOpeningBackend> slot;
 
 }  // namespace
 
 void installURLOpeningBackend(std::shared_ptr<URLOpeningBackend> backend) {
-    auto& i = installed();
-    std::shared_ptr<URLOpeningBackend> previous;  // released after the lock
-    std::lock_guard lock(i.mutex);
-    previous = std::exchange(i.backend, std::move(backend));
+    slot.install(std::move(backend));
 }
 
-std::shared_ptr<URLOpeningBackend> installedURLOpeningBackend() {
-    auto& i = installed();
-    std::lock_guard lock(i.mutex);
-    return i.backend;
-}
+std::shared_ptr<URLOpeningBackend> installedURLOpeningBackend() { return slot.installed(); }
 
 bool openURL(const NSWorkspace&, const foundation::NSURL& url) {
     const auto backend = installedURLOpeningBackend();

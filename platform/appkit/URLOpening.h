@@ -15,7 +15,7 @@ namespace platform::appkit {
 bool openURL(const NSWorkspace& workspace, const foundation::NSURL& url);
 
 class URLOpeningBackend {
-public:
+  public:
     virtual ~URLOpeningBackend() = default;
     virtual bool openURL(const foundation::NSURL& url) = 0;
 };

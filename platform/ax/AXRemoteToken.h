@@ -24,7 +24,7 @@ inline constexpr std::size_t kAXRemoteTokenLength = 20;
 AXUIElementRef _AXUIElementCreateWithRemoteToken(const cf::DataRef& token);
 
 class RemoteTokenBackend {
-public:
+  public:
     virtual ~RemoteTokenBackend() = default;
     // The element for object `objectID` of process `pid`, or null.
     virtual AXUIElementRef elementForRemoteToken(pid_t pid, std::uint64_t objectID) = 0;

@@ -1,23 +1,16 @@
 #include "platform/ax/ProcessTrust.h"
 
-#include <mutex>
 #include <utility>
 
+#include "platform/cf/BackendSlot.h"
 #include "platform/cf/Boolean.h"
 
 namespace platform::ax {
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<TrustBackend> backend;  // guarded by mutex
-};
-
-Installed& installed() {
-    static Installed instance;
-    return instance;
-}
+// Constant-initialised, so it is ready before any static constructor can call an entry point.
+constinit cf::BackendSlot<TrustBackend> slot;
 
 bool askBackend(bool prompt) {
     const auto backend = installedTrustBackend();
@@ -27,17 +20,10 @@ bool askBackend(bool prompt) {
 }  // namespace
 
 void installTrustBackend(std::shared_ptr<TrustBackend> backend) {
-    auto& i = installed();
-    std::shared_ptr<TrustBackend> previous;  // released after the lock
-    std::lock_guard lock(i.mutex);
-    previous = std::exchange(i.backend, std::move(backend));
+    slot.install(std::move(backend));
 }
 
-std::shared_ptr<TrustBackend> installedTrustBackend() {
-    auto& i = installed();
-    std::lock_guard lock(i.mutex);
-    return i.backend;
-}
+std::shared_ptr<TrustBackend> installedTrustBackend() { return slot.installed(); }
 
 bool AXIsProcessTrusted() { return askBackend(false); }
 

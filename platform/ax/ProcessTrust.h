@@ -19,7 +19,7 @@ bool AXIsProcessTrusted();
 bool AXIsProcessTrustedWithOptions(const cf::DictionaryRef& options);
 
 class TrustBackend {
-public:
+  public:
     virtual ~TrustBackend() = default;
     // Whether the process holds the accessibility grant; `prompt`: the user is asked for it
     // when it is missing (the answer is still the grant as it stands now).

@@ -12,7 +12,7 @@ namespace platform::cf {
 
 template <class Backend>
 class BackendSlot {
-public:
+  public:
     // Installs `backend`; nullptr uninstalls. The previous backend is released outside the lock.
     void install(std::shared_ptr<Backend> backend) {
         std::shared_ptr<Backend> previous;
@@ -26,7 +26,7 @@ public:
         return backend_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::shared_ptr<Backend> backend_;  // guarded by mutex_
 };

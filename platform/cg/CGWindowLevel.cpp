@@ -14,27 +14,27 @@ constexpr CGWindowLevel kMaximum = std::numeric_limits<CGWindowLevel>::max() - 1
 
 // Indexed by key.
 constexpr std::array<CGWindowLevel, kCGNumberOfWindowLevelKeys> kLevels = {
-    kBase,         // base
-    kMinimum,      // minimum
-    kDesktop,      // desktop
-    -20,           // backstop menu
-    0,             // normal
-    3,             // floating
-    3,             // torn-off menu
-    20,            // dock
-    24,            // main menu
-    25,            // status
-    8,             // modal panel
-    101,           // pop-up menu
-    500,           // dragging
-    1000,          // screen saver
-    kMaximum,      // maximum
-    102,           // overlay
-    200,           // help
-    19,            // utility
-    kDesktop + 20, // desktop icon
-    kMaximum - 1,  // cursor
-    1500,          // assistive technology, high
+    kBase,          // base
+    kMinimum,       // minimum
+    kDesktop,       // desktop
+    -20,            // backstop menu
+    0,              // normal
+    3,              // floating
+    3,              // torn-off menu
+    20,             // dock
+    24,             // main menu
+    25,             // status
+    8,              // modal panel
+    101,            // pop-up menu
+    500,            // dragging
+    1000,           // screen saver
+    kMaximum,       // maximum
+    102,            // overlay
+    200,            // help
+    19,             // utility
+    kDesktop + 20,  // desktop icon
+    kMaximum - 1,   // cursor
+    1500,           // assistive technology, high
 };
 
 }  // namespace

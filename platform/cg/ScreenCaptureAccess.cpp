@@ -1,36 +1,23 @@
 #include "platform/cg/ScreenCaptureAccess.h"
 
-#include <mutex>
 #include <utility>
+
+#include "platform/cf/BackendSlot.h"
 
 namespace platform::cg {
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<ScreenCaptureBackend> backend;  // guarded by mutex
-};
-
-Installed& installed() {
-    static Installed instance;
-    return instance;
-}
+// Constant-initialised, so it is ready before any static constructor can call an entry point.
+constinit cf::BackendSlot<ScreenCaptureBackend> slot;
 
 }  // namespace
 
 void installScreenCaptureBackend(std::shared_ptr<ScreenCaptureBackend> backend) {
-    auto& i = installed();
-    std::shared_ptr<ScreenCaptureBackend> previous;  // released after the lock
-    std::lock_guard lock(i.mutex);
-    previous = std::exchange(i.backend, std::move(backend));
+    slot.install(std::move(backend));
 }
 
-std::shared_ptr<ScreenCaptureBackend> installedScreenCaptureBackend() {
-    auto& i = installed();
-    std::lock_guard lock(i.mutex);
-    return i.backend;
-}
+std::shared_ptr<ScreenCaptureBackend> installedScreenCaptureBackend() { return slot.installed(); }
 
 CGDirectDisplayID CGMainDisplayID() {
     const auto backend = installedScreenCaptureBackend();
@@ -53,12 +40,13 @@ CGDisplayStreamRef CGDisplayStreamCreateWithDispatchQueue(
     CGDisplayStreamFrameAvailableHandler handler) {
     if (outputWidth == 0 || outputHeight == 0) return nullptr;
     const auto backend = installedScreenCaptureBackend();
-    if (!backend || !backend->createDisplayStream(display, outputWidth, outputHeight, pixelFormat)) {
+    if (!backend ||
+        !backend->createDisplayStream(display, outputWidth, outputHeight, pixelFormat)) {
         return nullptr;
     }
-    return std::make_shared<const CGDisplayStream>(CGDisplayStream::Parameters{
-        display, outputWidth, outputHeight, pixelFormat, properties, std::move(queue),
-        std::move(handler)});
+    return std::make_shared<const CGDisplayStream>(
+        CGDisplayStream::Parameters{display, outputWidth, outputHeight, pixelFormat, properties,
+                                    std::move(queue), std::move(handler)});
 }
 
 }  // namespace platform::cg

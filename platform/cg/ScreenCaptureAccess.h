@@ -37,7 +37,7 @@ using CGDisplayStreamFrameAvailableHandler =
 // A stream of frames of one display. It delivers nothing until started; a stream that is never
 // started, and released, has had no effect but its creation.
 class CGDisplayStream {
-public:
+  public:
     struct Parameters {
         CGDirectDisplayID display = kCGNullDirectDisplay;
         std::size_t outputWidth = 0;
@@ -50,7 +50,7 @@ public:
     explicit CGDisplayStream(Parameters parameters) : parameters_(std::move(parameters)) {}
     const Parameters& parameters() const { return parameters_; }
 
-private:
+  private:
     Parameters parameters_;
 };
 using CGDisplayStreamRef = std::shared_ptr<const CGDisplayStream>;
@@ -64,7 +64,7 @@ CGDisplayStreamRef CGDisplayStreamCreateWithDispatchQueue(
     CGDisplayStreamFrameAvailableHandler handler);
 
 class ScreenCaptureBackend {
-public:
+  public:
     virtual ~ScreenCaptureBackend() = default;
     // Whether the process holds the grant; `prompt`: the user is asked for it when missing.
     virtual bool screenCaptureAccess(bool prompt) = 0;

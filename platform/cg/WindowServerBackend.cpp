@@ -10,20 +10,15 @@ namespace platform::cg {
 
 namespace {
 
-using cf::BackendSlot;
-
-BackendSlot<WindowServerBackend>& slot() {
-    static BackendSlot<WindowServerBackend> instance;
-    return instance;
-}
+constinit cf::BackendSlot<WindowServerBackend> slot;
 
 }  // namespace
 
 void installWindowServerBackend(std::shared_ptr<WindowServerBackend> backend) {
-    slot().install(std::move(backend));
+    slot.install(std::move(backend));
 }
 
-std::shared_ptr<WindowServerBackend> installedWindowServerBackend() { return slot().installed(); }
+std::shared_ptr<WindowServerBackend> installedWindowServerBackend() { return slot.installed(); }
 
 cf::ArrayRef CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
     auto backend = installedWindowServerBackend();

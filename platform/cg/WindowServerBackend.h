@@ -16,7 +16,7 @@
 namespace platform::cg {
 
 class WindowServerBackend {
-public:
+  public:
     virtual ~WindowServerBackend() = default;
 
     virtual cf::ArrayRef copyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) = 0;

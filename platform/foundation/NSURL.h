@@ -11,7 +11,7 @@
 namespace platform::foundation {
 
 class NSURL {
-public:
+  public:
     // The address written as `text`, or none when the text is not a well-formed absolute URI.
     static std::optional<NSURL> URLWithString(std::string_view text);
 
@@ -21,7 +21,7 @@ public:
 
     friend bool operator==(const NSURL& a, const NSURL& b) { return a.text_ == b.text_; }
 
-private:
+  private:
     NSURL(std::string text, std::size_t schemeLength)
         : text_(std::move(text)), schemeLength_(schemeLength) {}
     std::string text_;

@@ -8,21 +8,16 @@ namespace platform::skylight {
 
 namespace {
 
-using cf::BackendSlot;
-
-BackendSlot<Backend>& slot() {
-    static BackendSlot<Backend> instance;
-    return instance;
-}
+constinit cf::BackendSlot<Backend> slot;
 
 // The status of a call that reached no framework.
 constexpr std::int32_t kNoFramework = cg::kCGErrorFailure;
 
 }  // namespace
 
-void installBackend(std::shared_ptr<Backend> backend) { slot().install(std::move(backend)); }
+void installBackend(std::shared_ptr<Backend> backend) { slot.install(std::move(backend)); }
 
-std::shared_ptr<Backend> installedBackend() { return slot().installed(); }
+std::shared_ptr<Backend> installedBackend() { return slot.installed(); }
 
 std::int32_t _SLPSSetFrontProcessWithOptions(const ProcessSerialNumber* psn, CGWindowID window,
                                              std::uint32_t mode) {
@@ -39,7 +34,8 @@ std::int32_t SLPSPostEventRecordTo(const ProcessSerialNumber* psn, const std::ui
     return backend->postEventRecordTo(*psn, std::span(record, kEventRecordLength));
 }
 
-CGSSpaceID SLSSpaceCreate(CGSConnectionID connection, std::int32_t flag, const cf::TypeRef& options) {
+CGSSpaceID SLSSpaceCreate(CGSConnectionID connection, std::int32_t flag,
+                          const cf::TypeRef& options) {
     auto backend = installedBackend();
     return backend ? backend->spaceCreate(connection, flag, options) : 0;
 }

@@ -6,6 +6,7 @@
 // status, or Space 0).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,6 +33,16 @@ struct ProcessSerialNumber {
 inline constexpr std::string_view kSkyLightPath =
     "/System/Library/PrivateFrameworks/SkyLight.framework/SkyLight";
 
+// The names of the functions below, as dlsym finds them.
+inline constexpr std::array<std::string_view, 6> kSkyLightFunctionNames = {
+    "_SLPSSetFrontProcessWithOptions",
+    "SLPSPostEventRecordTo",
+    "SLSSpaceCreate",
+    "SLSSpaceSetAbsoluteLevel",
+    "SLSShowSpaces",
+    "SLSSpaceAddWindowsAndRemoveFromSpaces",
+};
+
 // The length of the event records that SLPSPostEventRecordTo posts.
 inline constexpr std::size_t kEventRecordLength = 248;
 
@@ -39,7 +50,8 @@ std::int32_t _SLPSSetFrontProcessWithOptions(const ProcessSerialNumber* psn, CGW
                                              std::uint32_t mode);
 std::int32_t SLPSPostEventRecordTo(const ProcessSerialNumber* psn, const std::uint8_t* record);
 // A new Space; 0 when none was made.
-CGSSpaceID SLSSpaceCreate(CGSConnectionID connection, std::int32_t flag, const cf::TypeRef& options);
+CGSSpaceID SLSSpaceCreate(CGSConnectionID connection, std::int32_t flag,
+                          const cf::TypeRef& options);
 std::int32_t SLSSpaceSetAbsoluteLevel(CGSConnectionID connection, CGSSpaceID space,
                                       std::int32_t level);
 // Shows the Spaces of `spaces` (a list of Space ids).
@@ -59,7 +71,7 @@ using SLSSpaceAddWindowsAndRemoveFromSpacesFn = decltype(&SLSSpaceAddWindowsAndR
 // The framework behind the loader and the functions. `isLoadable` and `hasSymbol` decide what
 // dlopen and dlsym find; the rest carry out the calls.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual bool isLoadable(std::string_view path) = 0;
     virtual bool hasSymbol(std::string_view path, std::string_view symbol) = 0;

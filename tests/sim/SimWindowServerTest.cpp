@@ -1,5 +1,3 @@
-#include "sim/SimWindowServer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +8,7 @@
 #include "platform/cg/CGSWindowServer.h"
 #include "platform/cg/CGWindowList.h"
 #include "sim/ScenarioLoader.h"
+#include "sim/SimWindowServer.h"
 #include "sim/WindowDrawing.h"
 #include "tests/sim/SimFixture.h"
 
@@ -21,12 +20,15 @@ using namespace std::chrono_literals;
 namespace {
 
 class SimWindowServerTest : public sim::testing::SimFixture {
-protected:
+  protected:
     // The list entries of the window server, keyed by window number.
-    std::vector<cf::DictionaryRef> entries(cg::CGWindowListOption option = cg::kCGWindowListExcludeDesktopElements) {
+    std::vector<cf::DictionaryRef> entries(
+        cg::CGWindowListOption option = cg::kCGWindowListExcludeDesktopElements) {
         return cf::arrayOf<cf::Dictionary>(cg::CGWindowListCopyWindowInfo(option, 0)).value();
     }
-    static cf::TypeRef value(const cf::DictionaryRef& entry, std::string_view key) { return entry->value(key); }
+    static cf::TypeRef value(const cf::DictionaryRef& entry, std::string_view key) {
+        return entry->value(key);
+    }
     bool listedInAXWindows(sim::CGWindowID id) {
         cf::TypeRef windows;
         ax::AXUIElementCopyAttributeValue(ax::AXUIElementCreateApplication(world.window(id)->pid),
@@ -40,10 +42,13 @@ protected:
 
     pid_t mail = world.launchApp({.name = "Mail", .colour = sim::Colour{0, 0, 1}});
     sim::SpaceID other = world.addSpace({});
-    sim::CGWindowID inbox = world.openWindow(
-        mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(10, 20, 300, 200), .serverTitle = "Inbox — Mail",
-               .alpha = 0.5});
-    sim::CGWindowID away = world.openWindow(mail, {.title = "Away", .spaces = std::vector<sim::SpaceID>{other}});
+    sim::CGWindowID inbox =
+        world.openWindow(mail, {.title = "Inbox",
+                                .frame = platform::cg::CGRectMake(10, 20, 300, 200),
+                                .serverTitle = "Inbox — Mail",
+                                .alpha = 0.5});
+    sim::CGWindowID away =
+        world.openWindow(mail, {.title = "Away", .spaces = std::vector<sim::SpaceID>{other}});
 };
 
 TEST_F(SimWindowServerTest, ListsEveryWindowFrontToBackWithItsWindowServerView) {
@@ -100,7 +105,8 @@ TEST_F(SimWindowServerTest, AXWindowsLeavesOutWindowsOnHiddenSpacesButTokensReac
 
 TEST_F(SimWindowServerTest, CaptureDrawsTheTitleBarAndTheApplicationsColour) {
     const cg::CGWindowID ids[] = {inbox};
-    auto images = cf::arrayOf<cf::Image>(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, ids, 1, 0xA00));
+    auto images =
+        cf::arrayOf<cf::Image>(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, ids, 1, 0xA00));
     ASSERT_TRUE(images);
     ASSERT_EQ(images->size(), 1u);
     const auto& image = (*images)[0];
@@ -121,9 +127,11 @@ TEST_F(SimWindowServerTest, CaptureCostsItsLatencyAndAFailingWindowGivesNoImage)
     world.setCaptureLatency(100ms);
     world.setCaptureLatency(away, 2s);
     const cg::CGWindowID both[] = {inbox, away};
-    EXPECT_EQ(timeOf([&] { cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0); }), 2100ms);
+    EXPECT_EQ(timeOf([&] { cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0); }),
+              2100ms);
     world.failCapture(inbox);
-    auto images = cf::arrayOf<cf::Image>(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0));
+    auto images =
+        cf::arrayOf<cf::Image>(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0));
     ASSERT_TRUE(images);
     EXPECT_EQ(images->size(), 1u);
 }
@@ -133,14 +141,17 @@ TEST_F(SimWindowServerTest, SpaceCallsAnswerFromTheWorld) {
     auto query = cf::makeArray({cf::makeNumber(inbox), cf::makeNumber(away)});
     auto spaces = cg::CGSCopySpacesForWindows(sim::kSimConnectionID, cg::kCGSAllSpacesMask, query);
     ASSERT_TRUE(spaces);
-    EXPECT_TRUE(cf::CFEqual(spaces, cf::makeArray({cf::makeNumber(std::uint64_t(other)),
-                                                   cf::makeNumber(std::uint64_t(sim::kDesktopSpace))})));
+    EXPECT_TRUE(
+        cf::CFEqual(spaces, cf::makeArray({cf::makeNumber(std::uint64_t(other)),
+                                           cf::makeNumber(std::uint64_t(sim::kDesktopSpace))})));
     cg::CGWindowLevel level = 42;
-    EXPECT_EQ(cg::CGSGetWindowLevel(sim::kSimConnectionID, 99999, &level), cg::kCGErrorIllegalArgument);
+    EXPECT_EQ(cg::CGSGetWindowLevel(sim::kSimConnectionID, 99999, &level),
+              cg::kCGErrorIllegalArgument);
     EXPECT_EQ(level, 42);
     cf::TypeRef title;
-    EXPECT_EQ(cg::CGSCopyWindowProperty(sim::kSimConnectionID, inbox, "kCGSWindowSomethingElse", &title),
-              cg::kCGErrorIllegalArgument);
+    EXPECT_EQ(
+        cg::CGSCopyWindowProperty(sim::kSimConnectionID, inbox, "kCGSWindowSomethingElse", &title),
+        cg::kCGErrorIllegalArgument);
     EXPECT_EQ(cg::CGSCopyWindowProperty(sim::kSimConnectionID, inbox, cg::kCGSWindowTitle, &title),
               cg::kCGErrorSuccess);
     EXPECT_TRUE(cf::CFEqual(title, cf::makeString("Inbox — Mail")));
@@ -192,12 +203,16 @@ TEST(ScenarioLoaderWindowServer, NamesThePathOfABrokenWindowServerKey) {
     } cases[] = {
         {"unknown Space", R"({"applications": [{"name": "A", "windows": [{"spaces": [2]}]}]})",
          "$.applications[0].windows[0].spaces: no Space 2"},
-        {"Space id not whole", R"({"applications": [{"name": "A", "windows": [{"spaces": [1.5]}]}]})",
+        {"Space id not whole",
+         R"({"applications": [{"name": "A", "windows": [{"spaces": [1.5]}]}]})",
          "$.applications[0].windows[0].spaces[0]: expected a Space id (a whole number from 1)"},
-        {"Space listed twice", R"({"spaces": [{"id": 3}, {"id": 3}]})", "$.spaces[1].id: Space 3 is listed twice"},
+        {"Space listed twice", R"({"spaces": [{"id": 3}, {"id": 3}]})",
+         "$.spaces[1].id: Space 3 is listed twice"},
         {"Space without id", R"({"spaces": [{"onScreen": true}]})", "$.spaces[0].id: missing"},
-        {"level out of range", R"({"applications": [{"name": "A", "windows": [{"level": 3000000000}]}]})",
-         "$.applications[0].windows[0].level: expected a whole number from -2147483648 to 2147483647"},
+        {"level out of range",
+         R"({"applications": [{"name": "A", "windows": [{"level": 3000000000}]}]})",
+         "$.applications[0].windows[0].level: expected a whole number from -2147483648 to "
+         "2147483647"},
         {"bad colour", R"({"applications": [{"name": "A", "colour": "red"}]})",
          "$.applications[0].colour: expected a colour \"#rrggbb\""},
     };

@@ -37,7 +37,8 @@ std::optional<CGWindowDescriptor> windowDescriptorFromInfo(const cf::DictionaryR
     f.windowID = number->uint32Value();
     if (auto name = cf::cast<cf::String>(entry->value(cg::kCGWindowName))) f.title = name->value();
     f.bounds = boundsOf(*entry);
-    if (auto owner = numberValue(entry->value(cg::kCGWindowOwnerPID))) f.ownerPID = owner->int32Value();
+    if (auto owner = numberValue(entry->value(cg::kCGWindowOwnerPID)))
+        f.ownerPID = owner->int32Value();
     if (auto layer = numberValue(entry->value(cg::kCGWindowLayer))) f.layer = layer->int64Value();
     if (auto alpha = numberValue(entry->value(cg::kCGWindowAlpha))) f.alpha = alpha->doubleValue();
     if (auto onScreen = numberValue(entry->value(cg::kCGWindowIsOnscreen))) {

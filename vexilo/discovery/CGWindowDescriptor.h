@@ -16,7 +16,7 @@
 namespace vexilo {
 
 class CGWindowDescriptor {
-public:
+  public:
     struct Fields {
         platform::cg::CGWindowID windowID = 0;
         std::optional<std::string> title;
@@ -44,13 +44,14 @@ public:
                a.f_.isOnScreen == b.f_.isOnScreen;
     }
 
-private:
+  private:
     Fields f_;
 };
 
 // The descriptor of one window-list entry; absent when the entry has no window number (missing,
 // or not a number). Every other field falls back on its own: no title, zero bounds parts, owner
 // 0, layer 0, alpha 1.0, not on screen.
-std::optional<CGWindowDescriptor> windowDescriptorFromInfo(const platform::cf::DictionaryRef& entry);
+std::optional<CGWindowDescriptor> windowDescriptorFromInfo(
+    const platform::cf::DictionaryRef& entry);
 
 }  // namespace vexilo

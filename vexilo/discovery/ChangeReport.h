@@ -13,7 +13,7 @@
 namespace vexilo {
 
 class ChangeReport {
-public:
+  public:
     ChangeReport() = default;
     ChangeReport(WindowSet added, std::unordered_set<platform::cg::CGWindowID> removed,
                  WindowSet modified)
@@ -31,7 +31,7 @@ public:
     // The report with three empty sets, made once.
     static const ChangeReport& empty();
 
-private:
+  private:
     WindowSet added_;
     std::unordered_set<platform::cg::CGWindowID> removed_;
     WindowSet modified_;

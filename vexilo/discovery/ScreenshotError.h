@@ -4,7 +4,8 @@
 namespace vexilo {
 
 enum class ScreenshotError {
-    permissionDenied,  // the service or the library is headless, or there is no screen-capture grant
+    permissionDenied,  // the service or the library is headless, or there is no screen-capture
+                       // grant
     captureFailure,    // the window server gave no image
     invalidWindow,     // for callers; the capture never raises it
     timeout,           // for callers; the capture never raises it

@@ -67,7 +67,8 @@ Task<ScreenshotService::CaptureMap> captureBatch(ScreenshotService service,
     if (!captureAllowed(service) || !cachedScreenCaptureAccess()) {
         co_return ScreenshotService::CaptureMap();
     }
-    auto body = [service, windowIDs = std::move(windowIDs), maxConcurrent](TaskGroup<Captured>& group) {
+    auto body = [service, windowIDs = std::move(windowIDs),
+                 maxConcurrent](TaskGroup<Captured>& group) {
         return captureInGroup(group, service, windowIDs, maxConcurrent);
     };
     auto images = co_await platform::runtime::withTaskGroup<Captured>(std::move(body));
@@ -82,8 +83,8 @@ std::expected<platform::cf::ImageRef, ScreenshotError> ScreenshotService::captur
         return std::unexpected(ScreenshotError::permissionDenied);
     }
     const CGWindowID windows[] = {windowID};
-    const auto images = captureWindowList(mainConnectionID(), windows,
-                                          CaptureOptions{CaptureOptions::bit11, CaptureOptions::bit9});
+    const auto images = captureWindowList(
+        mainConnectionID(), windows, CaptureOptions{CaptureOptions::bit11, CaptureOptions::bit9});
     if (!images || images->empty()) return std::unexpected(ScreenshotError::captureFailure);
     return images->front();
 }

@@ -29,8 +29,8 @@ struct ScreenshotService {
     // The images of the windows that could be captured, by window id; captures run on the shared
     // executor, at most `maxConcurrent` at a time (one at a time for 0 or less). Answers an empty
     // map at once when capturing is not allowed. The task keeps its own copy of the service.
-    platform::runtime::Task<CaptureMap> captureWindows(std::vector<platform::cg::CGWindowID> windowIDs,
-                                                       int maxConcurrent) const;
+    platform::runtime::Task<CaptureMap> captureWindows(
+        std::vector<platform::cg::CGWindowID> windowIDs, int maxConcurrent) const;
 };
 
 }  // namespace vexilo

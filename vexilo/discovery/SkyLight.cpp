@@ -92,7 +92,8 @@ void showSpaces(CGSConnectionID connection, std::span<const SpaceID> spaces) {
     SkyLightLoader::shared().showSpaces(connection, spaces);
 }
 
-void addWindowsToSpace(CGSConnectionID connection, SpaceID space, std::span<const CGWindowID> windows) {
+void addWindowsToSpace(CGSConnectionID connection, SpaceID space,
+                       std::span<const CGWindowID> windows) {
     SkyLightLoader::shared().addWindowsToSpace(connection, space, windows);
 }
 

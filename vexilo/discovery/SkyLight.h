@@ -30,7 +30,7 @@ struct SkyLightTable {
 // The loader and its table. The process has one (`shared`); tests make their own. Loading is
 // safe from several threads at once: one opens the framework while the others wait for it.
 class SkyLightLoader {
-public:
+  public:
     static SkyLightLoader& shared();
 
     // Fills the table when the framework has not been opened yet; a failed open leaves it
@@ -43,7 +43,7 @@ public:
     void addWindowsToSpace(CGSConnectionID connection, SpaceID space,
                            std::span<const CGWindowID> windows);
 
-private:
+  private:
     bool open();
 
     platform::runtime::Once once_;
@@ -65,6 +65,7 @@ SkyLightTable skyLightTable();
 // Shows the Spaces, when "SLSShowSpaces" is there.
 void showSpaces(CGSConnectionID connection, std::span<const SpaceID> spaces);
 // Moves the windows into the Space, when "SLSSpaceAddWindowsAndRemoveFromSpaces" is there.
-void addWindowsToSpace(CGSConnectionID connection, SpaceID space, std::span<const CGWindowID> windows);
+void addWindowsToSpace(CGSConnectionID connection, SpaceID space,
+                       std::span<const CGWindowID> windows);
 
 }  // namespace vexilo

@@ -84,9 +84,8 @@ void SystemPermissions::refresh() {
             const auto self = weak.lock();
             storeRefreshedAnswer(self ? &self->lock_ : nullptr, screen);
         }
-        platform::runtime::mainQueue().async([weak, fresh = PermissionState{accessibility, screen}] {
-            applyRefresh(weak, fresh);
-        });
+        platform::runtime::mainQueue().async(
+            [weak, fresh = PermissionState{accessibility, screen}] { applyRefresh(weak, fresh); });
     });
 }
 
@@ -98,11 +97,14 @@ void SystemPermissions::applyRefresh(const std::weak_ptr<SystemPermissions>& wea
     self->state_.send(fresh);
 }
 
-bool SystemPermissions::isAccessibilityTrusted() const { return platform::ax::AXIsProcessTrusted(); }
+bool SystemPermissions::isAccessibilityTrusted() const {
+    return platform::ax::AXIsProcessTrusted();
+}
 
 void SystemPermissions::requestAccessibility() const {
-    const auto options = platform::cf::makeDictionary(std::vector<std::pair<std::string, platform::cf::TypeRef>>{
-        {std::string(platform::ax::kAXTrustedCheckOptionPrompt), platform::cf::booleanTrue()}});
+    const auto options =
+        platform::cf::makeDictionary(std::vector<std::pair<std::string, platform::cf::TypeRef>>{
+            {std::string(platform::ax::kAXTrustedCheckOptionPrompt), platform::cf::booleanTrue()}});
     (void)platform::ax::AXIsProcessTrustedWithOptions(options);
     openAddress(kAccessibilityPaneAddress);
 }
@@ -115,7 +117,8 @@ void SystemPermissions::requestScreenRecording() const {
     // Creating the stream is what makes the system prompt; it is released without being started.
     auto stream = platform::cg::CGDisplayStreamCreateWithDispatchQueue(
         platform::cg::CGMainDisplayID(), 1, 1, platform::cg::kCVPixelFormatType_32BGRA, nullptr,
-        platform::runtime::mainQueue(), [](platform::cg::CGDisplayStreamFrameStatus, std::uint64_t) {});
+        platform::runtime::mainQueue(),
+        [](platform::cg::CGDisplayStreamFrameStatus, std::uint64_t) {});
     stream.reset();
     openAddress(kScreenRecordingPaneAddress);
 }

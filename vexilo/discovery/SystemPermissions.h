@@ -27,7 +27,7 @@ inline constexpr std::string_view kScreenRecordingPaneAddress =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
 
 class SystemPermissions : public std::enable_shared_from_this<SystemPermissions> {
-public:
+  public:
     enum class PermissionType { accessibility, screenRecording };
 
     // The process's instance, made on first use and never destroyed.
@@ -63,7 +63,7 @@ public:
     struct Token {};
     explicit SystemPermissions(Token);
 
-private:
+  private:
     static void applyRefresh(const std::weak_ptr<SystemPermissions>& weak, PermissionState fresh);
 
     platform::runtime::CurrentValueSubject<PermissionState> state_;

@@ -87,9 +87,9 @@ std::vector<CGWindowDescriptor> WindowEnumerator::windowDescriptors(pid_t pid) c
     return windowDescriptorsForPid(pid);
 }
 
-std::optional<CGWindowID> WindowEnumerator::windowID(const AXUIElementRef& element,
-                                                     std::span<const CGWindowDescriptor> descriptors,
-                                                     const std::set<CGWindowID>& excluded) const {
+std::optional<CGWindowID> WindowEnumerator::windowID(
+    const AXUIElementRef& element, std::span<const CGWindowDescriptor> descriptors,
+    const std::set<CGWindowID>& excluded) const {
     if (auto direct = axWindowID(element)) return direct;
     return matchWindowID(element, descriptors, excluded);
 }
@@ -108,8 +108,7 @@ std::optional<CGWindowID> WindowEnumerator::matchWindowID(
         });
         if (exact) return exact;
     }
-    if (position && *position && size && *size &&
-        ((*size)->width != 0 || (*size)->height != 0)) {
+    if (position && *position && size && *size && ((*size)->width != 0 || (*size)->height != 0)) {
         auto byFrame = firstCandidate(descriptors, excluded, [&](const CGWindowDescriptor& d) {
             return frameMatches(d.bounds(), **position, **size);
         });
@@ -118,7 +117,8 @@ std::optional<CGWindowID> WindowEnumerator::matchWindowID(
     if (!wanted.empty()) {
         const std::string lowerWanted = text::lowercased(wanted);
         return firstCandidate(descriptors, excluded, [&](const CGWindowDescriptor& d) {
-            return d.title() && text::canonicallyContains(text::lowercased(*d.title()), lowerWanted);
+            return d.title() &&
+                   text::canonicallyContains(text::lowercased(*d.title()), lowerWanted);
         });
     }
     return std::nullopt;
@@ -139,10 +139,12 @@ bool WindowEnumerator::isStandardWindow(const AXUIElementRef& element) const {
     return std::isfinite((*positionRead)->x) && std::isfinite((*positionRead)->y);
 }
 
-bool WindowEnumerator::isEligibleWindow(CGWindowID window, const CGWindowDescriptor& descriptor) const {
+bool WindowEnumerator::isEligibleWindow(CGWindowID window,
+                                        const CGWindowDescriptor& descriptor) const {
     if (tooSmall(descriptor.bounds().size.width, descriptor.bounds().size.height)) return false;
     if (descriptor.alpha() <= kOpacityFloor) return false;
-    return windowLevel(mainConnectionID(), window) >= cg::CGWindowLevelForKey(cg::kCGNormalWindowLevelKey);
+    return windowLevel(mainConnectionID(), window) >=
+           cg::CGWindowLevelForKey(cg::kCGNormalWindowLevelKey);
 }
 
 bool WindowEnumerator::acceptWindow(const AXUIElementRef& element, CGWindowID window,
@@ -154,17 +156,16 @@ bool WindowEnumerator::acceptWindow(const AXUIElementRef& element, CGWindowID wi
            WindowAcceptance::accepted;
 }
 
-WindowAcceptance WindowEnumerator::acceptance(const AXUIElementRef& element, CGWindowID window,
-                                              const CGWindowDescriptor& descriptor,
-                                              const platform::appkit::NSRunningApplication& application,
-                                              const std::set<SpaceID>& onScreenSpaces,
-                                              OffScreenWindows offScreen) const {
+WindowAcceptance WindowEnumerator::acceptance(
+    const AXUIElementRef& element, CGWindowID window, const CGWindowDescriptor& descriptor,
+    const platform::appkit::NSRunningApplication& application,
+    const std::set<SpaceID>& onScreenSpaces, OffScreenWindows offScreen) const {
     const bool fullScreen = flag(isFullScreen(element));
     const bool minimized = flag(isMinimized(element));
     const auto listed = spacesForWindow(mainConnectionID(), window);
     const std::set<SpaceID> spaces(listed.begin(), listed.end());
-    const bool onVisibleSpace = std::ranges::any_of(
-        spaces, [&](SpaceID space) { return onScreenSpaces.contains(space); });
+    const bool onVisibleSpace =
+        std::ranges::any_of(spaces, [&](SpaceID space) { return onScreenSpaces.contains(space); });
 
     if (onVisibleSpace && !minimized && !descriptor.isOnScreen() && !fullScreen &&
         !application.isHidden()) {
@@ -176,7 +177,8 @@ WindowAcceptance WindowEnumerator::acceptance(const AXUIElementRef& element, CGW
         return WindowAcceptance::accepted;
     }
     if (!spaces.empty()) {
-        Logger::debug("Rejecting ghost window with stale space ID", windowDetails(window, application));
+        Logger::debug("Rejecting ghost window with stale space ID",
+                      windowDetails(window, application));
         return WindowAcceptance::staleSpace;
     }
     if (flag(isMain(element))) return WindowAcceptance::accepted;
@@ -185,7 +187,8 @@ WindowAcceptance WindowEnumerator::acceptance(const AXUIElementRef& element, CGW
     return WindowAcceptance::notMainWindow;
 }
 
-bool WindowEnumerator::isValidElement(const AXUIElementRef& element, RecordedWindowState recorded) const {
+bool WindowEnumerator::isValidElement(const AXUIElementRef& element,
+                                      RecordedWindowState recorded) const {
     if (recorded.isMinimized || recorded.isOwnerHidden) return true;
     auto positionRead = position(element);
     if (!positionRead) return false;
@@ -209,17 +212,15 @@ bool WindowEnumerator::isValidElement(const AXUIElementRef& element, RecordedWin
         });
         if (sameID) return true;
     }
-    return std::ranges::any_of(**listed, [&](const AXUIElementRef& w) {
-        return platform::cf::CFEqual(w, element);
-    });
+    return std::ranges::any_of(
+        **listed, [&](const AXUIElementRef& w) { return platform::cf::CFEqual(w, element); });
 }
 
 bool WindowEnumerator::titlesMatch(std::string_view a, std::string_view b) const {
     const auto wordsA = wordsOf(a);
     const auto wordsB = wordsOf(b);
-    const auto shared = std::ranges::count_if(wordsA, [&](const std::string& w) {
-        return wordsB.contains(w);
-    });
+    const auto shared =
+        std::ranges::count_if(wordsA, [&](const std::string& w) { return wordsB.contains(w); });
     const auto larger = std::max(wordsA.size(), wordsB.size());
     // Two titles without words share no word: 0 of 0 is no overlap.
     if (larger > 0 &&

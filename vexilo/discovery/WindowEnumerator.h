@@ -29,9 +29,9 @@ enum class OffScreenWindows { reject, allow };
 // The acceptance test's answer, naming the rule that decided it.
 enum class WindowAcceptance {
     accepted,
-    ghost,           // off screen on a Space that shows: "Rejecting ghost window"
-    staleSpace,      // off screen, only on Spaces that do not show
-    notMainWindow,   // off screen in no Space, and not the main window
+    ghost,          // off screen on a Space that shows: "Rejecting ghost window"
+    staleSpace,     // off screen, only on Spaces that do not show
+    notMainWindow,  // off screen in no Space, and not the main window
 };
 
 // The window state as the store last recorded it, for the validity test.
@@ -41,7 +41,7 @@ struct RecordedWindowState {
 };
 
 class WindowEnumerator {
-public:
+  public:
     static constexpr double kMinimumWindowSide = 100.0;
     static constexpr double kOpacityFloor = 0.01;
     static constexpr double kFrameTolerance = 2.0;

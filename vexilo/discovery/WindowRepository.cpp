@@ -151,7 +151,9 @@ std::vector<CapturedWindow> WindowRepository::windowsForBundleID(std::string_vie
 std::vector<CapturedWindow> WindowRepository::allWindows() const {
     std::lock_guard lock(cacheLock);
     std::vector<CapturedWindow> out;
-    for (const auto& entry : entries) out.insert(out.end(), entry.second.begin(), entry.second.end());
+    for (const auto& entry : entries) {
+        out.insert(out.end(), entry.second.begin(), entry.second.end());
+    }
     std::stable_sort(out.begin(), out.end(), [](const CapturedWindow& a, const CapturedWindow& b) {
         return a.lastInteractionTime() > b.lastInteractionTime();
     });
@@ -320,7 +322,8 @@ WindowSet WindowRepository::purgeInvalidWindows(pid_t pid, const ValidityTest& i
         if (const auto entry = entries.find(pid); entry != entries.end()) snapshot = entry->second;
     }
     if (snapshot.empty()) return {};
-    Logger::debug("Purify checking", pidDetail(pid) + ", cached=" + std::to_string(snapshot.size()));
+    Logger::debug("Purify checking",
+                  pidDetail(pid) + ", cached=" + std::to_string(snapshot.size()));
 
     // Failing elements by id, in the order first met; a later failure of an id replaces its
     // element.
@@ -350,9 +353,9 @@ WindowSet WindowRepository::purgeInvalidWindows(pid_t pid, const ValidityTest& i
     if (!removed.empty()) {
         std::string ids;
         for (CGWindowID id : removed) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-        Logger::debug("Purging invalid windows", pidDetail(pid) + ", count=" +
-                                                     std::to_string(removed.size()) + ", ids=[" +
-                                                     ids + "]");
+        Logger::debug(
+            "Purging invalid windows",
+            pidDetail(pid) + ", count=" + std::to_string(removed.size()) + ", ids=[" + ids + "]");
     }
     return entry == entries.end() ? WindowSet() : entry->second;
 }

@@ -33,7 +33,7 @@ namespace vexilo {
 inline constexpr double defaultPreviewCacheDuration = 30.0;
 
 class WindowRepository final : public std::enable_shared_from_this<WindowRepository> {
-public:
+  public:
     using CGWindowID = platform::cg::CGWindowID;
     using WindowIDSet = std::unordered_set<CGWindowID>;
     using ValidityTest = std::function<bool(const platform::ax::AXUIElementRef&)>;
@@ -71,7 +71,8 @@ public:
     platform::runtime::Task<WindowSet> windowsAsyncForPID(pid_t pid);
     platform::runtime::Task<std::optional<CapturedWindow>> windowAsyncWithID(CGWindowID id);
     platform::runtime::Task<std::vector<CapturedWindow>> allWindowsAsync();
-    platform::runtime::Task<std::vector<CapturedWindow>> windowsAsyncForBundleID(std::string bundleID);
+    platform::runtime::Task<std::vector<CapturedWindow>> windowsAsyncForBundleID(
+        std::string bundleID);
 
     // Merges one discovery pass of the process: suppressed ids are skipped, a record without a
     // preview takes the stored one of its id, each discovered record replaces the stored ones
@@ -118,10 +119,10 @@ public:
     // Library-internal state: the tracker and the facade edit it directly, always holding
     // cacheLock, which is not re-entrant. Nothing calls the store while holding it.
     mutable std::mutex cacheLock;
-    std::unordered_map<pid_t, WindowSet> entries;                 // guarded by cacheLock
+    std::unordered_map<pid_t, WindowSet> entries;                // guarded by cacheLock
     std::unordered_map<pid_t, WindowIDSet> suppressedWindowIDs;  // guarded by cacheLock
 
-private:
+  private:
     bool isIgnored(pid_t pid) const;
     // Called with cacheLock held.
     const CapturedWindow* firstWindowWithIDLocked(CGWindowID id, pid_t* owner) const;

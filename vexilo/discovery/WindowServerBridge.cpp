@@ -92,7 +92,8 @@ RemoteToken makeRemoteToken(pid_t pid, std::uint64_t elementID) {
 
 AXUIElementRef makeRemoteAXElement(pid_t pid, std::uint64_t elementID) {
     const RemoteToken token = makeRemoteToken(pid, elementID);
-    return ax::_AXUIElementCreateWithRemoteToken(cf::makeData(std::span<const std::uint8_t>(token)));
+    return ax::_AXUIElementCreateWithRemoteToken(
+        cf::makeData(std::span<const std::uint8_t>(token)));
 }
 
 std::vector<AXUIElementRef> probeRemoteTokenWindows(pid_t pid) {

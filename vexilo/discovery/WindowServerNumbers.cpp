@@ -8,7 +8,8 @@ namespace cf = platform::cf;
 
 cf::NumberRef numberValue(const cf::TypeRef& value) {
     if (auto number = cf::cast<cf::Number>(value)) return number;
-    if (auto boolean = cf::cast<cf::Boolean>(value)) return cf::makeNumber(boolean->value() ? 1 : 0);
+    if (auto boolean = cf::cast<cf::Boolean>(value))
+        return cf::makeNumber(boolean->value() ? 1 : 0);
     return nullptr;
 }
 

@@ -3,7 +3,8 @@
 namespace vexilo {
 
 // Records hash by id alone, so every record of one id sits in the bucket of any record with it.
-const CapturedWindow* firstWindowWithSameID(const WindowSet& windows, const CapturedWindow& record) {
+const CapturedWindow* firstWindowWithSameID(const WindowSet& windows,
+                                            const CapturedWindow& record) {
     if (windows.empty()) return nullptr;
     const std::size_t bucket = windows.bucket(record);
     for (auto it = windows.begin(bucket); it != windows.end(bucket); ++it) {

@@ -14,13 +14,15 @@ namespace {
 TEST(WindowServerEntryPoints, AnswerNothingWithoutAWindowServer) {
     EXPECT_FALSE(cg::CGWindowListCopyWindowInfo(cg::kCGWindowListExcludeDesktopElements, 0));
     EXPECT_EQ(cg::CGSMainConnectionID(), 0u);
-    EXPECT_FALSE(cg::CGSCopySpacesForWindows(1, cg::kCGSAllSpacesMask, cf::makeArray({cf::makeNumber(5)})));
+    EXPECT_FALSE(
+        cg::CGSCopySpacesForWindows(1, cg::kCGSAllSpacesMask, cf::makeArray({cf::makeNumber(5)})));
     cg::CGWindowLevel level = 7;
     EXPECT_EQ(cg::CGSGetWindowLevel(1, 5, &level), cg::kCGErrorInvalidConnection);
     EXPECT_EQ(level, 7);
     EXPECT_EQ(cg::CGSGetWindowLevel(1, 5, nullptr), cg::kCGErrorIllegalArgument);
     cf::TypeRef value = cf::makeNumber(1);
-    EXPECT_EQ(cg::CGSCopyWindowProperty(1, 5, cg::kCGSWindowTitle, &value), cg::kCGErrorInvalidConnection);
+    EXPECT_EQ(cg::CGSCopyWindowProperty(1, 5, cg::kCGSWindowTitle, &value),
+              cg::kCGErrorInvalidConnection);
     EXPECT_FALSE(value);
     const cg::CGWindowID windows[] = {5};
     EXPECT_FALSE(cg::CGSHWCaptureWindowList(1, windows, 1, 0xA00));

@@ -160,9 +160,11 @@ std::vector<std::string> seededOrder(std::uint64_t seed) {
     for (int i = 0; i < 6; ++i) {
         for (auto* queue : {&a, &b, &c}) {
             queue->async(
-                [&order, queue, i] { order.push_back(queue->label() + std::to_string(i)); });
+                [&order, entry = queue->label() + std::to_string(i)] { order.push_back(entry); });
         }
-        globalExecutor().async([&order, i] { order.push_back("g" + std::to_string(i)); });
+        globalExecutor().async([&order, entry = std::string("g").append(std::to_string(i))] {
+            order.push_back(entry);
+        });
     }
     runtime.runUntilIdle();
     return order;

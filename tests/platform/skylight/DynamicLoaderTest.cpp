@@ -1,5 +1,3 @@
-#include "platform/skylight/DynamicLoader.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 
 #include "platform/cf/Array.h"
 #include "platform/cf/Number.h"
+#include "platform/skylight/DynamicLoader.h"
 #include "platform/skylight/SkyLight.h"
 
 namespace sl = platform::skylight;
@@ -16,7 +15,7 @@ namespace {
 
 // A framework with a chosen set of functions, recording the Spaces it is asked to show.
 class FakeSkyLight final : public sl::Backend {
-public:
+  public:
     std::set<std::string> symbols = {"SLSShowSpaces", "SLSSpaceCreate", "NotAStandInFunction"};
     int shown = 0;
 
@@ -24,20 +23,28 @@ public:
     bool hasSymbol(std::string_view, std::string_view symbol) override {
         return symbols.contains(std::string(symbol));
     }
-    std::int32_t setFrontProcessWithOptions(sl::ProcessSerialNumber, sl::CGWindowID, std::uint32_t) override {
+    std::int32_t setFrontProcessWithOptions(sl::ProcessSerialNumber, sl::CGWindowID,
+                                            std::uint32_t) override {
         return 0;
     }
-    std::int32_t postEventRecordTo(sl::ProcessSerialNumber, std::span<const std::uint8_t>) override { return 0; }
-    sl::CGSSpaceID spaceCreate(sl::CGSConnectionID, std::int32_t, const platform::cf::TypeRef&) override {
+    std::int32_t postEventRecordTo(sl::ProcessSerialNumber,
+                                   std::span<const std::uint8_t>) override {
+        return 0;
+    }
+    sl::CGSSpaceID spaceCreate(sl::CGSConnectionID, std::int32_t,
+                               const platform::cf::TypeRef&) override {
         return 9;
     }
-    std::int32_t spaceSetAbsoluteLevel(sl::CGSConnectionID, sl::CGSSpaceID, std::int32_t) override { return 0; }
+    std::int32_t spaceSetAbsoluteLevel(sl::CGSConnectionID, sl::CGSSpaceID, std::int32_t) override {
+        return 0;
+    }
     std::int32_t showSpaces(sl::CGSConnectionID, const platform::cf::ArrayRef& spaces) override {
         shown += static_cast<int>(spaces->count());
         return 0;
     }
     std::int32_t spaceAddWindowsAndRemoveFromSpaces(sl::CGSConnectionID, sl::CGSSpaceID,
-                                                    const platform::cf::ArrayRef&, std::int32_t) override {
+                                                    const platform::cf::ArrayRef&,
+                                                    std::int32_t) override {
         return 0;
     }
 };
@@ -49,7 +56,8 @@ TEST(DynamicLoader, OpensOnlyWhatTheFrameworkHasAndFindsOnlyItsFunctions) {
 
     auto fake = std::make_shared<FakeSkyLight>();
     sl::installBackend(fake);
-    EXPECT_EQ(sl::dlopen("/System/Library/PrivateFrameworks/Other.framework/Other", RTLD_LAZY), nullptr);
+    EXPECT_EQ(sl::dlopen("/System/Library/PrivateFrameworks/Other.framework/Other", RTLD_LAZY),
+              nullptr);
     void* handle = sl::dlopen(kPath.c_str(), RTLD_LAZY);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(sl::dlopen(kPath.c_str(), RTLD_NOW), handle);
@@ -57,7 +65,7 @@ TEST(DynamicLoader, OpensOnlyWhatTheFrameworkHasAndFindsOnlyItsFunctions) {
     EXPECT_EQ(sl::dlsym(handle, "SLPSPostEventRecordTo"), nullptr);  // not in this framework
     EXPECT_EQ(sl::dlsym(handle, "NotAStandInFunction"), nullptr);    // nothing to call
     int local = 0;
-    EXPECT_EQ(sl::dlsym(&local, "SLSShowSpaces"), nullptr);          // not a handle
+    EXPECT_EQ(sl::dlsym(&local, "SLSShowSpaces"), nullptr);  // not a handle
     void* show = sl::dlsym(handle, "SLSShowSpaces");
     ASSERT_NE(show, nullptr);
     auto showSpaces = reinterpret_cast<sl::SLSShowSpacesFn>(show);

@@ -1,5 +1,3 @@
-#include "vexilo/discovery/CGWindowDescriptor.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
 #include "tests/support/DesktopFixture.h"
+#include "vexilo/discovery/CGWindowDescriptor.h"
 #include "vexilo/discovery/WindowServerBridge.h"
 
 namespace cf = platform::cf;
@@ -30,7 +29,8 @@ Entry fullEntry() {
     return {
         {"kCGWindowNumber", cf::makeNumber(1234)},
         {"kCGWindowName", str("Inbox")},
-        {"kCGWindowBounds", bounds({{"X", num(10)}, {"Y", num(20)}, {"Width", num(300)}, {"Height", num(200)}})},
+        {"kCGWindowBounds",
+         bounds({{"X", num(10)}, {"Y", num(20)}, {"Width", num(300)}, {"Height", num(200)}})},
         {"kCGWindowOwnerPID", cf::makeNumber(412)},
         {"kCGWindowLayer", cf::makeNumber(3)},
         {"kCGWindowAlpha", num(0.5)},
@@ -47,7 +47,8 @@ Entry with(Entry entry, const std::string& key, cf::TypeRef value) {
 // Each key falls back on its own when it is missing or holds another type; only the window
 // number is required.
 TEST(CGWindowDescriptor, EachKeyFallsBackOnItsOwnWhenMissingOrOfAnotherType) {
-    const CGWindowDescriptor::Fields full{1234, "Inbox", cg::CGRectMake(10, 20, 300, 200), 412, 3, 0.5, true};
+    const CGWindowDescriptor::Fields full{1234, "Inbox", cg::CGRectMake(10, 20, 300, 200), 412, 3,
+                                          0.5,  true};
     auto expect = [&](auto change) {
         CGWindowDescriptor::Fields f = full;
         change(f);
@@ -60,30 +61,42 @@ TEST(CGWindowDescriptor, EachKeyFallsBackOnItsOwnWhenMissingOrOfAnotherType) {
     } cases[] = {
         {"every key", fullEntry(), expect([](auto&) {})},
         {"no window number", with(fullEntry(), "kCGWindowNumber", nullptr), std::nullopt},
-        {"window number as a string", with(fullEntry(), "kCGWindowNumber", str("1234")), std::nullopt},
-        {"window number as a Boolean counts as a number", with(fullEntry(), "kCGWindowNumber", cf::booleanTrue()),
+        {"window number as a string", with(fullEntry(), "kCGWindowNumber", str("1234")),
+         std::nullopt},
+        {"window number as a Boolean counts as a number",
+         with(fullEntry(), "kCGWindowNumber", cf::booleanTrue()),
          expect([](auto& f) { f.windowID = 1; })},
-        {"negative window number clamps to 0", with(fullEntry(), "kCGWindowNumber", cf::makeNumber(-5)),
+        {"negative window number clamps to 0",
+         with(fullEntry(), "kCGWindowNumber", cf::makeNumber(-5)),
          expect([](auto& f) { f.windowID = 0; })},
-        {"no name", with(fullEntry(), "kCGWindowName", nullptr), expect([](auto& f) { f.title.reset(); })},
-        {"name as a number", with(fullEntry(), "kCGWindowName", num(7)), expect([](auto& f) { f.title.reset(); })},
+        {"no name", with(fullEntry(), "kCGWindowName", nullptr),
+         expect([](auto& f) { f.title.reset(); })},
+        {"name as a number", with(fullEntry(), "kCGWindowName", num(7)),
+         expect([](auto& f) { f.title.reset(); })},
         {"no bounds", with(fullEntry(), "kCGWindowBounds", nullptr),
          expect([](auto& f) { f.bounds = cg::CGRectZero; })},
         {"bounds as a list", with(fullEntry(), "kCGWindowBounds", cf::makeArray({num(1), num(2)})),
          expect([](auto& f) { f.bounds = cg::CGRectZero; })},
-        {"bounds with only X and Y", with(fullEntry(), "kCGWindowBounds", bounds({{"X", num(10)}, {"Y", num(20)}})),
+        {"bounds with only X and Y",
+         with(fullEntry(), "kCGWindowBounds", bounds({{"X", num(10)}, {"Y", num(20)}})),
          expect([](auto& f) { f.bounds = cg::CGRectMake(10, 20, 0, 0); })},
         {"bounds width as a string",
-         with(fullEntry(), "kCGWindowBounds",
-              bounds({{"X", num(10)}, {"Y", num(20)}, {"Width", str("300")}, {"Height", num(200)}})),
+         with(
+             fullEntry(), "kCGWindowBounds",
+             bounds({{"X", num(10)}, {"Y", num(20)}, {"Width", str("300")}, {"Height", num(200)}})),
          expect([](auto& f) { f.bounds = cg::CGRectMake(10, 20, 0, 200); })},
-        {"no owner", with(fullEntry(), "kCGWindowOwnerPID", nullptr), expect([](auto& f) { f.ownerPID = 0; })},
+        {"no owner", with(fullEntry(), "kCGWindowOwnerPID", nullptr),
+         expect([](auto& f) { f.ownerPID = 0; })},
         {"owner as a string", with(fullEntry(), "kCGWindowOwnerPID", str("412")),
          expect([](auto& f) { f.ownerPID = 0; })},
-        {"no layer", with(fullEntry(), "kCGWindowLayer", nullptr), expect([](auto& f) { f.layer = 0; })},
-        {"layer as a string", with(fullEntry(), "kCGWindowLayer", str("3")), expect([](auto& f) { f.layer = 0; })},
-        {"no alpha", with(fullEntry(), "kCGWindowAlpha", nullptr), expect([](auto& f) { f.alpha = 1.0; })},
-        {"alpha as a string", with(fullEntry(), "kCGWindowAlpha", str("0.5")), expect([](auto& f) { f.alpha = 1.0; })},
+        {"no layer", with(fullEntry(), "kCGWindowLayer", nullptr),
+         expect([](auto& f) { f.layer = 0; })},
+        {"layer as a string", with(fullEntry(), "kCGWindowLayer", str("3")),
+         expect([](auto& f) { f.layer = 0; })},
+        {"no alpha", with(fullEntry(), "kCGWindowAlpha", nullptr),
+         expect([](auto& f) { f.alpha = 1.0; })},
+        {"alpha as a string", with(fullEntry(), "kCGWindowAlpha", str("0.5")),
+         expect([](auto& f) { f.alpha = 1.0; })},
         {"no on-screen flag", with(fullEntry(), "kCGWindowIsOnscreen", nullptr),
          expect([](auto& f) { f.isOnScreen = false; })},
         {"on-screen flag as a number", with(fullEntry(), "kCGWindowIsOnscreen", cf::makeNumber(1)),
@@ -100,17 +113,19 @@ TEST(CGWindowDescriptor, EachKeyFallsBackOnItsOwnWhenMissingOrOfAnotherType) {
 }
 
 class WindowListTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     pid_t mail = world.launchApp({.name = "Mail", .pid = 412});
     pid_t notes = world.launchApp({.name = "Notes"});
     sim::SpaceID otherSpace = world.addSpace({});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
-    CGWindowID offScreen = world.openWindow(mail, {.title = "Drafts", .spaces = std::vector<sim::SpaceID>{otherSpace}});
+    CGWindowID offScreen = world.openWindow(
+        mail, {.title = "Drafts", .spaces = std::vector<sim::SpaceID>{otherSpace}});
     CGWindowID palette = world.openWindow(mail, {.title = "Palette", .layer = 3});
     CGWindowID note = world.openWindow(notes, {.title = "Note"});
 };
 
-TEST_F(WindowListTest, DescriptorsOfAProcessKeepItsLayerZeroWindowsOnScreenOrNotInWindowServerOrder) {
+TEST_F(WindowListTest,
+       DescriptorsOfAProcessKeepItsLayerZeroWindowsOnScreenOrNotInWindowServerOrder) {
     const auto descriptors = vexilo::windowDescriptorsForPid(mail);
     ASSERT_EQ(descriptors.size(), 2u);
     // Front to back: the later window opened in front.
@@ -138,7 +153,8 @@ TEST_F(WindowListTest, UnreadableWindowListGivesNoDescriptorsAndNoSpaces) {
 }
 
 TEST_F(WindowListTest, EntriesThatDoNotParseAreSkipped) {
-    world.addRawWindowListEntry(cf::makeDictionary(Entry{{"kCGWindowOwnerPID", cf::makeNumber(mail)}}));
+    world.addRawWindowListEntry(
+        cf::makeDictionary(Entry{{"kCGWindowOwnerPID", cf::makeNumber(mail)}}));
     EXPECT_EQ(vexilo::windowDescriptorsForPid(mail).size(), 2u);
 }
 
@@ -154,19 +170,22 @@ TEST_F(WindowListTest, OnScreenSpacesComeFromOnScreenLayerZeroWindowsOnly) {
     world.setWindowSpaces(offScreen, {lonelySpace});
     world.setGhost(offScreen, true);
     const cf::TypeRef number = cf::makeNumber(offScreen);
-    world.addRawWindowListEntry(cf::makeDictionary(Entry{{"kCGWindowNumber", number},
-                                                         {"kCGWindowIsOnscreen", cf::booleanTrue()}}));
-    world.addRawWindowListEntry(cf::makeDictionary(Entry{{"kCGWindowNumber", number},
-                                                         {"kCGWindowLayer", cf::makeNumber(0)}}));
-    world.addRawWindowListEntry(cf::makeDictionary(Entry{{"kCGWindowNumber", str("x")},
-                                                         {"kCGWindowLayer", cf::makeNumber(0)},
-                                                         {"kCGWindowIsOnscreen", cf::booleanTrue()}}));
+    world.addRawWindowListEntry(cf::makeDictionary(
+        Entry{{"kCGWindowNumber", number}, {"kCGWindowIsOnscreen", cf::booleanTrue()}}));
+    world.addRawWindowListEntry(cf::makeDictionary(
+        Entry{{"kCGWindowNumber", number}, {"kCGWindowLayer", cf::makeNumber(0)}}));
+    world.addRawWindowListEntry(
+        cf::makeDictionary(Entry{{"kCGWindowNumber", str("x")},
+                                 {"kCGWindowLayer", cf::makeNumber(0)},
+                                 {"kCGWindowIsOnscreen", cf::booleanTrue()}}));
     EXPECT_EQ(vexilo::onScreenSpaceIDs(), (std::set<vexilo::SpaceID>{sim::kDesktopSpace}));
 
-    world.addRawWindowListEntry(cf::makeDictionary(Entry{{"kCGWindowNumber", number},
-                                                         {"kCGWindowLayer", cf::makeNumber(0)},
-                                                         {"kCGWindowIsOnscreen", cf::makeNumber(1)}}));
-    EXPECT_EQ(vexilo::onScreenSpaceIDs(), (std::set<vexilo::SpaceID>{sim::kDesktopSpace, lonelySpace}));
+    world.addRawWindowListEntry(
+        cf::makeDictionary(Entry{{"kCGWindowNumber", number},
+                                 {"kCGWindowLayer", cf::makeNumber(0)},
+                                 {"kCGWindowIsOnscreen", cf::makeNumber(1)}}));
+    EXPECT_EQ(vexilo::onScreenSpaceIDs(),
+              (std::set<vexilo::SpaceID>{sim::kDesktopSpace, lonelySpace}));
 }
 
 }  // namespace

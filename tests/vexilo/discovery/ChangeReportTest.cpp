@@ -1,5 +1,3 @@
-#include "vexilo/discovery/ChangeReport.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "tests/vexilo/discovery/WindowRecords.h"
+#include "vexilo/discovery/ChangeReport.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ CapturedWindow window(platform::cg::CGWindowID id, std::optional<std::string> ti
 }
 
 // A changed copy of `base`: same id, owner and element.
-CapturedWindow edited(const CapturedWindow& base, const std::function<void(CapturedWindow::Fields&)>& edit) {
+CapturedWindow edited(const CapturedWindow& base,
+                      const std::function<void(CapturedWindow::Fields&)>& edit) {
     CapturedWindow::Fields fields = base.fields();
     edit(fields);
     return CapturedWindow(std::move(fields));
@@ -54,8 +54,8 @@ TEST(ChangeReport, VisiblePropertiesMakeModificationsAndOtherFieldsDoNot) {
         {"only bundle id", edited(base, [](auto& f) { f.ownerBundleID = "com.other"; }), false},
         {"only Space and display",
          edited(base, [](auto& f) { f.desktopSpace = 3, f.owningDisplayID = 2; }), false},
-        {"only times", edited(base, [](auto& f) { f.lastInteractionTime += std::chrono::hours(1); }),
-         false},
+        {"only times",
+         edited(base, [](auto& f) { f.lastInteractionTime += std::chrono::hours(1); }), false},
         {"only preview", withPreview, false},
         // The same rectangle written with a negative width.
         {"same rectangle unstandardised",

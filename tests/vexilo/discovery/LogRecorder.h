@@ -12,7 +12,7 @@
 namespace testsupport {
 
 class LogRecorder {
-public:
+  public:
     LogRecorder() {
         vexilo::Logger::setEnabled(true);
         vexilo::Logger::setHandler([this](vexilo::Logger::Level, std::string_view message,

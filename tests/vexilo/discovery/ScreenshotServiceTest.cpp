@@ -1,5 +1,3 @@
-#include "vexilo/discovery/ScreenshotService.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 
 #include "tests/support/DesktopFixture.h"
 #include "vexilo/discovery/LibraryHeadless.h"
+#include "vexilo/discovery/ScreenshotService.h"
 #include "vexilo/discovery/SystemPermissions.h"
 
 namespace {
@@ -17,14 +16,15 @@ using vexilo::ScreenshotError;
 using vexilo::ScreenshotService;
 using namespace std::chrono_literals;
 
-std::optional<ScreenshotError> errorOf(const std::expected<platform::cf::ImageRef, ScreenshotError>& r) {
+std::optional<ScreenshotError> errorOf(
+    const std::expected<platform::cf::ImageRef, ScreenshotError>& r) {
     if (r) return std::nullopt;
     return r.error();
 }
 
 // Each test runs in its own process, so the cached screen-capture answer starts unasked.
 class ScreenshotServiceTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     ~ScreenshotServiceTest() override { vexilo::setLibraryHeadless(false); }
 
     std::vector<sim::JournalEntry> callsOf(std::string_view call) const {
@@ -72,11 +72,9 @@ TEST_F(ScreenshotServiceTest, HeadlessServiceOrLibraryIsDeniedWithoutAskingAnyth
 TEST_F(ScreenshotServiceTest, WithoutTheGrantCapturesAreDeniedUntilARefreshSeesIt) {
     world.setScreenCaptureGranted(false);
     const ScreenshotService service;
-    EXPECT_EQ(errorOf(service.capture(inbox)),
-              ScreenshotError::permissionDenied);
+    EXPECT_EQ(errorOf(service.capture(inbox)), ScreenshotError::permissionDenied);
     world.setScreenCaptureGranted(true);
-    EXPECT_EQ(errorOf(service.capture(inbox)),
-              ScreenshotError::permissionDenied);
+    EXPECT_EQ(errorOf(service.capture(inbox)), ScreenshotError::permissionDenied);
     EXPECT_TRUE(runtime.runBlocking(service.captureWindows({inbox}, 4)).empty());
     EXPECT_TRUE(callsOf("CGSHWCaptureWindowList").empty());
 
@@ -94,8 +92,7 @@ TEST_F(ScreenshotServiceTest, WindowWithoutAnImageIsACaptureFailure) {
     } cases[] = {{"unknown window", 4242}, {"window the server refuses", broken}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(errorOf(ScreenshotService{}.capture(c.id)),
-                  ScreenshotError::captureFailure);
+        EXPECT_EQ(errorOf(ScreenshotService{}.capture(c.id)), ScreenshotError::captureFailure);
     }
 }
 
@@ -103,8 +100,8 @@ TEST_F(ScreenshotServiceTest, BatchAnswersTheWindowsThatGaveAnImageOncePerId) {
     const CGWindowID drafts = world.openWindow(mail, {.title = "Drafts"});
     const CGWindowID broken = world.openWindow(mail, {.title = "Broken"});
     world.failCapture(broken);
-    const auto images =
-        runtime.runBlocking(ScreenshotService{}.captureWindows({inbox, broken, drafts, inbox, 4242}, 2));
+    const auto images = runtime.runBlocking(
+        ScreenshotService{}.captureWindows({inbox, broken, drafts, inbox, 4242}, 2));
     EXPECT_EQ(images.size(), 2u);
     EXPECT_TRUE(images.contains(inbox));
     EXPECT_TRUE(images.contains(drafts));

@@ -23,8 +23,9 @@ using namespace std::chrono_literals;
 // Forwards every call to the simulated window server and records the most captures that were
 // inside it at once.
 class CaptureCounter final : public cg::WindowServerBackend {
-public:
-    explicit CaptureCounter(std::shared_ptr<cg::WindowServerBackend> inner) : inner_(std::move(inner)) {}
+  public:
+    explicit CaptureCounter(std::shared_ptr<cg::WindowServerBackend> inner)
+        : inner_(std::move(inner)) {}
 
     cf::ArrayRef copyWindowInfo(cg::CGWindowListOption option, cg::CGWindowID relative) override {
         return inner_->copyWindowInfo(option, relative);
@@ -56,7 +57,7 @@ public:
 
     int takeMost() { return most_.exchange(0); }
 
-private:
+  private:
     std::shared_ptr<cg::WindowServerBackend> inner_;
     std::atomic<int> inFlight_{0};
     std::atomic<int> most_{0};
@@ -81,7 +82,8 @@ TEST(ScreenshotServiceThreads, BatchNeverHasMoreCapturesInFlightThanItsLimit) {
     } cases[] = {{4, 4}, {1, 1}, {0, 1}, {-1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE("limit " + std::to_string(c.limit));
-        const auto batch = platform::runtime::spawn(vexilo::ScreenshotService{}.captureWindows(ids, c.limit));
+        const auto batch =
+            platform::runtime::spawn(vexilo::ScreenshotService{}.captureWindows(ids, c.limit));
         const auto images = batch.waitFor(60s);
         ASSERT_TRUE(images) << "the batch did not finish";
         EXPECT_EQ(images->size(), ids.size());

@@ -1,5 +1,3 @@
-#include "vexilo/discovery/SkyLight.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,31 +6,32 @@
 #include <vector>
 
 #include "tests/support/DesktopFixture.h"
+#include "vexilo/discovery/SkyLight.h"
 
 using platform::cg::CGWindowID;
 
 namespace {
 
-constexpr std::array<const char*, 6> kFunctions = {
-    "_SLPSSetFrontProcessWithOptions", "SLPSPostEventRecordTo",
-    "SLSSpaceCreate",                  "SLSSpaceSetAbsoluteLevel",
-    "SLSShowSpaces",                   "SLSSpaceAddWindowsAndRemoveFromSpaces",
-};
+constexpr auto& kFunctions = platform::skylight::kSkyLightFunctionNames;
 
 class SkyLightTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     std::vector<std::string> skyLightCalls() const {
         std::vector<std::string> calls;
         for (const auto& e : world.journal()) {
-            if (e.area == "skylight") calls.push_back(e.call + (e.name.empty() ? "" : " " + e.name));
+            if (e.area == "skylight")
+                calls.push_back(e.call + (e.name.empty() ? "" : " " + e.name));
         }
         return calls;
     }
     // Which slots of the table are filled, in table order.
     static std::vector<bool> filled(const vexilo::SkyLightTable& t) {
-        return {t.setFrontProcessWithOptions != nullptr, t.postEventRecordTo != nullptr,
-                t.spaceCreate != nullptr,                t.spaceSetAbsoluteLevel != nullptr,
-                t.showSpaces != nullptr,                 t.spaceAddWindowsAndRemoveFromSpaces != nullptr};
+        return {t.setFrontProcessWithOptions != nullptr,
+                t.postEventRecordTo != nullptr,
+                t.spaceCreate != nullptr,
+                t.spaceSetAbsoluteLevel != nullptr,
+                t.showSpaces != nullptr,
+                t.spaceAddWindowsAndRemoveFromSpaces != nullptr};
     }
 
     pid_t notes = world.launchApp({.name = "Notes"});
@@ -45,7 +44,7 @@ TEST_F(SkyLightTest, LoadsTheFrameworkByPathOnceAndLooksUpTheSixNamesInOrder) {
     loader.load();
     const std::string path = "/System/Library/PrivateFrameworks/SkyLight.framework/SkyLight";
     std::vector<std::string> expected = {"dlopen " + path};
-    for (const char* name : kFunctions) expected.push_back(std::string("dlsym ") + name);
+    for (std::string_view name : kFunctions) expected.push_back("dlsym " + std::string(name));
     EXPECT_EQ(skyLightCalls(), expected);
     EXPECT_NE(loader.table().handle, nullptr);
     EXPECT_EQ(filled(loader.table()), std::vector<bool>(6, true));
@@ -62,7 +61,8 @@ TEST_F(SkyLightTest, MissingFrameworkLeavesEverySlotEmptyAndIsTriedAgain) {
     const std::vector<CGWindowID> windows = {note};
     loader.showSpaces(vexilo::mainConnectionID(), spaces);
     loader.addWindowsToSpace(vexilo::mainConnectionID(), 1, windows);
-    EXPECT_EQ(std::ranges::count_if(skyLightCalls(), [](const std::string& c) { return c.starts_with("dlopen"); }),
+    EXPECT_EQ(std::ranges::count_if(skyLightCalls(),
+                                    [](const std::string& c) { return c.starts_with("dlopen"); }),
               3);
 
     world.setSkyLightAvailable(true);
@@ -73,7 +73,8 @@ TEST_F(SkyLightTest, MissingFrameworkLeavesEverySlotEmptyAndIsTriedAgain) {
 TEST_F(SkyLightTest, AMissingFunctionEmptiesOnlyItsOwnSlot) {
     for (std::size_t missing = 0; missing < kFunctions.size(); ++missing) {
         SCOPED_TRACE(kFunctions[missing]);
-        for (const char* name : kFunctions) world.setSkyLightFunctionAvailable(name, name != kFunctions[missing]);
+        for (std::string_view name : kFunctions)
+            world.setSkyLightFunctionAvailable(name, name != kFunctions[missing]);
         vexilo::SkyLightLoader loader;
         loader.load();
         std::vector<bool> expected(6, true);
@@ -106,7 +107,8 @@ TEST_F(SkyLightTest, SpaceWrappersPassNumbersAndSkipAMissingFunction) {
     partial.addWindowsToSpace(connection, space, windows);
     EXPECT_EQ(world.window(note)->spaces, std::vector<sim::SpaceID>{sim::kDesktopSpace});
     const auto after = skyLightCalls();
-    EXPECT_TRUE(std::ranges::none_of(after, [](const std::string& c) { return c.starts_with("SLS"); }));
+    EXPECT_TRUE(
+        std::ranges::none_of(after, [](const std::string& c) { return c.starts_with("SLS"); }));
 }
 
 TEST_F(SkyLightTest, SharedLoaderServesTheFreeFunctions) {

@@ -1,5 +1,3 @@
-#include "vexilo/discovery/SystemPermissions.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "vexilo/discovery/LibraryHeadless.h"
 #include "vexilo/discovery/Logger.h"
+#include "vexilo/discovery/SystemPermissions.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ using vexilo::SystemPermissions;
 
 // Each test runs in its own process, so the cached screen-capture answer starts unasked.
 class SystemPermissionsTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     ~SystemPermissionsTest() override { vexilo::setLibraryHeadless(false); }
 
     std::size_t callsOf(std::string_view call) const {
@@ -105,15 +104,16 @@ TEST_F(SystemPermissionsTest, AnswerStoredByARefreshBeforeFirstUseIsNotComputedO
     permissions->refresh();
     runtime.runUntilIdle();
     world.setScreenCaptureGranted(true);
-    EXPECT_FALSE(cachedScreenCaptureAccess()) << "the refreshed answer stands until the next refresh";
+    EXPECT_FALSE(cachedScreenCaptureAccess())
+        << "the refreshed answer stands until the next refresh";
 }
 
 TEST_F(SystemPermissionsTest, RefreshOfAnInstanceThatWentAwayStillReplacesTheAnswer) {
     world.setScreenCaptureGranted(false);
     auto permissions = SystemPermissions::create();
     std::size_t delivered = 0;
-    auto subscription =
-        permissions->currentStatePublisher().subscribe([&](const PermissionState&) { ++delivered; });
+    auto subscription = permissions->currentStatePublisher().subscribe(
+        [&](const PermissionState&) { ++delivered; });
     world.setScreenCaptureGranted(true);
     permissions->refresh();
     permissions.reset();
@@ -134,8 +134,8 @@ TEST_F(SystemPermissionsTest, RequestsPromptAndOpenTheirPrivacyPanes) {
     permissions->requestScreenRecording();
     EXPECT_EQ(callsOf("CGDisplayStreamCreateWithDispatchQueue"), 1u);
     const auto all = world.journal();
-    const auto stream = std::ranges::find(all, std::string("CGDisplayStreamCreateWithDispatchQueue"),
-                                          &sim::JournalEntry::call);
+    const auto stream = std::ranges::find(
+        all, std::string("CGDisplayStreamCreateWithDispatchQueue"), &sim::JournalEntry::call);
     ASSERT_NE(stream, all.end());
     EXPECT_EQ(stream->name, "1 1x1");
     EXPECT_EQ(openedAddresses(),
@@ -157,7 +157,9 @@ TEST_F(SystemPermissionsTest, ScreenRecordingRequestWhileHeadlessOnlyLogs) {
     SystemPermissions::create()->requestScreenRecording();
     vexilo::Logger::setHandler({});
     vexilo::Logger::setEnabled(false);
-    EXPECT_EQ(lines, (std::vector<std::string>{"requestScreenRecording skipped — headless mode is active"}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{"requestScreenRecording skipped — headless mode is active"}));
     EXPECT_EQ(callsOf("CGDisplayStreamCreateWithDispatchQueue"), 0u);
     EXPECT_TRUE(openedAddresses().empty());
 }
@@ -168,7 +170,8 @@ TEST_F(SystemPermissionsTest, PrivacySettingsOpenThePaneOfTheirPermission) {
         SystemPermissions::PermissionType type;
         const char* suffix;
     } cases[] = {
-        {"accessibility", SystemPermissions::PermissionType::accessibility, "?Privacy_Accessibility"},
+        {"accessibility", SystemPermissions::PermissionType::accessibility,
+         "?Privacy_Accessibility"},
         {"screen recording", SystemPermissions::PermissionType::screenRecording,
          "?Privacy_ScreenCapture"},
     };
@@ -179,13 +182,15 @@ TEST_F(SystemPermissionsTest, PrivacySettingsOpenThePaneOfTheirPermission) {
         permissions->openPrivacySettings(c.type);
         const auto opened = openedAddresses();
         ASSERT_EQ(opened.size(), 1u);
-        EXPECT_TRUE(opened[0].starts_with("x-apple.systempreferences:com.apple.preference.security"));
+        EXPECT_TRUE(
+            opened[0].starts_with("x-apple.systempreferences:com.apple.preference.security"));
         EXPECT_TRUE(opened[0].ends_with(c.suffix)) << opened[0];
     }
 }
 
 TEST(PermissionScenario, ScenarioGrantsReachTheSimulatedMachine) {
-    auto withheld = sim::loadScenario(R"({"grants": {"accessibility": true, "screenCapture": false}})");
+    auto withheld =
+        sim::loadScenario(R"({"grants": {"accessibility": true, "screenCapture": false}})");
     ASSERT_TRUE(withheld) << withheld.error().message;
     EXPECT_FALSE((*withheld)->screenCaptureGranted());
     EXPECT_TRUE((*withheld)->accessibilityEnabled());

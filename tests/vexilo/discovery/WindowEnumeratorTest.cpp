@@ -1,5 +1,3 @@
-#include "vexilo/discovery/WindowEnumerator.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "tests/vexilo/discovery/LogRecorder.h"
 #include "vexilo/discovery/AXElementAccess.h"
+#include "vexilo/discovery/WindowEnumerator.h"
 
 namespace ax = platform::ax;
 namespace cf = platform::cf;
@@ -45,7 +44,7 @@ CGWindowDescriptor descriptor(CGWindowID id, std::optional<std::string> title, c
 }
 
 class WindowEnumeratorTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     // Gives `attribute` of `element` this value (null: no value) or fails it with this error.
     using Answer = std::variant<cf::TypeRef, ax::AXError>;
     void answer(const ax::AXUIElementRef& element, std::string_view attribute, const Answer& a) {
@@ -57,14 +56,16 @@ protected:
     }
 
     platform::appkit::NSRunningApplicationRef app() const {
-        return platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(mail);
+        return platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(
+            mail);
     }
 
     vexilo::WindowEnumerator rules;
     testsupport::LogRecorder log;
     std::vector<std::string>& logged = log.lines;
     pid_t mail = world.launchApp({.name = "Mail"});
-    CGWindowID inboxID = world.openWindow(mail, {.title = "Inbox", .frame = cg::CGRectMake(10, 20, 800, 600)});
+    CGWindowID inboxID =
+        world.openWindow(mail, {.title = "Inbox", .frame = cg::CGRectMake(10, 20, 800, 600)});
     ax::AXUIElementRef inbox = world.windowElement(inboxID);
 };
 
@@ -82,7 +83,8 @@ TEST_F(WindowEnumeratorTest, StandardWindowTestDecidesAtTheFirstDecisiveRead) {
         {"role without a value", {{"AXRole", cf::TypeRef()}}, false},
         {"another role", {{"AXRole", cf::makeString("AXSheet")}}, false},
         {"only the role can be read",
-         {{"AXSubrole", cannot}, {"AXSize", cannot}, {"AXPosition", cannot}}, true},
+         {{"AXSubrole", cannot}, {"AXSize", cannot}, {"AXPosition", cannot}},
+         true},
         {"floating window", {{"AXSubrole", cf::makeString("AXFloatingWindow")}}, false},
         {"dialog", {{"AXSubrole", cf::makeString("AXDialog")}}, true},
         {"subrole of another type passes", {{"AXSubrole", cf::makeNumber(1)}}, true},
@@ -140,7 +142,7 @@ TEST_F(WindowEnumeratorTest, EligibilityNeedsSizeOpacityAndTheNormalLevel) {
 // Acceptance
 
 class AcceptanceTest : public WindowEnumeratorTest {
-protected:
+  protected:
     WindowAcceptance verdict(const CGWindowDescriptor& d, const std::set<vexilo::SpaceID>& onScreen,
                              OffScreenWindows offScreen = OffScreenWindows::reject) {
         const auto accepted = rules.acceptWindow(inbox, inboxID, d, *app(), onScreen, offScreen);
@@ -151,8 +153,10 @@ protected:
     std::string details() const { return "id=" + std::to_string(inboxID) + ", app=Mail"; }
 
     const std::set<vexilo::SpaceID> desktopShows{sim::kDesktopSpace};
-    CGWindowDescriptor onScreen = descriptor(inboxID, "Inbox", cg::CGRectMake(10, 20, 800, 600), 1.0, true);
-    CGWindowDescriptor offScreen = descriptor(inboxID, "Inbox", cg::CGRectMake(10, 20, 800, 600), 1.0, false);
+    CGWindowDescriptor onScreen =
+        descriptor(inboxID, "Inbox", cg::CGRectMake(10, 20, 800, 600), 1.0, true);
+    CGWindowDescriptor offScreen =
+        descriptor(inboxID, "Inbox", cg::CGRectMake(10, 20, 800, 600), 1.0, false);
 };
 
 TEST_F(AcceptanceTest, WindowMarkedOnScreenIsAlwaysAccepted) {
@@ -172,9 +176,11 @@ TEST_F(AcceptanceTest, OffScreenWindowOnAVisibleSpaceIsAGhostEvenWhenOffScreenWi
 
 TEST_F(AcceptanceTest, MinimisedFullScreenOrHiddenWindowsAreAcceptedWhateverTheirSpaces) {
     const sim::SpaceID hidden = world.addSpace({});
-    for (const auto& spaces : {std::vector<sim::SpaceID>{sim::kDesktopSpace}, std::vector<sim::SpaceID>{hidden},
-                               std::vector<sim::SpaceID>{}}) {
-        SCOPED_TRACE(spaces.size() == 0 ? "no Space" : spaces[0] == hidden ? "hidden Space" : "visible Space");
+    for (const auto& spaces : {std::vector<sim::SpaceID>{sim::kDesktopSpace},
+                               std::vector<sim::SpaceID>{hidden}, std::vector<sim::SpaceID>{}}) {
+        SCOPED_TRACE(spaces.size() == 0    ? "no Space"
+                     : spaces[0] == hidden ? "hidden Space"
+                                           : "visible Space");
         world.setWindowSpaces(inboxID, spaces);
         world.overrideAttribute(inbox, "AXMinimized", cf::booleanTrue());
         EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);
@@ -195,7 +201,8 @@ TEST_F(AcceptanceTest, UnreadableFlagsCountAsFalse) {
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::ghost);
 }
 
-TEST_F(AcceptanceTest, WithNoVisibleSpaceAWindowOnSomeSpaceIsStaleUnlessOffScreenWindowsAreAllowed) {
+TEST_F(AcceptanceTest,
+       WithNoVisibleSpaceAWindowOnSomeSpaceIsStaleUnlessOffScreenWindowsAreAllowed) {
     EXPECT_EQ(verdict(offScreen, {}), WindowAcceptance::staleSpace);
     EXPECT_EQ(logged.back(), "Rejecting ghost window with stale space ID | " + details());
     EXPECT_EQ(verdict(offScreen, {}, OffScreenWindows::allow), WindowAcceptance::accepted);
@@ -208,8 +215,8 @@ TEST_F(AcceptanceTest, OffScreenWindowInNoSpaceIsAcceptedOnlyAsTheMainWindow) {
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);  // the main window
     world.overrideAttribute(inbox, "AXMain", cf::booleanFalse());
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::notMainWindow);
-    EXPECT_EQ(logged.back(), "Window rejected by acceptance criteria | id=" + std::to_string(inboxID) +
-                                 ", onScreen=false, spaces=[]");
+    EXPECT_EQ(logged.back(), "Window rejected by acceptance criteria | id=" +
+                                 std::to_string(inboxID) + ", onScreen=false, spaces=[]");
     world.failAttribute(inbox, "AXMain", ax::kAXErrorCannotComplete);
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::notMainWindow);
     world.failWindowServerCall("CGSCopySpacesForWindows", inboxID, cg::kCGErrorFailure);
@@ -222,7 +229,7 @@ TEST_F(AcceptanceTest, OffScreenWindowInNoSpaceIsAcceptedOnlyAsTheMainWindow) {
 // Window-id matching
 
 class MatchTest : public WindowEnumeratorTest {
-protected:
+  protected:
     std::optional<CGWindowID> match(const std::vector<CGWindowDescriptor>& candidates,
                                     const std::set<CGWindowID>& excluded = {}) {
         return rules.matchWindowID(inbox, candidates, excluded);
@@ -272,10 +279,10 @@ TEST_F(MatchTest, ExcludedIdsAreNeverMatchedButADirectIdIsAnsweredAnyway) {
 }
 
 TEST_F(MatchTest, TitlesWithAccentsMatchInComposedAndDecomposedForm) {
-    world.setTitle(inboxID, "Caf\u00e9 menu");  // composed
-    EXPECT_EQ(match({descriptor(1, "Cafe\u0301 menu", far)}), 1u);           // exact, decomposed
+    world.setTitle(inboxID, "Caf\u00e9 menu");                                 // composed
+    EXPECT_EQ(match({descriptor(1, "Cafe\u0301 menu", far)}), 1u);             // exact, decomposed
     EXPECT_EQ(match({descriptor(1, "Le CAFE\u0301 MENU du jour", far)}), 1u);  // contained
-    EXPECT_EQ(match({descriptor(1, "Cafe menu", far)}), std::nullopt);        // no accent
+    EXPECT_EQ(match({descriptor(1, "Cafe menu", far)}), std::nullopt);         // no accent
 }
 
 // Title comparison
@@ -296,7 +303,8 @@ TEST_F(WindowEnumeratorTest, TitlesMatchByWordOverlapOrContainment) {
         {"different titles", "Inbox", "Outbox", false},
         {"an empty title is contained in nothing", "", "Inbox", false},
         {"two empty titles", "", "", false},
-        {"accents composed and decomposed", "R\u00e9sum\u00e9 final", "re\u0301sume\u0301 FINAL", true},
+        {"accents composed and decomposed", "R\u00e9sum\u00e9 final", "re\u0301sume\u0301 FINAL",
+         true},
         {"accented capitals lowercased", "\u00c9T\u00c9 2024", "\u00e9t\u00e9 2024", true},
         {"decomposed title inside a composed one", "Le Caf\u00e9 du coin", "cafe\u0301", true},
         {"an accent is not its bare letter", "Caf\u00e9", "Cafe", false},
@@ -333,13 +341,17 @@ TEST_F(WindowEnumeratorTest, ValidityFollowsGeometryThenTheApplicationsWindowLis
         {"no position, but listed", {{"AXPosition", cf::TypeRef()}}, true},
         {"no size, listed under its id", {{"AXSize", cf::TypeRef()}}, true},
         {"no position, and its id belongs to another listed window",
-         {{"AXPosition", cf::TypeRef()}, {"_AXUIElementGetWindow", cf::makeNumber(otherID)}}, true},
+         {{"AXPosition", cf::TypeRef()}, {"_AXUIElementGetWindow", cf::makeNumber(otherID)}},
+         true},
         {"no position, an unknown id, but equal to a listed element",
-         {{"AXPosition", cf::TypeRef()}, {"_AXUIElementGetWindow", cf::makeNumber(77)}}, true},
+         {{"AXPosition", cf::TypeRef()}, {"_AXUIElementGetWindow", cf::makeNumber(77)}},
+         true},
         {"no position, process id cannot complete",
-         {{"AXPosition", cf::TypeRef()}, {"AXUIElementGetPid", cannot}}, false},
+         {{"AXPosition", cf::TypeRef()}, {"AXUIElementGetPid", cannot}},
+         false},
         {"no position, process id fails otherwise",
-         {{"AXPosition", cf::TypeRef()}, {"AXUIElementGetPid", ax::kAXErrorFailure}}, false},
+         {{"AXPosition", cf::TypeRef()}, {"AXUIElementGetPid", ax::kAXErrorFailure}},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,22 +359,27 @@ TEST_F(WindowEnumeratorTest, ValidityFollowsGeometryThenTheApplicationsWindowLis
         EXPECT_EQ(rules.isValidElement(inbox, {}), c.valid);
         for (const auto& [attribute, a] : c.answers) world.clearOverride(inbox, attribute);
     }
-    ASSERT_EQ(std::ranges::count_if(logged, [](const std::string& l) { return l.starts_with("isValidElement"); }), 1);
-    EXPECT_TRUE(std::ranges::find(logged, "isValidElement validation failed | operationFailed") != logged.end());
+    ASSERT_EQ(std::ranges::count_if(
+                  logged, [](const std::string& l) { return l.starts_with("isValidElement"); }),
+              1);
+    EXPECT_TRUE(std::ranges::find(logged, "isValidElement validation failed | operationFailed") !=
+                logged.end());
 }
 
 TEST_F(WindowEnumeratorTest, WindowNotInTheListIsValidOnlyWhenAListedWindowSharesItsId) {
     world.closeWindow(inboxID);
     EXPECT_FALSE(rules.isValidElement(inbox, {}));
 
-    const CGWindowID unlistedID = world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
+    const CGWindowID unlistedID =
+        world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
     const CGWindowID listedID = world.openWindow(mail, {.title = "Listed"});
     const auto unlisted = world.windowElement(unlistedID);
     world.overrideAttribute(unlisted, "AXPosition", nullptr);
     EXPECT_FALSE(rules.isValidElement(unlisted, {}));
     // A window id of 0 counts like any other: a listed window answering 0 matches.
     world.overrideAttribute(unlisted, "_AXUIElementGetWindow", cf::makeNumber(0));
-    world.overrideAttribute(world.windowElement(listedID), "_AXUIElementGetWindow", cf::makeNumber(0));
+    world.overrideAttribute(world.windowElement(listedID), "_AXUIElementGetWindow",
+                            cf::makeNumber(0));
     EXPECT_TRUE(rules.isValidElement(unlisted, {}));
     world.failAttribute(vexilo::application(mail), "AXWindows", ax::kAXErrorCannotComplete);
     EXPECT_FALSE(rules.isValidElement(unlisted, {}));

@@ -37,8 +37,8 @@ inline vexilo::CapturedWindow makeRecord(const RecordSpec& spec) {
         .isVisible = true,
         .lastInteractionTime = spec.lastInteraction,
         .axElement = platform::ax::AXUIElement::make(pid, spec.objectID.value_or(spec.id)),
-        .appAxElement = platform::ax::AXUIElement::make(
-            pid, platform::ax::AXUIElement::kApplicationObjectID),
+        .appAxElement =
+            platform::ax::AXUIElement::make(pid, platform::ax::AXUIElement::kApplicationObjectID),
         .subrole = std::string("AXStandardWindow"),
     });
 }

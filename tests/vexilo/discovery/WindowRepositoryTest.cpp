@@ -1,5 +1,3 @@
-#include "vexilo/discovery/WindowRepository.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "tests/vexilo/discovery/WindowRecords.h"
 #include "vexilo/discovery/Logger.h"
+#include "vexilo/discovery/WindowRepository.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ struct LogLine {
 };
 
 class WindowRepositoryTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     WindowRepositoryTest() {
         Logger::setEnabled(true);
         Logger::setHandler([this](Logger::Level, std::string_view message,
@@ -91,7 +90,8 @@ TEST_F(WindowRepositoryTest, MergeKeepsWindowsThePassNoLongerFindsAndReportsOnly
     const auto first = store->storeDiscovered(mail, {window(1), window(2)});
     EXPECT_EQ(first.added().size(), 2u);
     EXPECT_EQ(lines.back().message, "Repository updated");
-    EXPECT_EQ(lines.back().details, "pid=" + std::to_string(mail) + ", added=2, removed=0, modified=0");
+    EXPECT_EQ(lines.back().details,
+              "pid=" + std::to_string(mail) + ", added=2, removed=0, modified=0");
 
     lines.clear();
     const auto second = store->storeDiscovered(mail, {window(2, "Inbox (1)")});
@@ -100,7 +100,8 @@ TEST_F(WindowRepositoryTest, MergeKeepsWindowsThePassNoLongerFindsAndReportsOnly
     ASSERT_EQ(second.modified().size(), 1u);
     EXPECT_EQ(second.modified().begin()->title(), "Inbox (1)");
     EXPECT_EQ(ids(store->windowsForPID(mail)), (std::vector<CGWindowID>{1, 2}));
-    EXPECT_EQ(lines.front().details, "pid=" + std::to_string(mail) + ", old=2, discovered=1, merged=2");
+    EXPECT_EQ(lines.front().details,
+              "pid=" + std::to_string(mail) + ", old=2, discovered=1, merged=2");
 
     lines.clear();
     EXPECT_FALSE(store->storeDiscovered(mail, {window(2, "Inbox (1)")}).hasChanges());
@@ -121,13 +122,15 @@ TEST_F(WindowRepositoryTest, MergeReportIsTheDifferenceOfTheSetBeforeAndAfter) {
             CapturedWindow record = makeRecord(
                 {.id = id,
                  .pid = mail,
-                 .title = random() % 4 ? std::optional<std::string>("T" + std::to_string(random() % 3))
-                                       : std::nullopt,
+                 .title = random() % 4
+                              ? std::optional<std::string>("T" + std::to_string(random() % 3))
+                              : std::nullopt,
                  .bounds = platform::cg::CGRectMake(random() % 2, 0, 100, 100),
                  .objectID = id + 100 * (random() % 2)});
             record.setIsMinimized(random() % 5 == 0);
             pass.insert(record);
-            if (random() % 6 == 0) pass.insert(makeRecord({.id = id, .pid = mail, .objectID = id + 1000}));
+            if (random() % 6 == 0)
+                pass.insert(makeRecord({.id = id, .pid = mail, .objectID = id + 1000}));
         }
         const auto beforeList = store->windowsForPID(mail);
         const WindowSet before(beforeList.begin(), beforeList.end());
@@ -138,7 +141,8 @@ TEST_F(WindowRepositoryTest, MergeReportIsTheDifferenceOfTheSetBeforeAndAfter) {
         EXPECT_EQ(report.added(), expected.added());
         EXPECT_EQ(report.modified(), expected.modified());
         EXPECT_TRUE(report.removed().empty());
-        EXPECT_EQ(lines.back().message, report.hasChanges() ? "Repository updated" : "Store merge result");
+        EXPECT_EQ(lines.back().message,
+                  report.hasChanges() ? "Repository updated" : "Store merge result");
         EXPECT_GE(after.size(), before.size());
         EXPECT_EQ(vexilo::firstWindowWithID(after, 11), nullptr);
     }
@@ -148,7 +152,8 @@ TEST_F(WindowRepositoryTest, RediscoveredWindowReplacesEveryStoredRecordOfItsId)
     // Two elements answered for one window number: the merge keeps only the discovered record.
     const CapturedWindow twin = makeRecord({.id = 1, .pid = mail, .objectID = 77});
     store->updateWindows(mail, [&](WindowSet& set) { set = {window(1), twin}; });
-    store->storeDiscovered(mail, {makeRecord({.id = 1, .pid = mail, .title = "New", .objectID = 78})});
+    store->storeDiscovered(mail,
+                           {makeRecord({.id = 1, .pid = mail, .title = "New", .objectID = 78})});
     const auto stored = store->windowsForPID(mail);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].title(), "New");
@@ -157,7 +162,8 @@ TEST_F(WindowRepositoryTest, RediscoveredWindowReplacesEveryStoredRecordOfItsId)
 
 TEST_F(WindowRepositoryTest, RediscoveredWindowKeepsStoredPreviewUnlessItBringsItsOwn) {
     const Date earlier = now();
-    store->storeDiscovered(mail, {withPreview(window(1), image, earlier), withPreview(window(2), image, earlier)});
+    store->storeDiscovered(
+        mail, {withPreview(window(1), image, earlier), withPreview(window(2), image, earlier)});
     runtime.advance(10s);
     const auto own = platform::cf::Image::filled(1, 1, {});
     store->storeDiscovered(mail, {window(1, "Renamed"), withPreview(window(2), own, now())});
@@ -250,17 +256,19 @@ TEST_F(WindowRepositoryTest, PreviewForUnknownWindowChangesNothing) {
 TEST_F(WindowRepositoryTest, PurgeDropsFailingWindowsButKeepsOnesReplacedDuringTheTest) {
     store->storeDiscovered(mail, {window(1), window(2), window(3), window(4)});
     lines.clear();
-    const auto replacement = makeRecord({.id = 3, .pid = mail, .title = "Reopened", .objectID = 300});
-    const auto remaining = store->purgeInvalidWindows(mail, [&](const platform::ax::AXUIElementRef& e) {
-        // The test runs without the lock: the store can change under it.
-        if (e->objectID() == 3) {
-            store->updateWindows(mail, [&](WindowSet& set) {
-                vexilo::eraseWindowsWithID(set, 3);
-                set.insert(replacement);
-            });
-        }
-        return e->objectID() == 1;
-    });
+    const auto replacement =
+        makeRecord({.id = 3, .pid = mail, .title = "Reopened", .objectID = 300});
+    const auto remaining =
+        store->purgeInvalidWindows(mail, [&](const platform::ax::AXUIElementRef& e) {
+            // The test runs without the lock: the store can change under it.
+            if (e->objectID() == 3) {
+                store->updateWindows(mail, [&](WindowSet& set) {
+                    vexilo::eraseWindowsWithID(set, 3);
+                    set.insert(replacement);
+                });
+            }
+            return e->objectID() == 1;
+        });
     std::vector<CGWindowID> left;
     for (const auto& w : remaining) left.push_back(w.id());
     std::sort(left.begin(), left.end());
@@ -277,7 +285,8 @@ TEST_F(WindowRepositoryTest, PurgeDropsFailingWindowsButKeepsOnesReplacedDuringT
 
 TEST_F(WindowRepositoryTest, PurgeOfEmptyProcessCallsNothingAndLogsNothing) {
     bool called = false;
-    EXPECT_TRUE(store->purgeInvalidWindows(mail, [&](const auto&) { return called = true; }).empty());
+    EXPECT_TRUE(
+        store->purgeInvalidWindows(mail, [&](const auto&) { return called = true; }).empty());
     EXPECT_FALSE(called);
     EXPECT_TRUE(lines.empty());
 }

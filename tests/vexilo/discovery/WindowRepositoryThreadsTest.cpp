@@ -2,8 +2,8 @@
 // removals race, and afterwards the store's invariants still hold. Run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,7 +39,7 @@ bool isDoomed(CGWindowID id) { return id % 1000 >= 500; }
 
 // Counts finished workers; a worker that never finishes (a deadlock) fails the test after a bound.
 class Finished {
-public:
+  public:
     void signal() {
         std::lock_guard lock(mutex_);
         ++count_;
@@ -50,7 +50,7 @@ public:
         return changed_.wait_for(lock, limit, [&] { return count_ == workers; });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int count_ = 0;  // guarded by mutex_
@@ -141,7 +141,8 @@ void removalRounds(vexilo::WindowRepository& store) {
                 });
             }
             // Ignoring a process that takes no part races with the merges' ignored test.
-            store.setIgnoredPIDs(i % 2 ? std::unordered_set<pid_t>{9999} : std::unordered_set<pid_t>{});
+            store.setIgnoredPIDs(i % 2 ? std::unordered_set<pid_t>{9999}
+                                       : std::unordered_set<pid_t>{});
         }
     }
 }

@@ -1,5 +1,3 @@
-#include "vexilo/discovery/WindowServerBridge.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "tests/vexilo/discovery/LogRecorder.h"
 #include "vexilo/discovery/AXElementAccess.h"
+#include "vexilo/discovery/WindowServerBridge.h"
 
 namespace ax = platform::ax;
 namespace cf = platform::cf;
@@ -34,7 +33,8 @@ TEST(CaptureOptions, MembersCombineAsBitsAndBehaveAsASet) {
     EXPECT_TRUE(CaptureOptions::bit9.isSubset(capture));
     EXPECT_TRUE(capture.isSuperset(CaptureOptions::bit11));
     EXPECT_TRUE(capture.isDisjoint(CaptureOptions::bit8));
-    EXPECT_EQ(capture.intersection(CaptureOptions{CaptureOptions::bit9, CaptureOptions::bit8}), CaptureOptions::bit9);
+    EXPECT_EQ(capture.intersection(CaptureOptions{CaptureOptions::bit9, CaptureOptions::bit8}),
+              CaptureOptions::bit9);
     EXPECT_EQ(capture.symmetricDifference(CaptureOptions::bit9), CaptureOptions::bit11);
     EXPECT_TRUE(CaptureOptions{}.isEmpty());
 
@@ -60,7 +60,7 @@ TEST(RemoteToken, HoldsPidZeroMagicAndElementIdLittleEndian) {
 }
 
 class BridgeTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     std::vector<std::uint64_t> tokenIDsTried() const {
         std::vector<std::uint64_t> ids;
         for (const auto& e : world.journal()) {
@@ -74,9 +74,12 @@ protected:
     pid_t mail = world.launchApp({.name = "Mail", .pid = 412});
     sim::SpaceID hiddenSpace = world.addSpace({});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
-    CGWindowID elsewhere = world.openWindow(mail, {.title = "Elsewhere", .spaces = std::vector<sim::SpaceID>{hiddenSpace}});
-    CGWindowID prefs = world.openWindow(mail, {.title = "Prefs", .subrole = std::string("AXDialog")});
-    CGWindowID panel = world.openWindow(mail, {.title = "Panel", .subrole = std::string("AXFloatingWindow")});
+    CGWindowID elsewhere = world.openWindow(
+        mail, {.title = "Elsewhere", .spaces = std::vector<sim::SpaceID>{hiddenSpace}});
+    CGWindowID prefs =
+        world.openWindow(mail, {.title = "Prefs", .subrole = std::string("AXDialog")});
+    CGWindowID panel =
+        world.openWindow(mail, {.title = "Panel", .subrole = std::string("AXFloatingWindow")});
 };
 
 TEST_F(BridgeTest, TokenElementNamesTheSameWindowAsTheListedElement) {
@@ -119,7 +122,8 @@ TEST_F(BridgeTest, ProbeTriesIdsZeroTo999AndKeepsStandardWindowsAndDialogsInIdOr
 TEST_F(BridgeTest, ProbeDropsElementsWithoutASubroleOrWithAnotherOne) {
     world.overrideAttribute(world.windowElement(inbox), "AXSubrole", nullptr);
     world.overrideAttribute(world.windowElement(prefs), "AXSubrole", cf::makeNumber(1));
-    world.overrideAttribute(world.windowElement(elsewhere), "AXSubrole", cf::makeString("AXStandardWindowX"));
+    world.overrideAttribute(world.windowElement(elsewhere), "AXSubrole",
+                            cf::makeString("AXStandardWindowX"));
     EXPECT_TRUE(vexilo::probeRemoteTokenWindows(mail).empty());
 }
 
@@ -138,15 +142,17 @@ TEST_F(BridgeTest, ProbeStopsAfterFiveTimeoutsInARowAndLogsItOnce) {
     EXPECT_EQ(tokenIDsTried().size(), 5u);
     EXPECT_EQ(cost, 5 * 6s);
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], "Remote token probe stopped: application not answering | pid=412, elementID=4");
+    EXPECT_EQ(logged[0],
+              "Remote token probe stopped: application not answering | pid=412, elementID=4");
 }
 
 TEST_F(BridgeTest, TimeoutsThatAreNotInARowDoNotStopTheProbe) {
     // Object ids 1 to 4 belong to `inbox` and its buttons; 5 is `elsewhere`, which answers.
-    for (auto element : {world.windowElement(inbox), world.closeButtonElement(inbox),
-                         world.minimizeButtonElement(inbox), world.zoomButtonElement(inbox),
-                         world.closeButtonElement(elsewhere), world.minimizeButtonElement(elsewhere),
-                         world.zoomButtonElement(elsewhere), world.windowElement(prefs)}) {
+    for (auto element :
+         {world.windowElement(inbox), world.closeButtonElement(inbox),
+          world.minimizeButtonElement(inbox), world.zoomButtonElement(inbox),
+          world.closeButtonElement(elsewhere), world.minimizeButtonElement(elsewhere),
+          world.zoomButtonElement(elsewhere), world.windowElement(prefs)}) {
         world.failAttribute(element, "AXSubrole", ax::kAXErrorCannotComplete);
     }
     const auto found = vexilo::probeRemoteTokenWindows(mail);
@@ -163,7 +169,8 @@ TEST_F(BridgeTest, AllWindowsHoldEachWindowOnceFromTheListAndTheProbe) {
     ASSERT_EQ(all.size(), 4u);
     for (CGWindowID id : {inbox, elsewhere, prefs, panel}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(std::ranges::count_if(all, [&](const auto& e) { return cf::CFEqual(e, world.windowElement(id)); }),
+        EXPECT_EQ(std::ranges::count_if(
+                      all, [&](const auto& e) { return cf::CFEqual(e, world.windowElement(id)); }),
                   1);
     }
 }
@@ -180,7 +187,8 @@ TEST_F(BridgeTest, WindowIdOfAnElementIsAbsentForZeroOrAFailedCall) {
     world.overrideAttribute(world.windowElement(inbox), "_AXUIElementGetWindow", cf::makeNumber(0));
     EXPECT_EQ(vexilo::axWindowID(world.windowElement(inbox)), std::nullopt);
     EXPECT_EQ(vexilo::windowID(world.windowElement(inbox)).value(), 0u);
-    world.failAttribute(world.windowElement(inbox), "_AXUIElementGetWindow", ax::kAXErrorCannotComplete);
+    world.failAttribute(world.windowElement(inbox), "_AXUIElementGetWindow",
+                        ax::kAXErrorCannotComplete);
     EXPECT_EQ(vexilo::axWindowID(world.windowElement(inbox)), std::nullopt);
 }
 
@@ -193,8 +201,9 @@ TEST_F(BridgeTest, SpacesLevelAndTitleOfAWindow) {
     world.overrideWindowServerCall("CGSCopySpacesForWindows", inbox,
                                    cf::makeArray({cf::makeNumber(4), cf::makeString("5")}));
     EXPECT_TRUE(vexilo::spacesForWindow(connection, inbox).empty());
-    world.overrideWindowServerCall("CGSCopySpacesForWindows", inbox,
-                                   cf::makeArray({cf::makeNumber(4), cf::makeNumber(~std::uint64_t{0})}));
+    world.overrideWindowServerCall(
+        "CGSCopySpacesForWindows", inbox,
+        cf::makeArray({cf::makeNumber(4), cf::makeNumber(~std::uint64_t{0})}));
     EXPECT_EQ(vexilo::spacesForWindow(connection, inbox), (std::vector<vexilo::SpaceID>{4}));
     world.failWindowServerCall("CGSCopySpacesForWindows", inbox, cg::kCGErrorFailure);
     EXPECT_TRUE(vexilo::spacesForWindow(connection, inbox).empty());
@@ -223,7 +232,8 @@ TEST_F(BridgeTest, CaptureGivesOneDrawnImagePerWindowAndNothingForAnEmptyList) {
     EXPECT_TRUE(world.journal().empty());
 
     const std::vector<CGWindowID> ids = {inbox, prefs};
-    const auto images = vexilo::captureWindowList(connection, ids, {CaptureOptions::bit11, CaptureOptions::bit9});
+    const auto images =
+        vexilo::captureWindowList(connection, ids, {CaptureOptions::bit11, CaptureOptions::bit9});
     ASSERT_TRUE(images);
     ASSERT_EQ(images->size(), 2u);
     EXPECT_EQ((*images)[0]->width(), 800u);
@@ -239,7 +249,8 @@ TEST_F(BridgeTest, CaptureGivesOneDrawnImagePerWindowAndNothingForAnEmptyList) {
     world.clearCaptureFailure(inbox);
     world.setCaptureLatency(250ms);
     world.setCaptureLatency(inbox, 1s);
-    const auto cost = timeOf([&] { EXPECT_TRUE(vexilo::captureWindowList(connection, one, CaptureOptions::bit11)); });
+    const auto cost = timeOf(
+        [&] { EXPECT_TRUE(vexilo::captureWindowList(connection, one, CaptureOptions::bit11)); });
     EXPECT_EQ(cost, 1250ms);
 }
 
