@@ -9,6 +9,8 @@
 #include "demo/TextTable.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "vexilo/discovery/AXElementAccess.h"
+#include "vexilo/discovery/ScreenshotService.h"
+#include "vexilo/discovery/SystemPermissions.h"
 #include "vexilo/discovery/WindowEnumerator.h"
 #include "vexilo/discovery/WindowServerBridge.h"
 
@@ -139,14 +141,43 @@ std::string acceptanceTable(const appkit::NSRunningApplication& app,
     return table.render("    ");
 }
 
-void captureAll(const std::vector<vexilo::CGWindowDescriptor>& descriptors, LibraryReport& report) {
-    const auto connection = vexilo::mainConnectionID();
-    for (const auto& d : descriptors) {
-        const std::vector<CGWindowID> one = {d.windowID()};
-        auto images = vexilo::captureWindowList(
-            connection, one, {vexilo::CaptureOptions::bit11, vexilo::CaptureOptions::bit9});
-        if (images && !images->empty()) report.captures.emplace_back(d.windowID(), images->front());
+const char* describe(vexilo::ScreenshotError error) {
+    switch (error) {
+        case vexilo::ScreenshotError::permissionDenied: return "permission denied";
+        case vexilo::ScreenshotError::captureFailure: return "the window server gave no image";
+        case vexilo::ScreenshotError::invalidWindow: return "invalid window";
+        case vexilo::ScreenshotError::timeout: return "timed out";
     }
+    return "failed";
+}
+
+// Captures each window through the library's capture service, as its users do; the line says
+// how many images came back and why the others did not.
+std::string captureAll(const std::vector<vexilo::CGWindowDescriptor>& descriptors, LibraryReport& report) {
+    const vexilo::ScreenshotService service{.headless = false};
+    std::size_t captured = 0;
+    std::set<std::string> refusals;
+    for (const auto& d : descriptors) {
+        auto image = service.capture(d.windowID());
+        if (image) {
+            report.captures.emplace_back(d.windowID(), *image);
+            ++captured;
+        } else {
+            refusals.insert(describe(image.error()));
+        }
+    }
+    std::string line = "  Captures: " + std::to_string(captured) + " of " + std::to_string(descriptors.size());
+    for (const auto& why : refusals) line += "; " + why;
+    return line + "\n";
+}
+
+std::string permissionLine() {
+    const auto state = vexilo::SystemPermissions::shared()->currentState();
+    std::string line = "Permissions: accessibility ";
+    line += state.accessibilityGranted ? "granted" : "not granted";
+    line += ", screen recording ";
+    line += state.screenCaptureGranted ? "granted" : "not granted (window images are refused)";
+    return line + "\n";
 }
 
 }  // namespace
@@ -154,6 +185,7 @@ void captureAll(const std::vector<vexilo::CGWindowDescriptor>& descriptors, Libr
 platform::runtime::Task<LibraryReport> libraryReport() {
     LibraryReport report;
     std::ostringstream out;
+    out << permissionLine();
     const auto onScreenSpaces = vexilo::onScreenSpaceIDs();
     out << "Spaces with on-screen windows: "
         << spaceList(std::vector<vexilo::SpaceID>(onScreenSpaces.begin(), onScreenSpaces.end()))
@@ -177,8 +209,8 @@ platform::runtime::Task<LibraryReport> libraryReport() {
         out << table.render("  ");
         const auto descriptors = vexilo::windowDescriptorsForPid(pid);
         out << "  Window server:\n" << serverTable(descriptors);
-        out << "  Window rules:\n" << acceptanceTable(*app, onScreenSpaces) << "\n";
-        captureAll(descriptors, report);
+        out << "  Window rules:\n" << acceptanceTable(*app, onScreenSpaces);
+        out << captureAll(descriptors, report) << "\n";
     }
     const bool answers = vexilo::runAXCanary();
     out << "Accessibility health probe: " << (answers ? "answers" : "does not answer") << "\n";
