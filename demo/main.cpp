@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo/DiscoveryReport.h"
 #include "demo/LibraryReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
@@ -45,14 +46,22 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     return options;
 }
 
+// What the library sees of the desktop, then discovery and the window operations.
+platform::runtime::Task<demo::LibraryReport> wholeDemo() {
+    auto report = co_await demo::libraryReport();
+    auto discovery = co_await demo::discoveryReport();
+    report.text += "\n" + discovery;
+    co_return report;
+}
+
 demo::LibraryReport runDeterministic() {
     platform::runtime::DeterministicRuntime runtime;
-    return runtime.runBlocking([] { return demo::libraryReport(); });
+    return runtime.runBlocking([] { return wholeDemo(); });
 }
 
 std::optional<demo::LibraryReport> runRealtime() {
     platform::runtime::ThreadedRuntime runtime;
-    auto report = platform::runtime::spawnFn([] { return demo::libraryReport(); });
+    auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
     return report.waitFor(std::chrono::seconds(60));
 }
 

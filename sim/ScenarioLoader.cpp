@@ -199,7 +199,7 @@ NSApplicationActivationPolicy readPolicy(const json& object, const std::string& 
 }
 
 struct AppEntry {
-    AppSpec spec;
+    AppSpec request;
     bool hung = false;
     Duration latency{0};
     std::vector<WindowSpec> windows;  // front to back
@@ -212,6 +212,7 @@ struct Scenario {
     std::string frontmostPath;
     std::vector<AppEntry> apps;
     std::vector<SpaceSpec> spaces;
+    std::optional<std::vector<CGRect>> displays;
 };
 
 WindowSpec readWindow(const json& v, const std::string& path) {
@@ -255,12 +256,12 @@ AppEntry readApp(const json& v, const std::string& path) {
               {"name", "bundleID", "pid", "policy", "hidden", "hung", "latencyMs", "windows",
                "colour"});
     AppEntry app;
-    app.spec.name = readString(v, path, "name");
-    app.spec.bundleID = readOptionalString(v, path, "bundleID", std::nullopt);
-    app.spec.pid = readId<pid_t>(v, path, "pid", "a process id");
-    app.spec.policy = readPolicy(v, path);
-    app.spec.hidden = readBool(v, path, "hidden", false);
-    app.spec.colour = readColour(v, path, "colour");
+    app.request.name = readString(v, path, "name");
+    app.request.bundleID = readOptionalString(v, path, "bundleID", std::nullopt);
+    app.request.pid = readId<pid_t>(v, path, "pid", "a process id");
+    app.request.policy = readPolicy(v, path);
+    app.request.hidden = readBool(v, path, "hidden", false);
+    app.request.colour = readColour(v, path, "colour");
     app.hung = readBool(v, path, "hung", false);
     if (const json* l = find(v, "latencyMs")) {
         const std::string p = at(path, "latencyMs");
@@ -297,10 +298,29 @@ void readGrants(const json& root, const std::string& path, Scenario& s) {
     s.screenCaptureGranted = readBool(*grants, p, "screenCapture", true);
 }
 
+// "displays": [{"frame": [x, y, w, h]}, ...], at least one.
+std::optional<std::vector<CGRect>> readDisplays(const json& root, const std::string& path) {
+    const json* displays = find(root, "displays");
+    if (!displays) return std::nullopt;
+    const std::string p = at(path, "displays");
+    if (!displays->is_array() || displays->empty()) fail(p, "expected a list of displays");
+    std::vector<CGRect> frames;
+    for (std::size_t i = 0; i < displays->size(); ++i) {
+        const json& display = (*displays)[i];
+        if (!display.is_object()) fail(at(p, i), "expected an object");
+        allowOnly(display, at(p, i), {"frame"});
+        auto frame = readRect(display, at(p, i), "frame");
+        if (!frame) fail(at(at(p, i), "frame"), "missing");
+        frames.push_back(*frame);
+    }
+    return frames;
+}
+
 Scenario readScenario(const json& root) {
     const std::string path = "$";
     if (!root.is_object()) fail(path, "expected an object");
-    allowOnly(root, path, {"accessibilityEnabled", "grants", "frontmost", "applications", "spaces"});
+    allowOnly(root, path,
+              {"accessibilityEnabled", "grants", "frontmost", "applications", "spaces", "displays"});
     Scenario s;
     s.accessibilityEnabled = readBool(root, path, "accessibilityEnabled", true);
     readGrants(root, path, s);
@@ -320,6 +340,7 @@ Scenario readScenario(const json& root) {
             s.spaces.push_back({id, readBool(space, at(p, i), "onScreen", false)});
         }
     }
+    s.displays = readDisplays(root, path);
     const json* apps = find(root, "applications");
     if (!apps) return s;
     const std::string appsPath = at(path, "applications");
@@ -344,7 +365,7 @@ void checkScenario(const Scenario& s) {
     }
     for (std::size_t i = 0; i < s.apps.size(); ++i) {
         const std::string appPath = at("$.applications", i);
-        if (auto pid = s.apps[i].spec.pid; pid && !pids.insert(*pid).second) {
+        if (auto pid = s.apps[i].request.pid; pid && !pids.insert(*pid).second) {
             fail(at(appPath, "pid"), "process id " + std::to_string(*pid) + " is used twice");
         }
         for (std::size_t j = 0; j < s.apps[i].windows.size(); ++j) {
@@ -363,7 +384,7 @@ void checkScenario(const Scenario& s) {
     }
     if (s.frontmost) {
         const bool known = std::ranges::any_of(s.apps, [&](const AppEntry& a) {
-            return a.spec.bundleID == s.frontmost || a.spec.name == *s.frontmost;
+            return a.request.bundleID == s.frontmost || a.request.name == *s.frontmost;
         });
         if (!known) fail(s.frontmostPath, "no application \"" + *s.frontmost + "\"");
     }
@@ -373,6 +394,7 @@ std::unique_ptr<World> build(const Scenario& s) {
     auto world = std::make_unique<World>();
     world->setAccessibilityEnabled(s.accessibilityEnabled);
     world->setScreenCaptureGranted(s.screenCaptureGranted);
+    if (s.displays) world->setDisplays(*s.displays);
     for (const SpaceSpec& space : s.spaces) {
         if (*space.id == kDesktopSpace) {
             world->setSpaceOnScreen(kDesktopSpace, space.onScreen);
@@ -384,8 +406,8 @@ std::unique_ptr<World> build(const Scenario& s) {
     std::vector<pid_t> pids(s.apps.size());
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < s.apps.size(); ++i) {
-            if (s.apps[i].spec.pid.has_value() == (pass == 0))
-                pids[i] = world->launchApp(s.apps[i].spec);
+            if (s.apps[i].request.pid.has_value() == (pass == 0))
+                pids[i] = world->launchApp(s.apps[i].request);
         }
     }
     bool activated = false;
@@ -404,7 +426,7 @@ std::unique_ptr<World> build(const Scenario& s) {
         if (app.hung) world->hang(pids[i]);
         if (app.latency > Duration{0}) world->setLatency(pids[i], app.latency);
         if (!activated && s.frontmost &&
-            (app.spec.bundleID == s.frontmost || app.spec.name == *s.frontmost)) {
+            (app.request.bundleID == s.frontmost || app.request.name == *s.frontmost)) {
             world->activate(pids[i]);
             activated = true;
         }

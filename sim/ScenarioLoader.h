@@ -7,6 +7,8 @@
 //     "grants": { "accessibility": true, "screenCapture": true },  // accessibility: the switch
 //     "frontmost": "<bundle id or name of an application>",
 //     "spaces": [ { "id": 2, "onScreen": false } ],   // Space 1, on screen, always exists
+//     "displays": [ { "frame": [x, y, w, h] } ],  // numbered from 1, the first is the main
+//                                                 // one; without: one 1512 x 982 at the origin
 //     "applications": [
 //       { "name": "Mail", "bundleID": "com.example.mail", "pid": 501,
 //         "policy": "regular" | "accessory" | "prohibited", "hidden": false,

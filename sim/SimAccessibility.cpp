@@ -37,8 +37,14 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
     return std::ranges::find(names, name) != names.end();
 }
 
-cf::TypeRef point(CGPoint p) { return ax::AXValueCreate(ax::kAXValueCGPointType, &p); }
-cf::TypeRef size(CGSize s) { return ax::AXValueCreate(ax::kAXValueCGSizeType, &s); }
+// The machine's own answers are made directly, so that a refused AXValueCreate
+// (World::setAXValueCreationFails) fails only the values the system makes.
+cf::TypeRef point(CGPoint p) {
+    return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, p);
+}
+cf::TypeRef size(CGSize s) {
+    return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, s);
+}
 
 }  // namespace
 
@@ -319,8 +325,25 @@ ax::AXError SimAccessibility::act(const Target& t, std::string_view action) {
     if (action != kAXPressAction) return kAXErrorActionUnsupported;
     if (t.objectKind == World::ObjectKind::closeButton) world_.closeLocked(id);
     if (t.objectKind == World::ObjectKind::minimizeButton) world_.minimizeLocked(id);
-    if (t.objectKind == World::ObjectKind::zoomButton) world_.zoomLocked(id);
+    if (t.objectKind == World::ObjectKind::zoomButton) pressZoom(*t.window);
     return kAXErrorSuccess;
+}
+
+// The zoom button leaves full screen; otherwise it zooms a window that has a zoomed frame and
+// takes any other window to full screen.
+void SimAccessibility::pressZoom(WindowState& window) {
+    if (window.fullScreen) {
+        window.fullScreen = false;
+    } else if (window.zoomedFrame) {
+        world_.zoomLocked(window.id);
+    } else {
+        window.fullScreen = true;
+    }
+}
+
+bool SimAccessibility::createsValue(ax::AXValueType type) {
+    std::lock_guard lock(world_.mutex_);
+    return !world_.failingValueKinds_.contains(type);
 }
 
 namespace {

@@ -9,6 +9,10 @@
 // element's own answer: kAXErrorAttributeUnsupported for an attribute it does not have,
 // kAXErrorNoValue for one it has without a value (a window without title), kAXErrorIllegalArgument
 // for a set with a value of the wrong type, kAXErrorActionUnsupported for an unknown action.
+// Writes and actions change the World: "AXPosition", "AXSize", "AXMinimized", "AXFullScreen",
+// "AXMain" (raises the window) and the application's "AXHidden"; "AXRaise" on a window; "AXPress"
+// on its close button (closes it), minimise button, and zoom button (leaves full screen, else
+// zooms a window with a zoomed frame, else enters full screen).
 // AXUIElementGetPid answers from the handle while the process runs, also for a closed window.
 // An observer can be made only for a running process (else kAXErrorIllegalArgument).
 #pragma once
@@ -17,6 +21,7 @@
 
 namespace sim {
 
+struct WindowState;
 using Duration = platform::ax::Duration;
 
 class World;
@@ -47,6 +52,8 @@ public:
                                              const platform::ax::AXUIElementRef& element,
                                              std::string_view notification,
                                              Duration timeout) override;
+    // False for the kinds the World refuses (World::setAXValueCreationFails).
+    bool createsValue(platform::ax::AXValueType type) override;
 
 private:
     struct Target;
@@ -61,6 +68,7 @@ private:
                                 const platform::cf::TypeRef& value);
     platform::ax::AXError act(const Target& target, std::string_view action);
     void journal(Target& target, platform::ax::AXError error);
+    void pressZoom(WindowState& window);
 
     World& world_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cf/Number.h"
+#include "sim/SimProcessManager.h"
 #include "sim/SimWindowServer.h"
 #include "sim/World.h"
 
@@ -14,8 +15,13 @@ namespace sim {
 namespace cf = platform::cf;
 namespace cg = platform::cg;
 namespace sl = platform::skylight;
+namespace pm = platform::processmanager;
 
 namespace {
+
+std::string describe(sl::ProcessSerialNumber psn) {
+    return "psn=" + std::to_string(psn.highLongOfPSN) + ":" + std::to_string(psn.lowLongOfPSN);
+}
 
 std::vector<std::uint64_t> numbersOf(const cf::ArrayRef& list) {
     std::vector<std::uint64_t> out;
@@ -48,24 +54,34 @@ bool SimSkyLight::hasSymbol(std::string_view path, std::string_view symbol) {
     return known;
 }
 
+std::optional<pid_t> SimSkyLight::runningProcess(sl::ProcessSerialNumber psn) const {
+    auto pid = SimProcessManager::pidFor(psn);
+    if (!pid || !world_.findProcess(*pid)) return std::nullopt;
+    return pid;
+}
+
 std::int32_t SimSkyLight::setFrontProcessWithOptions(sl::ProcessSerialNumber psn, CGWindowID window,
                                                      std::uint32_t mode) {
     std::lock_guard lock(world_.mutex_);
-    journal("_SLPSSetFrontProcessWithOptions",
-            "psn=" + std::to_string(psn.highLongOfPSN) + ":" + std::to_string(psn.lowLongOfPSN) +
-                ", window=" + std::to_string(window) + ", mode=" + std::to_string(mode),
-            0);
-    return cg::kCGErrorSuccess;
+    const auto pid = runningProcess(psn);
+    // The process comes to the front; the window is named but not raised (that is "AXRaise").
+    if (pid) world_.frontmost_ = *pid;
+    const std::int32_t status = pid ? cg::kCGErrorSuccess : pm::procNotFound;
+    world_.record({"skylight", "_SLPSSetFrontProcessWithOptions", pid.value_or(0), "", window,
+                   describe(psn) + ", window=" + std::to_string(window) +
+                       ", mode=" + std::to_string(mode),
+                   status});
+    return status;
 }
 
 std::int32_t SimSkyLight::postEventRecordTo(sl::ProcessSerialNumber psn,
                                             std::span<const std::uint8_t> record) {
     std::lock_guard lock(world_.mutex_);
-    journal("SLPSPostEventRecordTo",
-            "psn=" + std::to_string(psn.highLongOfPSN) + ":" + std::to_string(psn.lowLongOfPSN) +
-                ", byte8=" + std::to_string(record.size() > 8 ? record[8] : 0),
-            0);
-    return cg::kCGErrorSuccess;
+    const auto pid = runningProcess(psn);
+    const std::int32_t status = pid ? cg::kCGErrorSuccess : pm::procNotFound;
+    world_.record({"skylight", "SLPSPostEventRecordTo", pid.value_or(0), "", std::nullopt,
+                   describe(psn), status, std::vector<std::uint8_t>(record.begin(), record.end())});
+    return status;
 }
 
 sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int32_t flag,

@@ -2,10 +2,16 @@
 // World says it is missing, and has each of its six functions unless the World removed it. The
 // Space functions act on the World's Spaces: SLSSpaceCreate adds a hidden Space, the level call
 // sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
-// windows into one Space (out of all others, whatever the mask). The front-process and
-// event-posting calls are journalled and answer success without any effect. Journals every
-// call under "skylight" ("dlopen", "dlsym" with the symbol, then the function names).
+// windows into one Space (out of all others, whatever the mask). The front-process call makes
+// the process of the serial number (SimProcessManager.h) frontmost; posting an event record
+// has no effect. Both answer procNotFound for a number of no running process. Journals every
+// call under "skylight" ("dlopen", "dlsym" with the symbol, then the function names; the two
+// process calls with the pid they reached and the posted record's bytes as the entry's data).
 #pragma once
+
+#include <sys/types.h>
+
+#include <optional>
 
 #include "platform/skylight/SkyLight.h"
 
@@ -39,6 +45,8 @@ class SimSkyLight final : public platform::skylight::Backend {
 
   private:
     void journal(const char* call, std::string name, int result);
+    // Called with the World's lock held.
+    std::optional<pid_t> runningProcess(platform::skylight::ProcessSerialNumber psn) const;
     World& world_;
 };
 

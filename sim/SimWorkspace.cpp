@@ -38,4 +38,40 @@ std::optional<pid_t> SimWorkspace::frontmostApplication() {
     return world_.frontmost_;
 }
 
+template <class Effect>
+bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect effect) {
+    std::lock_guard lock(world_.mutex_);
+    World::Process* p = world_.findProcess(pid);
+    JournalEntry e = entry(call, pid);
+    e.name = std::move(name);
+    e.result = p ? 0 : 1;
+    world_.record(std::move(e));
+    if (p) effect(*p);
+    return p != nullptr;
+}
+
+bool SimWorkspace::hide(pid_t pid) {
+    return request("hide", pid, "", [](World::Process& p) { p.state.hidden = true; });
+}
+
+bool SimWorkspace::unhide(pid_t pid) {
+    return request("unhide", pid, "", [](World::Process& p) { p.state.hidden = false; });
+}
+
+bool SimWorkspace::activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) {
+    return request("activate", pid, "options=" + std::to_string(options),
+                   [this](World::Process& p) { world_.frontmost_ = p.state.pid; });
+}
+
+bool SimWorkspace::end(const char* call, pid_t pid) {
+    const bool ran = request(call, pid, "", [](World::Process&) {});
+    // World::quit takes the World's lock itself.
+    if (ran) world_.quit(pid);
+    return ran;
+}
+
+bool SimWorkspace::terminate(pid_t pid) { return end("terminate", pid); }
+
+bool SimWorkspace::forceTerminate(pid_t pid) { return end("forceTerminate", pid); }
+
 }  // namespace sim

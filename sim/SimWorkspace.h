@@ -1,8 +1,15 @@
 // The workspace backend of the simulated machine: the running applications and the frontmost
-// one, from a World's processes. Every call is journalled under the area "appkit": the list
-// ("runningApplications"), the frontmost application ("frontmostApplication") and each look-up of
-// one process, by pid or for a state property ("NSRunningApplication").
+// one, from a World's processes, and the requests to one application: hide and unhide set its
+// hidden state, activate makes it frontmost (whatever the options), terminate and
+// forceTerminate end it at once, as World::quit does. Every call is journalled under the area
+// "appkit": the list ("runningApplications"), the frontmost application
+// ("frontmostApplication"), each look-up of one process, by pid or for a state property
+// ("NSRunningApplication"), and the requests by their names ("hide", "unhide", "activate" with
+// the options as "options=<n>", "terminate", "forceTerminate"), with result 0 when the process
+// ran and 1 when it did not.
 #pragma once
+
+#include <string>
 
 #include "platform/appkit/Backend.h"
 
@@ -17,8 +24,18 @@ public:
     std::vector<platform::appkit::ProcessRecord> runningApplications() override;
     std::optional<platform::appkit::ProcessRecord> application(pid_t pid) override;
     std::optional<pid_t> frontmostApplication() override;
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+    bool activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) override;
+    bool terminate(pid_t pid) override;
+    bool forceTerminate(pid_t pid) override;
 
 private:
+    // Journals the request and, when `pid` runs, applies `effect` to it under the World's lock.
+    template <class Effect>
+    bool request(const char* call, pid_t pid, std::string name, Effect effect);
+    bool end(const char* call, pid_t pid);
+
     World& world_;
 };
 

@@ -7,10 +7,12 @@
 #include "platform/ax/Backend.h"
 #include "platform/ax/AXRemoteToken.h"
 #include "platform/cg/WindowServerBackend.h"
+#include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
 #include "sim/SimAccessibility.h"
 #include "sim/SimRemoteTokens.h"
 #include "sim/SimPermissions.h"
+#include "sim/SimProcessManager.h"
 #include "sim/SimSkyLight.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
@@ -19,10 +21,10 @@
 namespace sim {
 
 AppSpec AppSpec::finder() {
-    AppSpec spec;
-    spec.name = "Finder";
-    spec.bundleID = "com.apple.finder";
-    return spec;
+    AppSpec request;
+    request.name = "Finder";
+    request.bundleID = "com.apple.finder";
+    return request;
 }
 
 // InstallGuard
@@ -73,6 +75,10 @@ void World::installBackends() {
     platform::skylight::installBackend(skyLightBackend_);
     permissionsBackend_ = std::make_shared<SimPermissions>(*this);
     SimPermissions::install(permissionsBackend_);
+    processManagerBackend_ = std::make_shared<SimProcessManager>(*this);
+    platform::processmanager::installBackend(processManagerBackend_);
+    screenCaptureBackend_ = SimScreenCapture::install(*this);
+    displayBackend_ = SimDisplays::install(*this);
 }
 
 void World::uninstallBackends() {
@@ -93,6 +99,11 @@ void World::uninstallBackends() {
     if (skyLightBackend_ && platform::skylight::installedBackend() == skyLightBackend_) {
         platform::skylight::installBackend(nullptr);
     }
+    if (processManagerBackend_ &&
+        platform::processmanager::installedBackend() == processManagerBackend_) {
+        platform::processmanager::installBackend(nullptr);
+    }
+    processManagerBackend_.reset();
     axBackend_.reset();
     workspaceBackend_.reset();
     windowServerBackend_.reset();
@@ -100,6 +111,10 @@ void World::uninstallBackends() {
     skyLightBackend_.reset();
     SimPermissions::uninstall(permissionsBackend_);
     permissionsBackend_.reset();
+    SimScreenCapture::uninstall(screenCaptureBackend_);
+    screenCaptureBackend_.reset();
+    SimDisplays::uninstall(displayBackend_);
+    displayBackend_.reset();
 }
 
 World::Process* World::findProcess(pid_t pid) {
@@ -128,10 +143,10 @@ void World::record(JournalEntry entry) {
 
 // Processes
 
-pid_t World::launchApp(const AppSpec& spec) {
+pid_t World::launchApp(const AppSpec& request) {
     std::lock_guard lock(mutex_);
-    pid_t pid = spec.pid.value_or(0);
-    if (spec.pid) {
+    pid_t pid = request.pid.value_or(0);
+    if (request.pid) {
         if (pid <= 0 || usedPids_.contains(pid)) return 0;
     } else {
         while (usedPids_.contains(nextPid_)) ++nextPid_;
@@ -140,11 +155,11 @@ pid_t World::launchApp(const AppSpec& spec) {
     usedPids_.insert(pid);
     Process process;
     process.state.pid = pid;
-    process.state.name = spec.name;
-    process.state.bundleID = spec.bundleID;
-    process.state.policy = spec.policy;
-    process.state.hidden = spec.hidden;
-    process.state.colour = spec.colour.value_or(colourForName(spec.name));
+    process.state.name = request.name;
+    process.state.bundleID = request.bundleID;
+    process.state.policy = request.policy;
+    process.state.hidden = request.hidden;
+    process.state.colour = request.colour.value_or(colourForName(request.name));
     processes_.emplace(pid, std::move(process));
     launchOrder_.push_back(pid);
     return pid;
@@ -187,12 +202,12 @@ void World::activate(pid_t pid) {
 
 // Windows
 
-CGWindowID World::openWindow(pid_t pid, const WindowSpec& spec) {
+CGWindowID World::openWindow(pid_t pid, const WindowSpec& request) {
     std::lock_guard lock(mutex_);
     Process* process = findProcess(pid);
     if (!process) return platform::cg::kCGNullWindowID;
-    CGWindowID id = spec.id.value_or(platform::cg::kCGNullWindowID);
-    if (spec.id) {
+    CGWindowID id = request.id.value_or(platform::cg::kCGNullWindowID);
+    if (request.id) {
         if (id == platform::cg::kCGNullWindowID || usedWindowIDs_.contains(id)) {
             return platform::cg::kCGNullWindowID;
         }
@@ -205,20 +220,20 @@ CGWindowID World::openWindow(pid_t pid, const WindowSpec& spec) {
     WindowState w;
     w.id = id;
     w.pid = pid;
-    w.title = spec.title;
-    w.frame = spec.frame;
-    w.role = spec.role;
-    w.subrole = spec.subrole;
-    w.minimized = spec.minimized;
-    w.fullScreen = spec.fullScreen;
-    w.zoomedFrame = spec.zoomedFrame;
-    w.serverTitle = spec.serverTitle ? spec.serverTitle : spec.title;
-    w.layer = spec.layer;
-    w.alpha = spec.alpha;
-    w.level = spec.level;
-    w.spaces = spec.spaces.value_or(std::vector<SpaceID>{kDesktopSpace});
-    w.ghost = spec.ghost;
-    w.listedInAXWindows = spec.listedInAXWindows;
+    w.title = request.title;
+    w.frame = request.frame;
+    w.role = request.role;
+    w.subrole = request.subrole;
+    w.minimized = request.minimized;
+    w.fullScreen = request.fullScreen;
+    w.zoomedFrame = request.zoomedFrame;
+    w.serverTitle = request.serverTitle ? request.serverTitle : request.title;
+    w.layer = request.layer;
+    w.alpha = request.alpha;
+    w.level = request.level;
+    w.spaces = request.spaces.value_or(std::vector<SpaceID>{kDesktopSpace});
+    w.ghost = request.ghost;
+    w.listedInAXWindows = request.listedInAXWindows;
     w.objectID = process->nextObjectID++;
     process->objects[w.objectID] = {ObjectKind::window, id};
     auto addButton = [&](bool wanted, ObjectKind kind) -> std::optional<std::uint64_t> {
@@ -227,17 +242,17 @@ CGWindowID World::openWindow(pid_t pid, const WindowSpec& spec) {
         process->objects[objectID] = {kind, id};
         return objectID;
     };
-    w.closeButtonID = addButton(spec.closeButton, ObjectKind::closeButton);
-    w.minimizeButtonID = addButton(spec.minimizeButton, ObjectKind::minimizeButton);
-    w.zoomButtonID = addButton(spec.zoomButton, ObjectKind::zoomButton);
+    w.closeButtonID = addButton(request.closeButton, ObjectKind::closeButton);
+    w.minimizeButtonID = addButton(request.minimizeButton, ObjectKind::minimizeButton);
+    w.zoomButtonID = addButton(request.zoomButton, ObjectKind::zoomButton);
 
     const bool hasMain = std::ranges::any_of(
         process->state.windows, [this](CGWindowID other) { return windows_.at(other).main; });
-    if (spec.main && !spec.minimized) {
+    if (request.main && !request.minimized) {
         for (CGWindowID other : process->state.windows) windows_.at(other).main = false;
         w.main = true;
     } else {
-        w.main = !hasMain && !spec.minimized;
+        w.main = !hasMain && !request.minimized;
     }
     windows_.emplace(id, std::move(w));
     process->state.windows.insert(process->state.windows.begin(), id);
@@ -391,6 +406,15 @@ void World::setAccessibilityEnabled(bool enabled) {
 void World::setScreenCaptureGranted(bool granted) {
     std::lock_guard lock(mutex_);
     screenCaptureGranted_ = granted;
+}
+
+void World::setAXValueCreationFails(platform::ax::AXValueType kind, bool fails) {
+    std::lock_guard lock(mutex_);
+    if (fails) {
+        failingValueKinds_.insert(kind);
+    } else {
+        failingValueKinds_.erase(kind);
+    }
 }
 
 void World::overrideAttribute(const AXUIElementRef& element, std::string_view name,

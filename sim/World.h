@@ -1,18 +1,20 @@
 // The simulated machine: running processes, their windows and accessibility trees, and fault
-// knobs, behind the platform's accessibility, workspace, window-server and SkyLight stand-ins
-// (and the others installed with them). Tests and the demo build a
+// knobs, behind the platform's accessibility, workspace, window-server, screen-capture, display
+// and SkyLight stand-ins (and the others installed with them). Tests and the demo build a
 // World with its verbs (or load one from a scenario file), install it, and read its journal of
 // the platform calls the system made.
 //
-// What the World does not simulate (yet): displays and screens, Space kinds (every Space is a
+// What the World does not simulate (yet): display modes and mirroring (a display is a frame,
+// see SimDisplays.h), Space kinds (every Space is a
 // plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
 // window-list options relative to a window (answered as without them), desktop elements,
 // Stage Manager, the Dock, menus and menu bars, captures refused without the Screen Recording
 // grant (the grant is reported, see SimPermissions.h, but captures ignore it), the hit test
-// (element at a position), focusing through SkyLight (the front-process and event-posting
-// calls are journalled only),
+// (element at a position), posted event records (journalled with their bytes, without effect;
+// the front-process call makes the process frontmost),
 // notification delivery to observers (registrations are kept), activation
-// side effects (launching does not activate; activate() only moves the frontmost mark), process
+// side effects (launching does not activate; activate() only moves the frontmost mark), an
+// application declining to quit (terminate ends it at once), process
 // ids being reused (ids are handed out once), and answers changing during a call: a call that
 // costs time answers from the state at its start.
 //
@@ -40,10 +42,14 @@
 #include "platform/ax/AXError.h"
 #include "platform/ax/AXObserver.h"
 #include "platform/ax/AXUIElement.h"
+#include "platform/ax/AXValue.h"
 #include "platform/cf/Object.h"
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGError.h"
 #include "platform/cg/CGWindow.h"
+#include "platform/sck/SCShareableContent.h"
+#include "sim/SimDisplays.h"
+#include "sim/SimScreenCapture.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
@@ -84,7 +90,8 @@ struct WindowSpec {
     bool closeButton = true;
     bool minimizeButton = true;
     bool zoomButton = true;
-    // The frame the zoom button toggles to; absent: zooming changes nothing.
+    // The frame the zoom button toggles to; absent: the zoom button toggles full screen. In
+    // full screen the zoom button leaves it.
     std::optional<CGRect> zoomedFrame{};
     std::optional<CGWindowID> id{};
     // The window server's view of the window.
@@ -153,6 +160,9 @@ struct JournalEntry {
     std::optional<CGWindowID> window;
     std::string name;
     int result = 0;
+    // The bytes a call was given, for calls that take a buffer (the event records of
+    // SLPSPostEventRecordTo); empty for the others.
+    std::vector<std::uint8_t> data{};
 };
 
 // A notification registration of an accessibility observer, kept for delivery.
@@ -179,6 +189,9 @@ namespace platform::cg {
 class WindowServerBackend;
 }
 namespace platform::skylight {
+class Backend;
+}
+namespace platform::processmanager {
 class Backend;
 }
 
@@ -212,7 +225,7 @@ public:
     [[nodiscard]] InstallGuard install();
 
     // Processes. launchApp answers 0 when the requested pid is taken or was used before.
-    pid_t launchApp(const AppSpec& spec);
+    pid_t launchApp(const AppSpec& request);
     void quit(pid_t pid);  // the process and its windows end; its registrations are dropped
     void hide(pid_t pid);
     void unhide(pid_t pid);
@@ -221,7 +234,7 @@ public:
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
     // requested window number is taken or was used before. New windows open in front.
-    CGWindowID openWindow(pid_t pid, const WindowSpec& spec);
+    CGWindowID openWindow(pid_t pid, const WindowSpec& request);
     void closeWindow(CGWindowID id);
     void minimize(CGWindowID id);
     void restore(CGWindowID id);
@@ -271,7 +284,7 @@ public:
     // minimised, not a ghost, its application is not hidden and one of its Spaces shows.
     // "AXWindows" leaves out a window that is not minimised and whose Spaces all hide, and a
     // window marked so; remote tokens reach every window.
-    SpaceID addSpace(const SpaceSpec& spec);  // 0 when the requested id is taken
+    SpaceID addSpace(const SpaceSpec& request);  // 0 when the requested id is taken
     void setSpaceOnScreen(SpaceID space, bool onScreen);
     void setSpaceLevel(SpaceID space, std::int32_t level);
     std::vector<SpaceState> spaces() const;  // by id
@@ -301,6 +314,20 @@ public:
     // SkyLight: whether the framework opens, and which of its functions it has (all by default).
     void setSkyLightAvailable(bool available);
     void setSkyLightFunctionAvailable(std::string_view name, bool available);
+    // AXValueCreate answers null for values of `kind` while this is set.
+    void setAXValueCreationFails(platform::ax::AXValueType kind, bool fails);
+    // The screen-capture framework (SimScreenCapture.h): the shareable-content request answers
+    // after this latency, or with this error until cleared; raw windows (any owner, or none)
+    // follow the real ones; every request is counted.
+    void setShareableContentLatency(Duration latency);
+    void failShareableContent(platform::sck::SCStreamErrorCode code);
+    void clearShareableContentFailure();
+    void addRawShareableWindow(platform::sck::SCWindow window);
+    int shareableContentRequests() const;
+    // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
+    // first is the main display.
+    void setDisplays(const std::vector<CGRect>& frames);
+    std::vector<DisplayState> displays() const;
 
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
@@ -314,6 +341,9 @@ private:
     friend class SimRemoteTokens;
     friend class SimSkyLight;
     friend class SimPermissions;
+    friend class SimProcessManager;
+    friend class SimScreenCapture;
+    friend class SimDisplays;
     friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton };
@@ -378,6 +408,9 @@ private:
     Duration captureLatency_{0};
     bool skyLightAvailable_ = true;
     std::set<std::string> missingSkyLightFunctions_;
+    std::set<platform::ax::AXValueType> failingValueKinds_;
+    ScreenCaptureState screenCapture_;
+    std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -386,6 +419,9 @@ private:
     std::shared_ptr<platform::ax::RemoteTokenBackend> remoteTokenBackend_;
     std::shared_ptr<platform::skylight::Backend> skyLightBackend_;
     std::shared_ptr<SimPermissions> permissionsBackend_;
+    std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
+    std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
+    std::shared_ptr<SimDisplays> displayBackend_;
 };
 
 }  // namespace sim

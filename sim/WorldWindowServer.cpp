@@ -29,16 +29,16 @@ bool World::listedInAXWindowsLocked(const WindowState& w) const {
 
 void World::eraseFromStacking(CGWindowID id) { std::erase(stacking_, id); }
 
-SpaceID World::addSpace(const SpaceSpec& spec) {
+SpaceID World::addSpace(const SpaceSpec& request) {
     std::lock_guard lock(mutex_);
-    SpaceID id = spec.id.value_or(0);
-    if (spec.id) {
+    SpaceID id = request.id.value_or(0);
+    if (request.id) {
         if (id <= 0 || spaces_.contains(id)) return 0;
     } else {
         while (spaces_.contains(nextSpaceID_)) ++nextSpaceID_;
         id = nextSpaceID_++;
     }
-    spaces_[id] = {id, spec.onScreen, 0};
+    spaces_[id] = {id, request.onScreen, 0};
     return id;
 }
 

@@ -30,6 +30,12 @@ public:
     // The process `pid` while it runs.
     virtual std::optional<ProcessRecord> application(pid_t pid) = 0;
     virtual std::optional<pid_t> frontmostApplication() = 0;
+    // Requests to the running process `pid`; false when it does not run.
+    virtual bool hide(pid_t pid) = 0;
+    virtual bool unhide(pid_t pid) = 0;
+    virtual bool activate(pid_t pid, NSApplicationActivationOptions options) = 0;
+    virtual bool terminate(pid_t pid) = 0;
+    virtual bool forceTerminate(pid_t pid) = 0;
 };
 
 // Installs the process's workspace backend; nullptr uninstalls it.

@@ -43,4 +43,35 @@ bool NSRunningApplication::isHidden() const {
 
 bool NSRunningApplication::isTerminated() const { return !lookUp(pid_).has_value(); }
 
+namespace {
+
+// Hands a request for `pid` to the backend; false without one.
+template <class Request>
+bool ask(Request request) {
+    auto backend = installedBackend();
+    return backend && request(*backend);
+}
+
+}  // namespace
+
+bool NSRunningApplication::hide() const {
+    return ask([this](Backend& b) { return b.hide(pid_); });
+}
+
+bool NSRunningApplication::unhide() const {
+    return ask([this](Backend& b) { return b.unhide(pid_); });
+}
+
+bool NSRunningApplication::activateWithOptions(NSApplicationActivationOptions options) const {
+    return ask([this, options](Backend& b) { return b.activate(pid_, options); });
+}
+
+bool NSRunningApplication::terminate() const {
+    return ask([this](Backend& b) { return b.terminate(pid_); });
+}
+
+bool NSRunningApplication::forceTerminate() const {
+    return ask([this](Backend& b) { return b.forceTerminate(pid_); });
+}
+
 }  // namespace platform::appkit

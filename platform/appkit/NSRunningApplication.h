@@ -1,6 +1,7 @@
 // A running application as the workspace reports it: process id, bundle identifier, name,
-// activation policy and its hidden and terminated state. The object stands for one process;
-// its state properties read the workspace backend each time, so they follow the process.
+// activation policy and its hidden and terminated state, and the requests that hide, show,
+// activate and terminate it. The object stands for one process; its state properties read the
+// workspace backend each time, so they follow the process.
 #pragma once
 
 #include <sys/types.h>
@@ -13,12 +14,18 @@
 namespace platform::appkit {
 
 using NSInteger = std::int64_t;
+using NSUInteger = std::uint64_t;
 
 enum NSApplicationActivationPolicy : NSInteger {
     NSApplicationActivationPolicyRegular = 0,     // a Dock icon and a menu bar
     NSApplicationActivationPolicyAccessory = 1,   // no Dock icon, may show windows
     NSApplicationActivationPolicyProhibited = 2,  // no user interface of its own
 };
+
+// How activate brings an application forward; 0 is no options.
+using NSApplicationActivationOptions = NSUInteger;
+inline constexpr NSApplicationActivationOptions NSApplicationActivateAllWindows = 1 << 0;
+inline constexpr NSApplicationActivationOptions NSApplicationActivateIgnoringOtherApps = 1 << 1;
 
 class NSRunningApplication;
 using NSRunningApplicationRef = std::shared_ptr<const NSRunningApplication>;
@@ -37,6 +44,15 @@ public:
     NSApplicationActivationPolicy activationPolicy() const;
     bool isHidden() const;
     bool isTerminated() const;
+
+    // Requests to the process; each answers whether the request was delivered (false once the
+    // process has ended, or with no workspace backend). Terminating asks the application to
+    // quit; force-terminating ends it without asking.
+    bool hide() const;
+    bool unhide() const;
+    bool activateWithOptions(NSApplicationActivationOptions options) const;
+    bool terminate() const;
+    bool forceTerminate() const;
 
     // The same process.
     friend bool operator==(const NSRunningApplication& a, const NSRunningApplication& b) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/ax/Backend.h"
+
 namespace platform::ax {
 
 namespace {
@@ -55,6 +57,7 @@ struct PayloadHash {
 template <class T>
 AXValueRef create(AXValueType type, AXValueType expected, const T* value) {
     if (!value || type != expected) return nullptr;
+    if (auto backend = installedBackend(); backend && !backend->createsValue(type)) return nullptr;
     return std::make_shared<const AXValue>(AXValue::Token{}, AXValue::Payload(*value));
 }
 

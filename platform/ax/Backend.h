@@ -13,6 +13,7 @@
 #include "platform/ax/AXError.h"
 #include "platform/ax/AXObserver.h"
 #include "platform/ax/AXUIElement.h"
+#include "platform/ax/AXValue.h"
 #include "platform/cf/Object.h"
 #include "platform/cg/CGWindow.h"
 
@@ -49,6 +50,13 @@ public:
                                     Duration timeout) = 0;
     virtual AXError removeNotification(const AXObserverRef& observer, const AXUIElementRef& element,
                                        std::string_view notification, Duration timeout) = 0;
+
+    // Whether AXValueCreate makes a value of kind `type` now. Values are made locally, so they
+    // are made unless a backend refuses (a machine short of memory); none refuses by default.
+    virtual bool createsValue(AXValueType type) {
+        (void)type;
+        return true;
+    }
 };
 
 // Installs the process's accessibility backend; nullptr uninstalls it. Installing (or

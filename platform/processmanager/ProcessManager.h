@@ -14,10 +14,11 @@ namespace platform::processmanager {
 using OSStatus = std::int32_t;
 
 inline constexpr OSStatus noErr = 0;
+inline constexpr OSStatus paramErr = -50;
 // No process has the given process id (or serial number).
 inline constexpr OSStatus procNotFound = -600;
 
-// Two 32-bit halves; {0, 0} (kNoProcess) names no process.
+// Two 32-bit halves; {0, 0} names no process.
 struct ProcessSerialNumber {
     std::uint32_t highLongOfPSN = 0;
     std::uint32_t lowLongOfPSN = 0;
@@ -25,13 +26,9 @@ struct ProcessSerialNumber {
     friend bool operator==(const ProcessSerialNumber&, const ProcessSerialNumber&) = default;
 };
 
-inline constexpr std::uint32_t kNoProcess = 0;
-
 // Writes the serial number of process `pid` to `*psn` and answers noErr; procNotFound (and
 // `*psn` untouched) when no such process runs, paramErr for a null `psn`.
 OSStatus GetProcessForPID(pid_t pid, ProcessSerialNumber* psn);
-
-inline constexpr OSStatus paramErr = -50;
 
 class Backend {
   public:

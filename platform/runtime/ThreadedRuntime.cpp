@@ -218,10 +218,10 @@ class TimerThread {
 
     // An absolute deadline on CLOCK_BOOTTIME; 0 disarms.
     void arm(std::int64_t deadline) const {
-        itimerspec spec{};
-        spec.it_value.tv_sec = deadline / 1'000'000'000;
-        spec.it_value.tv_nsec = deadline % 1'000'000'000;
-        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec when{};
+        when.it_value.tv_sec = deadline / 1'000'000'000;
+        when.it_value.tv_nsec = deadline % 1'000'000'000;
+        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr);
     }
 
     std::shared_ptr<TimerCore> core_;

@@ -16,6 +16,7 @@
 #include "platform/cf/Object.h"
 #include "platform/cg/CGSWindowServer.h"
 #include "platform/cg/CGWindow.h"
+#include "platform/processmanager/ProcessManager.h"
 
 namespace platform::skylight {
 
@@ -23,11 +24,8 @@ using cg::CGSConnectionID;
 using cg::CGWindowID;
 using CGSSpaceID = std::uint64_t;
 
-// The Process Manager's name for a process, two 32-bit halves.
-struct ProcessSerialNumber {
-    std::uint32_t highLongOfPSN = 0;
-    std::uint32_t lowLongOfPSN = 0;
-};
+// The Process Manager's name for a process (ProcessManager.h).
+using processmanager::ProcessSerialNumber;
 
 // The framework's path, as callers open it.
 inline constexpr std::string_view kSkyLightPath =

@@ -26,17 +26,17 @@ struct RecordSpec {
     std::optional<std::uint64_t> objectID{};
 };
 
-inline vexilo::CapturedWindow makeRecord(const RecordSpec& spec) {
-    const auto pid = spec.pid;
+inline vexilo::CapturedWindow makeRecord(const RecordSpec& request) {
+    const auto pid = request.pid;
     return vexilo::CapturedWindow({
-        .id = spec.id,
-        .title = spec.title,
-        .ownerBundleID = spec.bundleID,
+        .id = request.id,
+        .title = request.title,
+        .ownerBundleID = request.bundleID,
         .ownerPID = pid,
-        .bounds = spec.bounds,
+        .bounds = request.bounds,
         .isVisible = true,
-        .lastInteractionTime = spec.lastInteraction,
-        .axElement = platform::ax::AXUIElement::make(pid, spec.objectID.value_or(spec.id)),
+        .lastInteractionTime = request.lastInteraction,
+        .axElement = platform::ax::AXUIElement::make(pid, request.objectID.value_or(request.id)),
         .appAxElement =
             platform::ax::AXUIElement::make(pid, platform::ax::AXUIElement::kApplicationObjectID),
         .subrole = std::string("AXStandardWindow"),

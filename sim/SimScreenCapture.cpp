@@ -1,0 +1,107 @@
+#include "sim/SimScreenCapture.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "sim/World.h"
+
+namespace sim {
+
+namespace sck = platform::sck;
+
+namespace {
+
+std::string flagText(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+SimScreenCapture::SimScreenCapture(World& world)
+    : world_(world), answers_("sim.screenCapture.answers") {}
+
+std::shared_ptr<SimScreenCapture> SimScreenCapture::install(World& world) {
+    auto backend = std::make_shared<SimScreenCapture>(world);
+    sck::installBackend(backend);
+    return backend;
+}
+
+void SimScreenCapture::uninstall(const std::shared_ptr<SimScreenCapture>& backend) {
+    if (backend && sck::installedBackend() == backend) sck::installBackend(nullptr);
+}
+
+void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
+                                           sck::SCShareableContentCompletionHandler handler) {
+    std::optional<sck::SCStreamError> error;
+    std::vector<sck::SCWindow> windows;
+    Duration latency{0};
+    {
+        std::lock_guard lock(world_.mutex_);
+        ScreenCaptureState& state = world_.screenCapture_;
+        ++state.requests;
+        latency = state.latency;
+        if (state.failure) {
+            error = sck::SCStreamError{*state.failure};
+        } else if (!world_.screenCaptureGranted_) {
+            error = sck::SCStreamError{sck::SCStreamErrorUserDeclined};
+        } else {
+            for (CGWindowID id : world_.stacking_) {
+                const WindowState& w = world_.windows_.at(id);
+                const bool onScreen = world_.onScreenLocked(w);
+                if (onScreenWindowsOnly && !onScreen) continue;
+                windows.emplace_back(sck::SCWindow::Fields{
+                    .windowID = w.id,
+                    .frame = w.frame,
+                    .title = w.serverTitle,
+                    .windowLayer = w.layer,
+                    .isOnScreen = onScreen,
+                    .owningApplication = sck::SCRunningApplication(
+                        w.pid, world_.processes_.at(w.pid).state.name),
+                });
+            }
+            windows.insert(windows.end(), state.rawWindows.begin(), state.rawWindows.end());
+        }
+        world_.record({"sck", "getShareableContent", 0, "", std::nullopt,
+                       "excludeDesktopWindows=" + flagText(excludeDesktopWindows) +
+                           ", onScreenWindowsOnly=" + flagText(onScreenWindowsOnly),
+                       error ? static_cast<int>(error->code) : 0});
+    }
+    // The content is made now; only its delivery waits.
+    auto content = error ? nullptr : std::make_shared<const sck::SCShareableContent>(std::move(windows));
+    auto answer = [handler = std::move(handler), content = std::move(content), error] {
+        handler(content, error);
+    };
+    if (latency > Duration{0}) {
+        answers_.asyncAfter(latency, std::move(answer));
+    } else {
+        answers_.async(std::move(answer));
+    }
+}
+
+// The World's verbs for it.
+
+void World::setShareableContentLatency(Duration latency) {
+    std::lock_guard lock(mutex_);
+    screenCapture_.latency = std::max(latency, Duration{0});
+}
+
+void World::failShareableContent(platform::sck::SCStreamErrorCode code) {
+    std::lock_guard lock(mutex_);
+    screenCapture_.failure = code;
+}
+
+void World::clearShareableContentFailure() {
+    std::lock_guard lock(mutex_);
+    screenCapture_.failure.reset();
+}
+
+void World::addRawShareableWindow(platform::sck::SCWindow window) {
+    std::lock_guard lock(mutex_);
+    screenCapture_.rawWindows.push_back(std::move(window));
+}
+
+int World::shareableContentRequests() const {
+    std::lock_guard lock(mutex_);
+    return screenCapture_.requests;
+}
+
+}  // namespace sim

@@ -1,0 +1,51 @@
+// The screen-capture framework of the simulated machine: the shareable-content request answers
+// from the World's windows as they stand when it is made (front to back; with on-screen windows
+// only, the windows the window server shows), each owned by its process, followed by the raw
+// windows a test added. The answer comes on the backend's own serial queue, after the World's
+// shareable-content latency (virtual time under the deterministic runtime); a failure set on the
+// World, or a missing Screen Recording grant (SCStreamErrorUserDeclined), answers an error
+// instead. Every request is counted and journalled: area "sck", call "getShareableContent", name
+// "excludeDesktopWindows=<bool>, onScreenWindowsOnly=<bool>", result 0 or the error code.
+//
+// Not simulated: desktop windows (the machine has none, so excluding them changes nothing),
+// displays and applications in the content, and a request that never answers.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/runtime/Executor.h"
+#include "platform/sck/Backend.h"
+
+namespace sim {
+
+class World;
+
+// The World's screen-capture state, guarded by the World's lock.
+struct ScreenCaptureState {
+    std::chrono::nanoseconds latency{0};
+    std::optional<platform::sck::SCStreamErrorCode> failure;
+    std::vector<platform::sck::SCWindow> rawWindows;
+    int requests = 0;
+};
+
+class SimScreenCapture final : public platform::sck::Backend {
+  public:
+    explicit SimScreenCapture(World& world);
+
+    // Installs a backend for `world` and answers it; uninstall leaves another World's in place.
+    static std::shared_ptr<SimScreenCapture> install(World& world);
+    static void uninstall(const std::shared_ptr<SimScreenCapture>& backend);
+
+    void getShareableContent(
+        bool excludeDesktopWindows, bool onScreenWindowsOnly,
+        platform::sck::SCShareableContentCompletionHandler completionHandler) override;
+
+  private:
+    World& world_;
+    platform::runtime::SerialQueue answers_;
+};
+
+}  // namespace sim
