@@ -1,23 +1,15 @@
 #include "platform/appkit/NSWorkspace.h"
 
-#include <mutex>
 #include <utility>
 
 #include "platform/appkit/Backend.h"
+#include "platform/cf/BackendSlot.h"
 
 namespace platform::appkit {
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<Backend> backend;  // guarded by mutex
-};
-
-Installed& installed() {
-    static Installed instance;
-    return instance;
-}
+constinit cf::BackendSlot<Backend> slot;
 
 NSRunningApplicationRef makeApplication(const ProcessRecord& record) {
     return std::make_shared<const NSRunningApplication>(
@@ -27,20 +19,9 @@ NSRunningApplicationRef makeApplication(const ProcessRecord& record) {
 
 }  // namespace
 
-void installBackend(std::shared_ptr<Backend> backend) {
-    auto& i = installed();
-    std::shared_ptr<Backend> previous;
-    {
-        std::lock_guard lock(i.mutex);
-        previous = std::exchange(i.backend, std::move(backend));
-    }
-}
+void installBackend(std::shared_ptr<Backend> backend) { slot.install(std::move(backend)); }
 
-std::shared_ptr<Backend> installedBackend() {
-    auto& i = installed();
-    std::lock_guard lock(i.mutex);
-    return i.backend;
-}
+std::shared_ptr<Backend> installedBackend() { return slot.installed(); }
 
 NSWorkspace& NSWorkspace::shared() {
     static NSWorkspace instance;

@@ -2,24 +2,16 @@
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 #include "platform/ax/SystemWideTimeout.h"
+#include "platform/cf/BackendSlot.h"
 
 namespace platform::ax {
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::shared_ptr<Backend> backend;  // guarded by mutex
-};
-
-Installed& installed() {
-    static Installed instance;
-    return instance;
-}
+constinit cf::BackendSlot<Backend> slot;
 
 std::atomic<float>& systemWideSeconds() {
     static std::atomic<float> seconds{0.0f};
@@ -32,22 +24,13 @@ Duration fromSeconds(float seconds) {
 
 }  // namespace
 
+// A newly installed machine starts without a process-wide time-out.
 void installBackend(std::shared_ptr<Backend> backend) {
-    auto& i = installed();
-    std::shared_ptr<Backend> previous;
-    {
-        std::lock_guard lock(i.mutex);
-        previous = std::exchange(i.backend, std::move(backend));
-        setSystemWideTimeout(0.0f);
-    }
-    // `previous` is released here, outside the lock.
+    slot.install(std::move(backend));
+    setSystemWideTimeout(0.0f);
 }
 
-std::shared_ptr<Backend> installedBackend() {
-    auto& i = installed();
-    std::lock_guard lock(i.mutex);
-    return i.backend;
-}
+std::shared_ptr<Backend> installedBackend() { return slot.installed(); }
 
 void setSystemWideTimeout(float seconds) {
     systemWideSeconds().store(seconds, std::memory_order_relaxed);

@@ -9,8 +9,6 @@ namespace vexilo {
 
 namespace {
 
-std::atomic<bool> enabledFlag{false};
-
 // Replaced whole by the setter; each call takes its own reference, so a concurrent replacement
 // never frees the handler under a running call.
 std::atomic<std::shared_ptr<const Logger::Handler>>& handlerSlot() {
@@ -52,8 +50,8 @@ std::optional<Logger::Level> Logger::levelFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
-bool Logger::isEnabled() { return enabledFlag.load(std::memory_order_relaxed); }
-void Logger::setEnabled(bool enabled) { enabledFlag.store(enabled, std::memory_order_relaxed); }
+bool Logger::isEnabled() { return enabled_.load(std::memory_order_relaxed); }
+void Logger::setEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
 
 bool Logger::hasHandler() { return handlerSlot().load() != nullptr; }
 
@@ -65,8 +63,7 @@ void Logger::setHandler(Handler handler) {
     }
 }
 
-void Logger::log(Level level, std::string_view message, std::optional<std::string_view> details) {
-    if (!enabledFlag.load(std::memory_order_relaxed)) return;
+void Logger::write(Level level, std::string_view message, std::optional<std::string_view> details) {
     if (auto handler = handlerSlot().load()) {
         (*handler)(level, message, details);
         return;

@@ -3,6 +3,7 @@
 // unified log under "com.vexilo" / "Vexilo". Off, a call costs one flag test.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -34,8 +35,13 @@ public:
     static bool hasHandler();
     static void setHandler(Handler handler);  // an empty function removes the handler
 
+    // Inline, so that with the switch off a call is the flag test alone: nothing is measured,
+    // formatted or copied.
     static void log(Level level, std::string_view message,
-                    std::optional<std::string_view> details = std::nullopt);
+                    std::optional<std::string_view> details = std::nullopt) {
+        if (!enabled_.load(std::memory_order_relaxed)) return;
+        write(level, message, details);
+    }
     static void debug(std::string_view message, std::optional<std::string_view> details = std::nullopt) {
         log(Level::debug, message, details);
     }
@@ -59,6 +65,12 @@ public:
     static std::string formatLine(Level level, std::string_view message,
                                   std::optional<std::string_view> details);
 
+private:
+    static inline std::atomic<bool> enabled_{false};
+    // A line while logging is on: to the handler, else to the unified log.
+    static void write(Level level, std::string_view message, std::optional<std::string_view> details);
+
+public:
     // The elapsed-time report of the timing helpers, when it is due.
     static void reportElapsed(std::string_view label, std::optional<std::string_view> details,
                               double thresholdMilliseconds, platform::runtime::Instant start);
