@@ -40,6 +40,9 @@ std::set<CGWindowID> idSet(const Records& records) {
 
 class WindowDiscoveryTest : public testsupport::DesktopFixture {
   protected:
+    // The flag is process-wide; a test that sets it leaves the next test in its process unharmed.
+    ~WindowDiscoveryTest() override { vexilo::setLibraryHeadless(false); }
+
     static platform::appkit::NSRunningApplicationRef appOf(pid_t pid) {
         return platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
     }
