@@ -65,15 +65,14 @@ public:
     static std::string formatLine(Level level, std::string_view message,
                                   std::optional<std::string_view> details);
 
+    // The elapsed-time report of the timing helpers, when it is due.
+    static void reportElapsed(std::string_view label, std::optional<std::string_view> details,
+                              double thresholdMilliseconds, platform::runtime::Instant start);
+
 private:
     static inline std::atomic<bool> enabled_{false};
     // A line while logging is on: to the handler, else to the unified log.
     static void write(Level level, std::string_view message, std::optional<std::string_view> details);
-
-public:
-    // The elapsed-time report of the timing helpers, when it is due.
-    static void reportElapsed(std::string_view label, std::optional<std::string_view> details,
-                              double thresholdMilliseconds, platform::runtime::Instant start);
 };
 
 template <class Block>
