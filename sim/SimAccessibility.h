@@ -52,6 +52,10 @@ public:
                                              const platform::ax::AXUIElementRef& element,
                                              std::string_view notification,
                                              Duration timeout) override;
+    // The hit test over generic elements and windows (SimElements.cpp).
+    platform::ax::AXError elementAtPosition(const platform::ax::AXUIElementRef& application,
+                                            float x, float y, Duration timeout,
+                                            platform::ax::AXUIElementRef& element) override;
     // False for the kinds the World refuses (World::setAXValueCreationFails).
     bool createsValue(platform::ax::AXValueType type) override;
 

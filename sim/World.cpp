@@ -17,6 +17,7 @@
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 #include "sim/WindowDrawing.h"
+#include "sim/SimEvents.h"
 
 namespace sim {
 
@@ -79,6 +80,7 @@ void World::installBackends() {
     platform::processmanager::installBackend(processManagerBackend_);
     screenCaptureBackend_ = SimScreenCapture::install(*this);
     displayBackend_ = SimDisplays::install(*this);
+    desktopBackends_ = installDesktopBackends(*this);
 }
 
 void World::uninstallBackends() {
@@ -115,6 +117,7 @@ void World::uninstallBackends() {
     screenCaptureBackend_.reset();
     SimDisplays::uninstall(displayBackend_);
     displayBackend_.reset();
+    desktopBackends_.reset();  // uninstalls them
 }
 
 World::Process* World::findProcess(pid_t pid) {

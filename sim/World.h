@@ -8,9 +8,9 @@
 // see SimDisplays.h), Space kinds (every Space is a
 // plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
 // window-list options relative to a window (answered as without them), desktop elements,
-// Stage Manager, the Dock, menus and menu bars, captures refused without the Screen Recording
-// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the hit test
-// (element at a position), posted event records (journalled with their bytes, without effect;
+// the Dock, menus and menu bars, captures refused without the Screen Recording
+// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
+// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without effect;
 // the front-process call makes the process frontmost),
 // notification delivery to observers (registrations are kept), activation
 // side effects (launching does not activate; activate() only moves the frontmost mark), an
@@ -49,6 +49,10 @@
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
 #include "sim/SimDisplays.h"
+#include "sim/SimElements.h"
+#include "sim/SimEvents.h"
+#include "sim/SimLoginItems.h"
+#include "sim/SimStageManager.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/WindowServerTypes.h"
 
@@ -329,6 +333,41 @@ public:
     void setDisplays(const std::vector<CGRect>& frames);
     std::vector<DisplayState> displays() const;
 
+    // Generic accessibility elements (SimElements.h): null when the process does not run.
+    AXUIElementRef addElement(pid_t pid, const ElementSpec& request);
+    void setElementAttribute(const AXUIElementRef& element, std::string_view name,
+                             platform::cf::TypeRef value);  // null: exists without a value
+    void setElementFrame(const AXUIElementRef& element, std::optional<CGRect> frame);
+    void removeElement(const AXUIElementRef& element);
+
+    // Stage Manager and other applications' preferences (SimStageManager.h).
+    void setStageManagerEnabled(bool enabled);
+    bool stageManagerEnabled() const;
+    void setStageStripSide(StripSide side);
+    std::vector<StageTile> stageTiles();  // brings the strip up to date first
+    std::optional<pid_t> windowManager() const;
+    void setPreference(std::string_view domain, std::string_view key,
+                       platform::cf::TypeRef value);  // null removes it
+    int preferenceReads() const;
+    int preferenceSynchronizations() const;
+
+    // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
+    void setOwnApplication(pid_t pid);
+    std::optional<pid_t> ownApplication() const;
+    void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
+    void setPointer(CGPoint point);   // moves it without an event
+    CGPoint pointer() const;
+    void mouseDown(MouseButton button = MouseButton::left);  // at the pointer
+    void setGlobalEventMonitorsAllowed(bool allowed);
+    void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
+    int eventsPosted() const;
+
+    // The login-item service (SimLoginItems.h); nullopt clears the failure.
+    void failLoginItemRegister(std::optional<platform::foundation::NSError> error);
+    void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
+    bool loginItemRegistered() const;
+    std::vector<std::string> loginItemCalls() const;
+
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
     void clearJournal();
@@ -344,9 +383,13 @@ private:
     friend class SimProcessManager;
     friend class SimScreenCapture;
     friend class SimDisplays;
+    friend class SimElements;
+    friend class SimEvents;
+    friend class SimStageManager;
+    friend class SimLoginItems;
     friend class InstallGuard;
 
-    enum class ObjectKind { window, closeButton, minimizeButton, zoomButton };
+    enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
     struct UiObject {
         ObjectKind kind;
         CGWindowID window;
@@ -411,6 +454,10 @@ private:
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
+    ElementsState elements_;
+    StageManagerState stage_;
+    EventsState events_;
+    LoginItemsState loginItems_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -422,6 +469,7 @@ private:
     std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
+    std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
 };
 
 }  // namespace sim

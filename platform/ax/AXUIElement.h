@@ -84,6 +84,13 @@ AXError AXUIElementGetPid(const AXUIElementRef& element, pid_t* pid);
 // on success.
 AXError _AXUIElementGetWindow(const AXUIElementRef& element, cg::CGWindowID* window);
 
+// The deepest element at the point (x, y), in global coordinates with the origin at the top
+// left of the primary screen: on the system-wide element, of any process; on an application
+// element, of that process only. `*element` is null on every failure; kAXErrorNoValue when
+// nothing is there.
+AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& application, float x, float y,
+                                         AXUIElementRef* element);
+
 // Sets the messaging time-out of `element` in seconds: how long a call on it waits for an
 // application that does not answer before it gives up with kAXErrorCannotComplete. On the
 // system-wide element it sets the process-wide time-out. 0 removes a time-out; a negative,

@@ -42,6 +42,14 @@ public:
     virtual AXError getWindow(const AXUIElementRef& element, Duration timeout,
                               cg::CGWindowID& window) = 0;
 
+    // The deepest element at (x, y) among the elements of `application` (every process's for
+    // the system-wide element); `element` stays null when nothing is there. None by default.
+    virtual AXError elementAtPosition(const AXUIElementRef& application, float x, float y,
+                                      Duration timeout, AXUIElementRef& element) {
+        (void)application, (void)x, (void)y, (void)timeout, (void)element;
+        return kAXErrorNoValue;
+    }
+
     // Whether an observer may be made for `pid`.
     virtual AXError createObserver(pid_t pid) = 0;
     // The backend keeps the registration (holding the observer weakly) so that it can deliver.
