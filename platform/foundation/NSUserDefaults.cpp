@@ -103,7 +103,9 @@ cf::TypeRef decodeHex(const std::string& hex) {
 
 cf::TypeRef decodeTagged(const Json& json) {
     if (json.size() != 1) return nullptr;
-    const auto& [tag, body] = *json.items().begin();
+    const auto first = json.begin();
+    const std::string& tag = first.key();
+    const Json& body = first.value();
     if (tag == "$double") {
         if (body.is_number()) return cf::makeNumber(body.get<double>());
         if (!body.is_string()) return nullptr;

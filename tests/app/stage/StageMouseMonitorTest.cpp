@@ -7,6 +7,7 @@
 #include "platform/appkit/EventSource.h"
 #include "platform/cf/CF.h"
 #include "tests/app/stage/HoverFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace vistrel::testing {
 namespace {
@@ -252,6 +253,36 @@ TEST_F(StageMouseMonitorTest, AMonitorThatIsGoneIgnoresItsEventsAndTimers) {
     world.mouseDown();
     runtime.advance(1s);
     EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
+}  // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+// A move through the global monitor, the monitor and the watcher allocates nothing when the
+// pointer is away from the strip, and nothing while it stays inside the tile last found.
+TEST_F(StageMouseMonitorTest, AMoveAwayFromTheStripOrInsideTheLastTileAllocatesNothing) {
+    const platform::appkit::NSEvent moved(platform::appkit::NSEventTypeMouseMoved, {0, 0});
+    world.setPointer({700, 500});
+    events::deliver(moved, events::Route::global);  // the screens are read once per change
+    {
+        testsupport::AllocationScope scope;
+        EXPECT_EQ(events::deliver(moved, events::Route::global), 1u);
+        EXPECT_EQ(scope.count(), 0u) << "away from the strip";
+    }
+    const CGRect mailTile = tile(mail).frame;
+    moveTo(centre(mailTile));
+    runtime.advance(1s);
+    ASSERT_EQ(reports.size(), 1u);
+    world.setPointer({mailTile.origin.x + 3, mailTile.origin.y + 3});
+    {
+        testsupport::AllocationScope scope;
+        events::deliver(moved, events::Route::global);
+        EXPECT_EQ(scope.count(), 0u) << "inside the tile last found";
+    }
+    EXPECT_TRUE(monitor->stageWatcher().lastGroup());
 }
 
 }  // namespace
