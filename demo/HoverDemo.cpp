@@ -24,7 +24,7 @@ namespace {
 // A temporary configuration directory for the user defaults, so the demo never reads or
 // writes the user's own; removed at the end.
 class TemporaryConfiguration {
-public:
+  public:
     TemporaryConfiguration() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vistrel-demo-XXXXXX").string();
@@ -38,7 +38,7 @@ public:
         if (!path_.empty()) std::filesystem::remove_all(path_, error);
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -75,8 +75,8 @@ std::string hoverDemo(sim::World& world) {
     const auto start = runtime.now();
     world.setStageManagerEnabled(true);
     const auto tiles = world.stageTiles();
-    std::string text = "Stage Manager strip (" + std::to_string(tiles.size()) + " tiles):\n" +
-                       strip(world, tiles);
+    std::string text =
+        "Stage Manager strip (" + std::to_string(tiles.size()) + " tiles):\n" + strip(world, tiles);
     if (tiles.size() < 3) return text + "Hover pipeline: needs three tiles\n";
 
     // The system side: the application's pointer monitor over its shared settings.

@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
         "Window images: " + std::to_string(written) + " written to " + images.string() + "/\n";
     // The hover pipeline runs on virtual time only: its script rests the pointer for set times.
     report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
-                                                              "deterministic scheduler only\n")
-                                                : demo::hoverDemo(**world));
+                                                            "deterministic scheduler only\n")
+                                              : demo::hoverDemo(**world));
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

@@ -295,8 +295,8 @@ std::optional<std::string> NSUserDefaults::stringForKey(std::string_view key) co
 
 void NSUserDefaults::setObject(std::string_view key, cf::TypeRef value) {
     if (value && !encodeValue(value)) {
-        warn("A value that the user defaults cannot store was not written for " +
-             std::string(key) + ".");
+        warn("A value that the user defaults cannot store was not written for " + std::string(key) +
+             ".");
         return;
     }
     std::lock_guard lock(mutex_);

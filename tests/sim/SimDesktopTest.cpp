@@ -19,7 +19,7 @@ using platform::cg::CGRectMake;
 using platform::cg::CGWindowID;
 
 class SimDesktopTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     SimDesktopTest() {
         appkit::NSEvent::addGlobalMonitorForEventsMatchingMask(
             ~appkit::NSEventMask{0}, [this](const appkit::NSEvent& e) {
@@ -48,8 +48,8 @@ TEST_F(SimDesktopTest, EventsGoToTheLocalMonitorsOverTheApplicationsOwnWindows) 
     world.movePointer({1400, 900});  // the desktop
     EXPECT_TRUE(seen.empty()) << "events are delivered on the main queue";
     runtime.runUntilIdle();
-    EXPECT_EQ(seen, (std::vector<std::string>{"local 5", "local 1", "global 5", "global 3",
-                                              "global 5"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"local 5", "local 1", "global 5", "global 3", "global 5"}));
     EXPECT_EQ(world.eventsPosted(), 5);
 }
 
@@ -113,17 +113,16 @@ TEST_F(SimDesktopTest, TheHitTestFindsElementsAboveWindowsAndAnswersLikeTheirPro
 }
 
 TEST_F(SimDesktopTest, OtherDomainsPreferencesAreReadAndCounted) {
-    EXPECT_EQ(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),
-              nullptr);
+    EXPECT_EQ(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"), nullptr);
     world.setStageManagerEnabled(true);
     EXPECT_TRUE(cf::CFPreferencesAppSynchronize("com.apple.WindowManager"));
-    EXPECT_TRUE(cf::CFEqual(
-        cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),
-        cf::booleanTrue()));
+    EXPECT_TRUE(
+        cf::CFEqual(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),
+                    cf::booleanTrue()));
     world.setPreference("com.apple.WindowManager", "GloballyEnabled", cf::makeString("yes"));
-    EXPECT_TRUE(cf::CFEqual(
-        cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),
-        cf::makeString("yes")));
+    EXPECT_TRUE(
+        cf::CFEqual(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),
+                    cf::makeString("yes")));
     EXPECT_EQ(world.preferenceReads(), 3);
     EXPECT_EQ(world.preferenceSynchronizations(), 1);
 }

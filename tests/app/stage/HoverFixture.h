@@ -25,7 +25,7 @@ using platform::cg::CGWindowID;
 using namespace std::chrono_literals;
 
 class HoverFixture : public testsupport::DesktopFixture {
-protected:
+  protected:
     HoverFixture() {
         world.setStageManagerEnabled(true);
         world.activate(safari);
@@ -41,9 +41,7 @@ protected:
     }
 
     // " @<milliseconds since the fixture began>".
-    std::string at() const {
-        return " @" + std::to_string((runtime.now() - start) / 1ms);
-    }
+    std::string at() const { return " @" + std::to_string((runtime.now() - start) / 1ms); }
 
     sim::StageTile tile(pid_t application) {
         for (auto& t : world.stageTiles()) {

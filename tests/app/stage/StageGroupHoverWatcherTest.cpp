@@ -1,7 +1,6 @@
-#include "app/stage/StageGroupHoverWatcher.h"
-
 #include <gtest/gtest.h>
 
+#include "app/stage/StageGroupHoverWatcher.h"
 #include "app/stage/StageManagerState.h"
 #include "platform/cf/CF.h"
 #include "platform/runtime/Executor.h"
@@ -14,7 +13,7 @@ namespace cf = platform::cf;
 using platform::cg::CGRectMake;
 
 class StageGroupHoverWatcherTest : public HoverFixture {
-protected:
+  protected:
     StageGroupHoverWatcherTest() { monitor->start(); }
     StageGroupHoverWatcher& watcher() { return monitor->stageWatcher(); }
 };
@@ -34,12 +33,21 @@ TEST_F(StageGroupHoverWatcherTest, TheBandIs260PointsAlongBothEdgesOfTheChosenSc
         {"exactly 260 points from the right edge", {wide}, 0, {1252, 500}, true},
         {"one point further in from the right", {wide}, 0, {1251, 500}, false},
         {"the whole height counts", {wide}, 0, {10, 981}, true},
-        {"a screen narrower than 520 points is all band", {CGRectMake(0, 0, 500, 400)}, 0,
-         {250, 200}, true},
+        {"a screen narrower than 520 points is all band",
+         {CGRectMake(0, 0, 500, 400)},
+         0,
+         {250, 200},
+         true},
         {"the second screen's own edges",
-         {wide, CGRectMake(1512, 0, 1000, 982)}, 0, {1512 + 300, 500}, false},
-        {"the second screen's left band", {wide, CGRectMake(1512, 0, 1000, 982)}, 0,
-         {1512 + 200, 500}, true},
+         {wide, CGRectMake(1512, 0, 1000, 982)},
+         0,
+         {1512 + 300, 500},
+         false},
+        {"the second screen's left band",
+         {wide, CGRectMake(1512, 0, 1000, 982)},
+         0,
+         {1512 + 200, 500},
+         true},
         {"a point on no screen is judged by the main screen", {wide}, 0, {-400, 500}, true},
         {"a point on no screen past the main screen's middle", {wide}, 0, {700, 2000}, false},
         {"no main screen and a point on no screen", {wide}, std::nullopt, {-400, 500}, false},

@@ -1,11 +1,10 @@
-#include "app/stage/StageManagerHoverDetector.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
 #include "app/stage/AXFrame.h"
+#include "app/stage/StageManagerHoverDetector.h"
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
 #include "tests/app/stage/HoverFixture.h"
@@ -19,7 +18,7 @@ using platform::cg::CGRectMake;
 using Group = StageManagerHoverDetector::Group;
 
 class StageManagerHoverDetectorTest : public HoverFixture {
-protected:
+  protected:
     pid_t manager() { return *world.windowManager(); }
     static cf::TypeRef ids(std::vector<cf::TypeRef> numbers) {
         return cf::makeArray(std::move(numbers));
@@ -29,8 +28,8 @@ protected:
 
 TEST_F(StageManagerHoverDetectorTest, ATileGivesItsFrameAndItsIdsInOrder) {
     const auto mailTile = tile(mail);
-    auto found = StageManagerHoverDetector::groupAtPoint(mailTile.frame.origin.x,
-                                                         mailTile.frame.origin.y);
+    auto found =
+        StageManagerHoverDetector::groupAtPoint(mailTile.frame.origin.x, mailTile.frame.origin.y);
     ASSERT_TRUE(found) << "the minimum edges belong to the tile";
     EXPECT_EQ(*found, (Group{mailTile.frame, {drafts, inbox}}));
     EXPECT_FALSE(StageManagerHoverDetector::groupAtPoint(
@@ -43,8 +42,8 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
     struct Case {
         const char* name;
         std::function<void(const ax::AXUIElementRef& tile)> change;  // applied to the tile
-        std::optional<std::vector<std::uint32_t>> ids;                // nothing: no group
-        std::optional<CGRect> frame = std::nullopt;                   // absent: the tile's
+        std::optional<std::vector<std::uint32_t>> ids;               // nothing: no group
+        std::optional<CGRect> frame = std::nullopt;                  // absent: the tile's
     };
     const CGPoint origin{0, 0};
     const cf::TypeRef sizeValue = [] {
@@ -54,7 +53,9 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
     const Case cases[] = {
         {"a plain tile", [](auto&) {}, std::vector<std::uint32_t>{7, 9}},
         {"duplicate ids are kept",
-         [&](auto& t) { world.setElementAttribute(t, "AXWindowsIDs", ids({number(4), number(4)})); },
+         [&](auto& t) {
+             world.setElementAttribute(t, "AXWindowsIDs", ids({number(4), number(4)}));
+         },
          std::vector<std::uint32_t>{4, 4}},
         {"numbers out of range convert by the clamped rules",
          [&](auto& t) {
@@ -63,8 +64,8 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
                  ids({number(-5), number(std::nan("")), number(1e20), number(12.9)}));
          },
          std::vector<std::uint32_t>{0, 0, 4294967295u, 12}},
-        {"an empty list",
-         [&](auto& t) { world.setElementAttribute(t, "AXWindowsIDs", ids({})); }, std::nullopt},
+        {"an empty list", [&](auto& t) { world.setElementAttribute(t, "AXWindowsIDs", ids({})); },
+         std::nullopt},
         {"a list holding a string",
          [&](auto& t) {
              world.setElementAttribute(t, "AXWindowsIDs", ids({number(1), cf::makeString("2")}));
@@ -87,8 +88,7 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
         {"the process id cannot be read",
          [&](auto& t) { world.failAttribute(t, "AXUIElementGetPid", ax::kAXErrorFailure); },
          std::nullopt},
-        {"no frame",
-         [&](auto& t) { world.failAttribute(t, "AXPosition", ax::kAXErrorNoValue); },
+        {"no frame", [&](auto& t) { world.failAttribute(t, "AXPosition", ax::kAXErrorNoValue); },
          std::nullopt},
         {"a size that is no accessibility value",
          [&](auto& t) { world.setElementAttribute(t, "AXSize", cf::makeString("big")); },
@@ -102,10 +102,10 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
         SCOPED_TRACE(c.name);
         const CGRect frame = CGRectMake(20, y, 40, 40);
         y += 10;  // each case's element lies above the earlier ones at its own place
-        auto element =
-            world.addElement(manager(), {.role = "AXButton",
-                                         .frame = frame,
-                                         .attributes = {{"AXWindowsIDs", ids({number(7), number(9)})}}});
+        auto element = world.addElement(
+            manager(), {.role = "AXButton",
+                        .frame = frame,
+                        .attributes = {{"AXWindowsIDs", ids({number(7), number(9)})}}});
         c.change(element);
         auto found = StageManagerHoverDetector::groupAtPoint(30, frame.origin.y + 5);
         if (!c.ids) {
@@ -133,8 +133,7 @@ TEST_F(StageManagerHoverDetectorTest, AWindowManagerThatDoesNotAnswerGivesNothin
     ax::AXUIElementSetMessagingTimeout(ax::AXUIElementCreateSystemWide(), 2.0f);
     world.hang(manager());
     const CGPoint p = centre(tile(notes).frame);
-    EXPECT_EQ(timeOf([&] { EXPECT_FALSE(StageManagerHoverDetector::groupAtPoint(p.x, p.y)); }),
-              2s);
+    EXPECT_EQ(timeOf([&] { EXPECT_FALSE(StageManagerHoverDetector::groupAtPoint(p.x, p.y)); }), 2s);
 }
 
 TEST_F(StageManagerHoverDetectorTest, TheStripFollowsTheWindows) {

@@ -1,9 +1,8 @@
-#include "app/stage/StageMouseMonitor.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "app/stage/StageMouseMonitor.h"
 #include "platform/appkit/EventSource.h"
 #include "platform/cf/CF.h"
 #include "tests/app/stage/HoverFixture.h"
@@ -18,7 +17,7 @@ using platform::cg::CGRectMake;
 using platform::runtime::Duration;
 
 class StageMouseMonitorTest : public HoverFixture {
-protected:
+  protected:
     StageMouseMonitorTest() { monitor->start(); }
 
     static StageMouseMonitor::Group group(std::vector<std::uint32_t> ids) {
@@ -80,7 +79,8 @@ TEST_F(StageMouseMonitorTest, TheSameKeyDoesNotRestartTheTimerButAnotherOrderDoe
 
     monitor->handleHoveredGroup(group({7, 12, 305}));
     runtime.advance(1s);
-    EXPECT_EQ(reports, (std::vector<std::string>{"hovered 12,7,305 @100", "hovered 7,12,305 @1200"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"hovered 12,7,305 @100", "hovered 7,12,305 @1200"}));
 }
 
 // Across the gap: the move outside the tile clears the key and arms the hover end, which the
@@ -193,8 +193,8 @@ TEST_F(StageMouseMonitorTest, WithTheGlobalMonitorRefusedOnlyOwnWindowsAreWatche
     runtime.advance(1s);
     EXPECT_EQ(hitTests(), 0);
 
-    const pid_t own = world.launchApp({.name = "Vistrel 2",
-                                       .policy = platform::appkit::NSApplicationActivationPolicyAccessory});
+    const pid_t own = world.launchApp(
+        {.name = "Vistrel 2", .policy = platform::appkit::NSApplicationActivationPolicyAccessory});
     world.setOwnApplication(own);
     world.openWindow(own, {.title = "Panel", .frame = CGRectMake(0, 0, 400, 982), .level = 3});
     moveTo(centre(notesTile));
@@ -228,11 +228,17 @@ TEST_F(StageMouseMonitorTest, FlipToTopLeftChoosesTheScreenAtTheOrigin) {
     const Case cases[] = {
         {"the primary screen", {CGRectMake(0, 0, 1000, 800)}, 0, 700},
         {"a later screen at the origin",
-         {CGRectMake(-1000, 0, 1000, 600), CGRectMake(0, -300, 1200, 900)}, 0, 800},
+         {CGRectMake(-1000, 0, 1000, 600), CGRectMake(0, -300, 1200, 900)},
+         0,
+         800},
         {"no screen at the origin: the main one",
-         {CGRectMake(100, 0, 800, 600), CGRectMake(900, 0, 500, 400)}, 1, 300},
+         {CGRectMake(100, 0, 800, 600), CGRectMake(900, 0, 500, 400)},
+         1,
+         300},
         {"no screen at the origin and no main screen",
-         {CGRectMake(100, 0, 800, 600)}, std::nullopt, -100},
+         {CGRectMake(100, 0, 800, 600)},
+         std::nullopt,
+         -100},
         {"no screen at all", {}, std::nullopt, -100},
     };
     for (const Case& c : cases) {
