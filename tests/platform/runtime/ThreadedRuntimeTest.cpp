@@ -121,13 +121,19 @@ TEST_F(ThreadedRuntimeTest, DelayedJobsFromManyThreadsAllRunAndKeepDeadlineOrder
     constexpr int count = 40;
     Countdown finished(count + 8 * 200);
     std::vector<int> order;  // touched only on the serial queue
+    // Deadlines from one instant, and the queue busy until all are posted: the order asked for
+    // does not depend on how fast this loop runs, nor on which deadlines passed meanwhile.
+    const Instant base = now();
+    Countdown posted(1);
+    queue.async([&posted] { posted.wait(); });
     for (int i = 0; i < count; ++i) {
         // Scheduled latest-first: the queue must still run them earliest-first.
-        queue.asyncAfter(std::chrono::milliseconds(2 * (count - i)), [&, i] {
+        queue.asyncAt(base + std::chrono::milliseconds(2 * (count - i)), [&, i] {
             order.push_back(count - i);
             finished.done();
         });
     }
+    posted.done();
     {
         Threads threads;
         for (int t = 0; t < 8; ++t) {
@@ -142,6 +148,62 @@ TEST_F(ThreadedRuntimeTest, DelayedJobsFromManyThreadsAllRunAndKeepDeadlineOrder
     ASSERT_TRUE(finished.wait());
     ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) EXPECT_EQ(order[i], i + 1);
+}
+
+// Returns once the continuous clock has passed `instant`: a wait for an event, the clock's.
+void waitUntilPast(Instant instant) {
+    while (now() <= instant) std::this_thread::yield();
+}
+
+// A job whose deadline has passed when it is posted runs in its deadline's place, before an
+// async job posted before it; a job with an earlier deadline still waiting for the timer runs
+// before both.
+TEST_F(ThreadedRuntimeTest, ALaterDeadlineAlreadyPassedNeverOvertakesAnEarlierOneOnAQueue) {
+    struct Case {
+        const char* name;
+        Executor queue;
+    } cases[] = {
+        {"serial queue", SerialQueue("com.vexilo.order")},
+        {"main queue", mainQueue()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int rounds = 100;
+        std::vector<std::vector<int>> orders(rounds);  // touched only on the queue
+        Countdown finished(rounds);
+        for (int round = 0; round < rounds; ++round) {
+            auto& order = orders[round];
+            // The queue is busy until the round is posted, so the order does not depend on how
+            // fast this thread posts.
+            auto posted = std::make_shared<Countdown>(1);
+            c.queue.async([posted] { posted->wait(); });
+            const Instant base = now();
+            c.queue.asyncAt(base + 200us, [&order] { order.push_back(1); });
+            waitUntilPast(base + 201us);
+            c.queue.async([&order] { order.push_back(3); });
+            c.queue.asyncAt(base + 201us, [&order] { order.push_back(2); });  // passed already
+            c.queue.async([&order, &finished] {
+                order.push_back(4);
+                finished.done();
+            });
+            posted->done();
+        }
+        ASSERT_TRUE(finished.wait());
+        int wrong = 0;
+        for (const auto& order : orders) wrong += order != std::vector<int>{1, 2, 3, 4};
+        EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds ran out of deadline order";
+    }
+}
+
+TEST_F(ThreadedRuntimeTest, DelayedJobsRunAfterTheLastHandleToTheirQueueIsGone) {
+    Countdown ran(2);
+    {
+        SerialQueue queue("com.vexilo.shortLived");
+        queue.asyncAfter(1ms, [&ran] { ran.done(); });
+        queue.asyncAfter(1h, [] {}).cancel();
+    }
+    SerialQueue("com.vexilo.temporary").asyncAfter(2ms, [&ran] { ran.done(); });
+    EXPECT_TRUE(ran.wait());
 }
 
 // `threads` outlives the task: the test joins them at its end.
