@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -342,12 +343,18 @@ TEST_F(ThreadedRuntimeTest, SubjectSurvivesConcurrentSendsAndSubscriptionChurn) 
     constexpr int senders = 4;
     constexpr int perSender = 2000;
     std::atomic<int> received{0};
-    std::atomic<int> inside{0};
-    std::atomic<int> overlaps{0};
-    auto counter = subject.subscribe([&](int) {
-        if (inside.fetch_add(1) != 0) ++overlaps;
+    // Per sender: how many of its values the steady subscriber has seen, and the last one. A
+    // sender's values reach it on the sender's thread, so each slot has one writer.
+    std::array<std::atomic<int>, senders> delivered{};
+    std::array<std::atomic<int>, senders> last{};
+    for (auto& value : last) value = -1;
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> undelivered{0};
+    auto counter = subject.subscribe([&](int v) {
+        const int sender = v / perSender;
+        if (last[sender].exchange(v % perSender) >= v % perSender) ++outOfOrder;
+        ++delivered[sender];
         ++received;
-        inside.fetch_sub(1);
     });
     std::atomic<bool> sending{true};
     {
@@ -380,14 +387,51 @@ TEST_F(ThreadedRuntimeTest, SubjectSurvivesConcurrentSendsAndSubscriptionChurn) 
             Threads send;
             for (int s = 0; s < senders; ++s) {
                 send.start([&, s] {
-                    for (int i = 0; i < perSender; ++i) subject.send(s * perSender + i);
+                    for (int i = 0; i < perSender; ++i) {
+                        subject.send(s * perSender + i);
+                        if (delivered[s].load() != i + 1) ++undelivered;
+                    }
                 });
             }
         }
         sending.store(false);
     }
     EXPECT_EQ(received.load(), senders * perSender) << "every send reaches a steady subscriber";
-    EXPECT_EQ(overlaps.load(), 0) << "a receiver is never called twice at the same time";
+    EXPECT_EQ(undelivered.load(), 0) << "a send returned before its value was delivered";
+    EXPECT_EQ(outOfOrder.load(), 0) << "one sender's values arrive in the order sent";
+}
+
+// A send that meets another thread's delivery still delivers on its own thread before it
+// returns, while the other delivery is held up inside a receiver.
+TEST_F(ThreadedRuntimeTest, SendDuringAnotherThreadsDeliveryDeliversBeforeItReturns) {
+    Subject<int> subject;
+    std::mutex mutex;
+    std::vector<std::pair<int, std::thread::id>> got;  // guarded by mutex
+    Countdown firstInside(1);
+    Countdown secondSent(1);
+    auto subscription = subject.subscribe([&](int v) {
+        {
+            std::lock_guard lock(mutex);
+            got.emplace_back(v, std::this_thread::get_id());
+        }
+        if (v == 1) {
+            firstInside.done();
+            secondSent.wait();  // bounded: a fault fails the test below rather than hanging
+        }
+    });
+    Threads threads;
+    threads.start([&] { subject.send(1); });
+    ASSERT_TRUE(firstInside.wait());
+    subject.send(2);
+    std::vector<std::pair<int, std::thread::id>> atReturn;
+    {
+        std::lock_guard lock(mutex);
+        atReturn = got;
+    }
+    secondSent.done();
+    ASSERT_EQ(atReturn.size(), 2u) << "send(2) returned before its value was delivered";
+    EXPECT_EQ(atReturn[1].first, 2);
+    EXPECT_EQ(atReturn[1].second, std::this_thread::get_id()) << "delivered on another thread";
 }
 
 TEST_F(ThreadedRuntimeTest, OnceRunsASingleSuccessfulAttemptAcrossThreads) {
