@@ -70,7 +70,8 @@ class Logger {
     // The same around an asynchronous block: `block()` makes the task that is awaited, and the
     // caller suspends while it runs. The switch is tested once, before the block runs; the line
     // is written after it finished, through log(), which tests the switch again. The texts are
-    // taken by value: they must outlive the suspension.
+    // taken by value: they must outlive the suspension. Pass a lambda with captures as a named
+    // local: g++ 12 destroys such a temporary twice inside a co_await expression.
     template <class Block>
     static auto measureAsync(std::string label, std::optional<std::string> details,
                              double thresholdMilliseconds, Block block)

@@ -187,6 +187,10 @@ TEST_F(LoggerTest, CallWithHandlerFormatsAndAllocatesNothingInTheLogger) {
     EXPECT_EQ(seen, std::string_view("window destroyed").size());
 }
 
+platform::runtime::Task<void> idleFor(platform::runtime::Duration pause) {
+    co_await platform::runtime::sleep(pause);
+}
+
 // The asynchronous timing helper, on virtual time: its block sleeps, so the caller suspends.
 class LoggerMeasureAsyncTest : public ::testing::Test {
   protected:
@@ -242,11 +246,13 @@ TEST_F(LoggerMeasureAsyncTest, TestsTheSwitchBeforeTheBlockAndWritesTheLineAfter
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(lines, c.lines);
     }
-    // A block without a value.
+    // A block without a value, made by a callable that owns what the task needs.
     lines.clear();
     Logger::setEnabled(true);
-    runtime.runBlocking(Logger::measureAsync("idle", std::nullopt, 0.0,
-                                             []() -> rt::Task<void> { co_await rt::sleep(1ms); }));
+    runtime.runBlocking([]() -> rt::Task<void> {
+        auto block = [pause = std::make_shared<rt::Duration>(1ms)] { return idleFor(*pause); };
+        co_await Logger::measureAsync("idle", std::nullopt, 0.0, std::move(block));
+    });
     EXPECT_EQ(lines, (std::vector<std::string>{"idle took 1.0ms | -"}));
 }
 
