@@ -102,7 +102,9 @@ platform::runtime::Task<std::vector<std::string>> timedDiscovery(
     });
     vexilo::Logger::setEnabled(true);
     auto block = [discovery] { return discoverAll(discovery); };  // a named local for g++ 12
-    co_await vexilo::Logger::measureAsync("Discovery of every application", std::nullopt, 0.0,
+    // A negative threshold reports every run, also one that took no time (on the deterministic
+    // scheduler time moves only when a simulated call takes time).
+    co_await vexilo::Logger::measureAsync("Discovery of every application", std::nullopt, -1.0,
                                           std::move(block));
     vexilo::Logger::setEnabled(false);
     vexilo::Logger::setHandler({});
