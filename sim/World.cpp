@@ -10,6 +10,7 @@
 #include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
 #include "sim/SimAccessibility.h"
+#include "sim/SimOwnWindows.h"
 #include "sim/SimRemoteTokens.h"
 #include "sim/SimPermissions.h"
 #include "sim/SimProcessManager.h"
@@ -79,6 +80,7 @@ void World::installBackends() {
     platform::processmanager::installBackend(processManagerBackend_);
     screenCaptureBackend_ = SimScreenCapture::install(*this);
     displayBackend_ = SimDisplays::install(*this);
+    ownWindowsBackend_ = SimOwnWindows::install(*this);
 }
 
 void World::uninstallBackends() {
@@ -115,6 +117,8 @@ void World::uninstallBackends() {
     screenCaptureBackend_.reset();
     SimDisplays::uninstall(displayBackend_);
     displayBackend_.reset();
+    // The own windows stay readable (the picture of the last desktop) until the next install.
+    SimOwnWindows::uninstall(ownWindowsBackend_);
 }
 
 World::Process* World::findProcess(pid_t pid) {
@@ -160,6 +164,7 @@ pid_t World::launchApp(const AppSpec& request) {
     process.state.policy = request.policy;
     process.state.hidden = request.hidden;
     process.state.colour = request.colour.value_or(colourForName(request.name));
+    process.state.icon = request.icon;
     processes_.emplace(pid, std::move(process));
     launchOrder_.push_back(pid);
     return pid;

@@ -72,6 +72,8 @@ struct AppSpec {
     std::optional<pid_t> pid{};
     // The colour its windows are drawn in; absent: one picked from the name.
     std::optional<Colour> colour{};
+    // Whether the workspace reports an icon for it (drawn from its colour and initial).
+    bool icon = true;
 
     // The Finder ("com.apple.finder"), which the accessibility health probe looks for.
     static AppSpec finder();
@@ -144,6 +146,7 @@ struct ProcessState {
     bool hidden = false;
     std::vector<CGWindowID> windows;  // front to back
     Colour colour;
+    bool icon = true;
     // Faults.
     bool hung = false;
     Duration latency{0};
@@ -198,6 +201,7 @@ class Backend;
 namespace sim {
 
 class SimPermissions;
+class SimOwnWindows;
 
 // Installs a World's backends for the process while it lives.
 class InstallGuard {
@@ -324,6 +328,14 @@ public:
     void clearShareableContentFailure();
     void addRawShareableWindow(platform::sck::SCWindow window);
     int shareableContentRequests() const;
+    // The process that stands for this application itself: its own windows (SimOwnWindows.h)
+    // are listed as this process's. Absent until set.
+    void setOwnApplication(pid_t pid);
+    std::optional<pid_t> ownApplication() const;
+    // A window number for a window of this application's own, never handed out again.
+    CGWindowID allocateWindowNumber();
+    // The application's own windows (null until the World is installed).
+    std::shared_ptr<SimOwnWindows> ownWindows() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
@@ -344,6 +356,7 @@ private:
     friend class SimProcessManager;
     friend class SimScreenCapture;
     friend class SimDisplays;
+    friend class SimOwnWindows;
     friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton };
@@ -411,6 +424,7 @@ private:
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
+    std::optional<pid_t> ownApplication_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -422,6 +436,7 @@ private:
     std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
+    std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
 };
 
 }  // namespace sim

@@ -20,6 +20,7 @@ struct ProcessRecord {
     std::optional<std::string> localizedName;
     NSApplicationActivationPolicy activationPolicy = NSApplicationActivationPolicyRegular;
     bool hidden = false;
+    platform::cf::ImageRef icon{};  // null: the application has no icon
 };
 
 class Backend {
