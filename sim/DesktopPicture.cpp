@@ -106,13 +106,22 @@ void paintImage(cairo_t* cr, const cf::ImageRef& image, const CGRect& frame, dou
     cairo_surface_destroy(surface);
 }
 
-void drawApplicationWindows(cairo_t* cr, const World& world, double scale) {
+bool inStrip(const std::vector<StripTile>& strip, platform::cg::CGWindowID id) {
+    for (const StripTile& tile : strip) {
+        if (std::find(tile.windows.begin(), tile.windows.end(), id) != tile.windows.end())
+            return true;
+    }
+    return false;
+}
+
+void drawApplicationWindows(cairo_t* cr, const World& world, const std::vector<StripTile>& strip,
+                            double scale) {
     auto order = world.windowOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!world.isOnScreen(*it)) continue;
+        if (!world.isOnScreen(*it) || inStrip(strip, *it)) continue;
         const auto w = world.window(*it);
         const auto p = w ? world.process(w->pid) : std::nullopt;
-        if (!w || !p) continue;
+        if (!w || !p || w->fullScreen) continue;
         DrawnWindow drawn{w->title.value_or(""), w->frame.size.width, w->frame.size.height,
                           p->colour, scale};
         auto image = drawWindow(drawn);
@@ -265,7 +274,7 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
     cairo_translate(cr, -screen.origin.x, -screen.origin.y);
     drawWallpaper(cr, screen.size.width, screen.size.height);
     drawStrip(cr, world, options.strip);
-    drawApplicationWindows(cr, world, scale);
+    drawApplicationWindows(cr, world, options.strip, scale);
     std::string frontName;
     if (const auto front = world.frontmost()) {
         if (const auto p = world.process(*front)) frontName = p->name;

@@ -2,11 +2,12 @@
 // display: the wallpaper, the menu bar, the applications' windows that show (back to front,
 // with their drawn contents and shadows), the Stage Manager strip at the left edge, the
 // application's own windows and panels composed by level and alpha (their materials blur what
-// the picture holds behind them), and the pointer; at `scale` pixels per point. Draws the own
-// windows by asking them for their contents, so it is called on the main thread.
+// the picture holds behind them), and the pointer; at `scale` pixels per point. The windows of
+// the strip's groups are drawn in the strip only, not on the stage. Draws the own windows by
+// asking them for their contents, so it is called on the main thread.
 //
-// Not simulated: other displays, the Dock, full-screen Spaces, window corner masks of the
-// applications' own drawing, and the strip's own animation.
+// Not simulated: other displays, the Dock, full-screen windows (they have a Space of their own,
+// so the desktop picture leaves them out), and the strip's own animation.
 #pragma once
 
 #include <optional>

@@ -44,11 +44,19 @@ bool contains(const CGRect& r, CGPoint p) {
            p.y < r.origin.y + r.size.height;
 }
 
-bool drawsSomething(const Element& e) {
+// Whether the element itself (not its children) takes the pointer at `p` (inside its frame): a
+// shape by what it paints — a stroke without a fill only along its line, so that a border laid
+// over a card leaves the card's buttons reachable — and text, images and spinners everywhere.
+bool hitsItself(const Element& e, CGPoint p) {
     if (const auto* s = e.as<ShapeNode>()) {
         const bool clearFill = !s->fill || s->fill->tokenValue() == Paint::Token::clear ||
                                s->fill->opacityValue() <= 0;
-        return !clearFill || s->material || s->stroke;
+        if (!clearFill || s->material) return true;
+        if (!s->stroke) return false;
+        const double band = s->stroke->width / 2 + 1;
+        const CGRect& f = e.frame;
+        return p.x < f.origin.x + band || p.y < f.origin.y + band ||
+               p.x > f.origin.x + f.size.width - band || p.y > f.origin.y + f.size.height - band;
     }
     return e.as<TextNode>() || e.as<ImageNode>() || e.as<SpinnerNode>();
 }
@@ -75,7 +83,7 @@ bool hitPath(Element& e, CGPoint p, std::vector<Element*>& path) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (hitPath(**it, p, path)) return true;
     }
-    if (drawsSomething(e) || handlesPointer(e)) return true;
+    if (hitsItself(e, p) || handlesPointer(e)) return true;
     path.pop_back();
     return false;
 }

@@ -142,7 +142,7 @@ TEST_F(ViewHostTest, HoverLeavesTheOldViewBeforeEnteringTheNextAdjacentOne) {
     EXPECT_EQ(drain(), (std::vector<std::string>{"A in", "A out", "B in", "B out"}));
 }
 
-TEST_F(ViewHostTest, ClicksGoToTheTopmostHandlerAndADisabledButtonSwallowsThem) {
+TEST_F(ViewHostTest, ClicksGoToTheTopmostHandlerThroughABorderAndADisabledButtonSwallowsThem) {
     Log l = log;
     auto tapped = [l](std::string n) { return [l, n] { l->push_back(n); }; };
     ViewHost host(zStack(alignment::topLeading,
@@ -150,7 +150,9 @@ TEST_F(ViewHostTest, ClicksGoToTheTopmostHandlerAndADisabledButtonSwallowsThem) 
                           button(tapped("button"), color(Paint::red()).frame(20, 20)),
                           button(tapped("off"), color(Paint::red()).frame(10, 10))
                               .disabled(true)
-                              .padding(kLeading, 50)}));
+                              .padding(kLeading, 50)})
+                      // A border over everything takes the pointer only along its line.
+                      .overlay(Shape::rectangle().stroke(Paint::black(), 1)));
     host.setFrame({{0, 0}, {100, 100}});
     host.click({10, 10});
     host.click({80, 80});
