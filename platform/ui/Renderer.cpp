@@ -82,6 +82,16 @@ DeviceBox deviceBox(cairo_t* cr, const CGRect& rect, double margin) {
             static_cast<int>(y1 - y0)};
 }
 
+// Limits the next group to the element's frame grown by `margin` plus a tenth of its size (a
+// group is as large as the clip, by default the whole surface). Paired with cairo_restore.
+void clipForGroup(cairo_t* cr, const Element& e, double margin) {
+    const CGRect& f = e.frame;
+    const double mx = margin + f.size.width * 0.1 + 4, my = margin + f.size.height * 0.1 + 4;
+    cairo_save(cr);
+    cairo_rectangle(cr, f.origin.x - mx, f.origin.y - my, f.size.width + 2 * mx, f.size.height + 2 * my);
+    cairo_clip(cr);
+}
+
 void drawChildren(cairo_t* cr, const Element& e, double scale, const Backdrop* backdrop, Instant now) {
     for (const Element* child : drawOrder(e)) drawElement(cr, *child, scale, backdrop, now);
 }
@@ -89,6 +99,7 @@ void drawChildren(cairo_t* cr, const Element& e, double scale, const Backdrop* b
 void drawShadowed(cairo_t* cr, const Element& e, const Shadow& shadow, double scale,
                   const Backdrop* backdrop, Instant now) {
     const RGBA colour = resolved(shadow.paint, e.env);
+    clipForGroup(cr, e, shadow.radius * 3 + std::abs(shadow.x) + std::abs(shadow.y) + 2);
     cairo_push_group(cr);
     drawChildren(cr, e, scale, backdrop, now);
     cairo_pattern_t* content = cairo_pop_group(cr);
@@ -122,6 +133,7 @@ void drawShadowed(cairo_t* cr, const Element& e, const Shadow& shadow, double sc
     cairo_set_source(cr, content);
     cairo_paint(cr);
     cairo_pattern_destroy(content);
+    cairo_restore(cr);
 }
 
 void drawMaterial(cairo_t* cr, const Element& e, Material material, const Backdrop* backdrop) {
@@ -233,9 +245,15 @@ void drawBitmap(cairo_t* cr, const Element& e, const ImageNode& image) {
     const double h = static_cast<double>(image.bitmap->height());
     cairo_save(cr);
     cairo_translate(cr, e.frame.origin.x, e.frame.origin.y);
-    cairo_scale(cr, e.frame.size.width / w, e.frame.size.height / h);
+    const double sx = e.frame.size.width / w, sy = e.frame.size.height / h;
+    cairo_scale(cr, sx, sy);
     cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    // A box filter only where bilinear sampling would skip pixels: it costs a convolution.
+    double dx = 1, dy = 1;
+    cairo_user_to_device_distance(cr, &dx, &dy);
+    const bool strongDownscale = std::abs(dx) < 0.5 || std::abs(dy) < 0.5;
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             strongDownscale ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -280,10 +298,12 @@ void drawButton(cairo_t* cr, const Element& e, const ButtonNode& b, double scale
         drawChildren(cr, e, scale, backdrop, now);
         return;
     }
+    clipForGroup(cr, e, 0);
     cairo_push_group(cr);
     drawChildren(cr, e, scale, backdrop, now);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, e.env.disabled ? 0.45 : 0.55);
+    cairo_restore(cr);
 }
 
 }  // namespace
@@ -324,10 +344,12 @@ void drawElement(cairo_t* cr, const Element& e, double scale, const Backdrop* ba
             drawChildren(cr, e, scale, backdrop, now);
             return;
         }
+        clipForGroup(cr, e, 0);
         cairo_push_group(cr);
         drawChildren(cr, e, scale, backdrop, now);
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, a);
+        cairo_restore(cr);
         return;
     }
     if (const auto* s = std::get_if<ScaleNode>(&node.payload)) {
