@@ -31,7 +31,8 @@ struct Card {
         switch (index % 4) {
             case 0:
             case 1:
-                content = ui::image(image).resizable().aspectRatio(ui::ContentMode::fit).frame(163, 102);
+                content =
+                    ui::image(image).resizable().aspectRatio(ui::ContentMode::fit).frame(163, 102);
                 break;
             case 2:
                 content = ui::zStack(ui::alignment::bottomTrailing,
@@ -43,24 +44,27 @@ struct Card {
         }
         ui::View controls;
         if (hovered) {
-            controls = ui::vStack(0, ui::HorizontalAlignment::leading,
-                                  {ui::fixedSpacer(6),
-                                   ui::hStack(0, ui::VerticalAlignment::center,
-                                              {ui::fixedSpacer(6),
-                                               ui::component(vistrel::WindowControlButtons{
-                                                   WindowControlButtonStyle::trafficLight, {}, {}, {}}),
-                                               ui::spacer()}),
-                                   ui::spacer()})
-                           .frame(163, 102)
-                           .transition(ui::Transition::opacity());
+            controls =
+                ui::vStack(0, ui::HorizontalAlignment::leading,
+                           {ui::fixedSpacer(6),
+                            ui::hStack(0, ui::VerticalAlignment::center,
+                                       {ui::fixedSpacer(6),
+                                        ui::component(vistrel::WindowControlButtons{
+                                            WindowControlButtonStyle::trafficLight, {}, {}, {}}),
+                                        ui::spacer()}),
+                            ui::spacer()})
+                    .frame(163, 102)
+                    .transition(ui::Transition::opacity());
         }
-        ui::View stack =
-            ui::zStack(ui::alignment::center,
-                       {ui::Shape::roundedRectangle(8).fill(ui::Paint::primary().opacity(0.08)).frame(163, 102),
-                        content.clipShape(ui::Shape::roundedRectangle(8)), controls})
-                .overlay(ui::Shape::roundedRectangle(8).stroke(
-                    hovered ? ui::Paint::accent() : ui::Paint::primary().opacity(0.18), hovered ? 2 : 1))
-                .scaleEffect(hovered ? 1.03 : 1.0);
+        ui::View stack = ui::zStack(ui::alignment::center,
+                                    {ui::Shape::roundedRectangle(8)
+                                         .fill(ui::Paint::primary().opacity(0.08))
+                                         .frame(163, 102),
+                                     content.clipShape(ui::Shape::roundedRectangle(8)), controls})
+                             .overlay(ui::Shape::roundedRectangle(8).stroke(
+                                 hovered ? ui::Paint::accent() : ui::Paint::primary().opacity(0.18),
+                                 hovered ? 2 : 1))
+                             .scaleEffect(hovered ? 1.03 : 1.0);
         return ui::vStack(4, ui::HorizontalAlignment::center,
                           {stack, ui::verbatim("Window " + std::to_string(index))
                                       .font(ui::Font::system(11))
@@ -75,9 +79,11 @@ struct Card {
 struct Grid {
     platform::runtime::DeterministicRuntime runtime;
     platform::cf::ImageRef image = platform::cf::Image::filled(320, 200, {180, 120, 60, 255});
-    platform::appkit::NSRunningApplicationRef app = std::make_shared<const platform::appkit::NSRunningApplication>(
-        platform::appkit::NSRunningApplication::Token{}, 501, "com.example.notes", "Notes",
-        platform::appkit::NSApplicationActivationPolicyRegular, platform::cf::Image::filled(128, 128, {50, 160, 60, 255}));
+    platform::appkit::NSRunningApplicationRef app =
+        std::make_shared<const platform::appkit::NSRunningApplication>(
+            platform::appkit::NSRunningApplication::Token{}, 501, "com.example.notes", "Notes",
+            platform::appkit::NSApplicationActivationPolicyRegular,
+            platform::cf::Image::filled(128, 128, {50, 160, 60, 255}));
     ui::ViewHost host{view(3)};
 
     ui::View view(int hovered) const {
@@ -98,7 +104,8 @@ void BM_RebuildAndLayout(benchmark::State& state) {
     Grid grid;
     int hovered = 0;
     for (auto _ : state) {
-        grid.host.setRoot(grid.view(hovered++ % 12));  // a hover change: a new tree, rebuilt and laid out
+        grid.host.setRoot(
+            grid.view(hovered++ % 12));  // a hover change: a new tree, rebuilt and laid out
     }
     state.counters["views"] = static_cast<double>(ui::Inspector(grid.host).count());
 }

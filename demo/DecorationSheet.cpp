@@ -22,7 +22,9 @@ constexpr double kCardWidth = 163;
 constexpr double kCardHeight = 102;
 
 ui::View cardBase() {
-    return ui::Shape::roundedRectangle(8).fill(ui::Paint::primary().opacity(0.08)).frame(kCardWidth, kCardHeight);
+    return ui::Shape::roundedRectangle(8)
+        .fill(ui::Paint::primary().opacity(0.08))
+        .frame(kCardWidth, kCardHeight);
 }
 
 ui::View framed(ui::View content) {
@@ -35,19 +37,21 @@ ui::View card(ui::View image, std::optional<WindowControlButtonStyle> style, boo
               const std::string& title) {
     ui::View overlay;
     if (style && *style != WindowControlButtonStyle::hidden) {
-        overlay = ui::vStack(0, ui::HorizontalAlignment::leading,
-                             {ui::fixedSpacer(6),
-                              ui::hStack(0, ui::VerticalAlignment::center,
-                                         {ui::fixedSpacer(6),
-                                          ui::component(vistrel::WindowControlButtons{*style, {}, {}, {}}),
-                                          ui::spacer()}),
-                              ui::spacer()})
+        overlay = ui::vStack(
+                      0, ui::HorizontalAlignment::leading,
+                      {ui::fixedSpacer(6),
+                       ui::hStack(0, ui::VerticalAlignment::center,
+                                  {ui::fixedSpacer(6),
+                                   ui::component(vistrel::WindowControlButtons{*style, {}, {}, {}}),
+                                   ui::spacer()}),
+                       ui::spacer()})
                       .frame(kCardWidth, kCardHeight);
     }
     const ui::Stroke border = active ? ui::Stroke{ui::Paint::accent().opacity(0.85), 1.5}
                                      : ui::Stroke{ui::Paint::primary().opacity(0.18), 1};
-    ui::View stack = ui::zStack(ui::alignment::center, {cardBase(), image, overlay})
-                         .overlay(ui::Shape::roundedRectangle(8).stroke(border.paint, border.width));
+    ui::View stack =
+        ui::zStack(ui::alignment::center, {cardBase(), image, overlay})
+            .overlay(ui::Shape::roundedRectangle(8).stroke(border.paint, border.width));
     ui::View titleLine = title.empty() ? ui::View()
                                        : ui::verbatim(title)
                                              .font(ui::Font::system(11))
@@ -80,7 +84,9 @@ ui::View cell(const SheetInputs& in, ui::View content, ui::ColorScheme scheme, b
 }
 
 ui::View caption(const std::string& text) {
-    return ui::verbatim(text).font(ui::Font::system(11, ui::FontWeight::medium)).foreground(ui::Paint::secondary());
+    return ui::verbatim(text)
+        .font(ui::Font::system(11, ui::FontWeight::medium))
+        .foreground(ui::Paint::secondary());
 }
 
 ui::View schemeBlock(const SheetInputs& in, ui::ColorScheme scheme) {
@@ -91,10 +97,13 @@ ui::View schemeBlock(const SheetInputs& in, ui::ColorScheme scheme) {
     std::vector<ui::View> clusters;
     for (const auto& [style, name] : styles) {
         for (bool hover : {false, true}) {
-            const std::string title = std::string(name) + (hover ? ", pointer on the row" : ", pointer elsewhere");
-            clusters.push_back(ui::vStack(6, ui::HorizontalAlignment::center,
-                                          {cell(in, card(windowImage(in.windowImage), style, hover, in.windowTitle), scheme, hover),
-                                           caption(title)}));
+            const std::string title =
+                std::string(name) + (hover ? ", pointer on the row" : ", pointer elsewhere");
+            clusters.push_back(ui::vStack(
+                6, ui::HorizontalAlignment::center,
+                {cell(in, card(windowImage(in.windowImage), style, hover, in.windowTitle), scheme,
+                      hover),
+                 caption(title)}));
         }
     }
     ui::View badge = ui::zStack(ui::alignment::bottomTrailing,
@@ -106,17 +115,21 @@ ui::View schemeBlock(const SheetInputs& in, ui::ColorScheme scheme) {
         {badge, "minimised, with image"},
         {placeholder(ui::component(vistrel::MinimizedPlaceholder{in.app})), "MinimizedPlaceholder"},
         {placeholder(ui::component(vistrel::OffStagePlaceholder{in.app})), "OffStagePlaceholder"},
-        {placeholder(ui::component(vistrel::AnotherSpacePlaceholder{in.app})), "AnotherSpacePlaceholder"},
+        {placeholder(ui::component(vistrel::AnotherSpacePlaceholder{in.app})),
+         "AnotherSpacePlaceholder"},
         {placeholder(ui::component(vistrel::MinimizedPlaceholder{in.appWithoutIcon})), "no icon"},
     };
     std::vector<ui::View> row2;
     for (const auto& [view, name] : others)
-        row2.push_back(ui::vStack(6, ui::HorizontalAlignment::center,
-                                  {cell(in, card(view, std::nullopt, false, ""), scheme, false), caption(name)}));
+        row2.push_back(ui::vStack(
+            6, ui::HorizontalAlignment::center,
+            {cell(in, card(view, std::nullopt, false, ""), scheme, false), caption(name)}));
     const bool light = scheme == ui::ColorScheme::light;
     return ui::vStack(14, ui::HorizontalAlignment::leading,
-                      {ui::verbatim(light ? "Light scheme" : "Dark scheme").font(ui::Font::system(15, ui::FontWeight::semibold)),
-                       ui::grid(std::vector<ui::GridColumn>(6, ui::GridColumn::fixed(180)), 12, 16, clusters),
+                      {ui::verbatim(light ? "Light scheme" : "Dark scheme")
+                           .font(ui::Font::system(15, ui::FontWeight::semibold)),
+                       ui::grid(std::vector<ui::GridColumn>(6, ui::GridColumn::fixed(180)), 12, 16,
+                                clusters),
                        ui::hStack(12, ui::VerticalAlignment::top, row2)})
         .padding(20)
         .background(ui::Shape::roundedRectangle(14).fill(light ? ui::Paint::rgb(0.96, 0.96, 0.97)
@@ -128,7 +141,8 @@ ui::View schemeBlock(const SheetInputs& in, ui::ColorScheme scheme) {
 
 platform::cf::ImageRef decorationSheet(const SheetInputs& in) {
     ui::View sheet = ui::vStack(20, ui::HorizontalAlignment::leading,
-                                {ui::verbatim("Card decorations").font(ui::Font::textStyle(ui::TextStyle::title).bold()),
+                                {ui::verbatim("Card decorations")
+                                     .font(ui::Font::textStyle(ui::TextStyle::title).bold()),
                                  schemeBlock(in, ui::ColorScheme::light),
                                  schemeBlock(in, ui::ColorScheme::dark)})
                          .padding(24)
@@ -146,21 +160,25 @@ std::shared_ptr<appkit::NSPanel> showCardPanel(const appkit::NSRunningApplicatio
     std::vector<ui::View> cards;
     int i = 0;
     for (const auto& w : windows) {
-        const auto style = i == 0 ? WindowControlButtonStyle::trafficLight : WindowControlButtonStyle::classic;
+        const auto style =
+            i == 0 ? WindowControlButtonStyle::trafficLight : WindowControlButtonStyle::classic;
         cards.push_back(card(windowImage(w.image), style, i == 1, w.title));
         ++i;
     }
-    ui::View header = ui::hStack(6, ui::VerticalAlignment::center,
-                                 {app && app->icon() ? ui::image(app->icon()).resizable().frame(20, 20) : ui::View(),
-                                  ui::verbatim(app && app->localizedName() ? *app->localizedName() : "")
-                                      .font(ui::Font::system(13, ui::FontWeight::semibold))})
-                          .padding(ui::kHorizontal, 12);
-    ui::View content = ui::vStack(8, ui::HorizontalAlignment::leading,
-                                  {header, ui::hStack(12, ui::VerticalAlignment::top, cards)
-                                               .padding(ui::EdgeInsets{0, 12, 12, 12})})
-                           .padding(ui::kTop, 12)
-                           .background(ui::Shape::roundedRectangle(12).fill(ui::Material::ultraThin))
-                           .overlay(ui::Shape::roundedRectangle(12).stroke(ui::Paint::primary().opacity(0.12), 1));
+    ui::View header =
+        ui::hStack(
+            6, ui::VerticalAlignment::center,
+            {app && app->icon() ? ui::image(app->icon()).resizable().frame(20, 20) : ui::View(),
+             ui::verbatim(app && app->localizedName() ? *app->localizedName() : "")
+                 .font(ui::Font::system(13, ui::FontWeight::semibold))})
+            .padding(ui::kHorizontal, 12);
+    ui::View content =
+        ui::vStack(8, ui::HorizontalAlignment::leading,
+                   {header, ui::hStack(12, ui::VerticalAlignment::top, cards)
+                                .padding(ui::EdgeInsets{0, 12, 12, 12})})
+            .padding(ui::kTop, 12)
+            .background(ui::Shape::roundedRectangle(12).fill(ui::Material::ultraThin))
+            .overlay(ui::Shape::roundedRectangle(12).stroke(ui::Paint::primary().opacity(0.12), 1));
     auto hosting = std::make_shared<appkit::NSHostingView>(content);
     const auto size = hosting->fittingSize();
     auto panel = std::make_shared<appkit::NSPanel>(platform::cg::CGRect{origin, size},

@@ -18,9 +18,9 @@
 namespace demo {
 
 struct SheetInputs {
-    platform::cf::ImageRef windowImage;                       // shown in the cards
+    platform::cf::ImageRef windowImage;  // shown in the cards
     std::string windowTitle;
-    platform::appkit::NSRunningApplicationRef app;            // with an icon
+    platform::appkit::NSRunningApplicationRef app;             // with an icon
     platform::appkit::NSRunningApplicationRef appWithoutIcon;  // for the bare placeholder
     double scale = 2;
     // Lets virtual time pass (the glyphs' fade-in).

@@ -26,7 +26,8 @@ platform::cf::ImageRef imageOf(
     const auto w = world.window(id);
     const auto p = w ? world.process(w->pid) : std::nullopt;
     if (!w || !p) return nullptr;
-    return sim::drawWindow({w->title.value_or(""), w->frame.size.width, w->frame.size.height, p->colour});
+    return sim::drawWindow(
+        {w->title.value_or(""), w->frame.size.width, w->frame.size.height, p->colour});
 }
 
 // Whether the window server lists window `number` at `level` (through the platform's call).
@@ -48,7 +49,8 @@ bool listedAtLevel(std::int64_t number, std::int64_t level) {
 SnapshotResult writeSnapshots(
     sim::World& world,
     const std::vector<std::pair<cg::CGWindowID, platform::cf::ImageRef>>& captures,
-    const std::filesystem::path& out, const std::function<void(platform::runtime::Duration)>& wait) {
+    const std::filesystem::path& out,
+    const std::function<void(platform::runtime::Duration)>& wait) {
     SnapshotResult result;
     const auto folder = out / "snapshots";
     std::error_code error;
@@ -64,23 +66,26 @@ SnapshotResult writeSnapshots(
     }
     if (group) {
         const auto first = world.window(group->windows.front());
-        if (first) app = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(first->pid);
+        if (first)
+            app = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(first->pid);
         for (cg::CGWindowID id : group->windows) {
             if (cards.size() < 3)
-                cards.push_back({imageOf(world, id, captures), world.window(id)->title.value_or("")});
+                cards.push_back(
+                    {imageOf(world, id, captures), world.window(id)->title.value_or("")});
         }
     }
     const double screenHeight = world.displays().front().frame.size.height;
     auto panel = showCardPanel(app, cards, {0, 0});
     const cg::CGRect tile = group ? group->frame : cg::CGRect{{18, 120}, {150, 110}};
     const double top = tile.origin.y - 10;
-    panel->setFrameOrigin({tile.origin.x + tile.size.width + 24, screenHeight - top - panel->frame().size.height});
+    panel->setFrameOrigin(
+        {tile.origin.x + tile.size.width + 24, screenHeight - top - panel->frame().size.height});
     const double midFade = panel->alphaValue();
     wait(300ms);
     // The pointer comes to rest on the first card's controls: hover reaches the panel's cluster
     // through the window server's pointer routing.
-    const cg::CGRect g = world.ownWindows()->globalFrame(world.ownWindows()->window(
-        static_cast<cg::CGWindowID>(panel->windowNumber()))->state);
+    const cg::CGRect g = world.ownWindows()->globalFrame(
+        world.ownWindows()->window(static_cast<cg::CGWindowID>(panel->windowNumber()))->state);
     const cg::CGPoint pointer{g.origin.x + 12 + 6 + 6 + 14, g.origin.y + 12 + 8 + 20 + 6 + 6};
     world.ownWindows()->pointerMoved(pointer);
     wait(200ms);
@@ -95,16 +100,22 @@ SnapshotResult writeSnapshots(
     }
     appkit::NSRunningApplicationRef bare;
     for (const auto& p : world.processes()) {
-        if (!p.icon) bare = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(p.pid);
+        if (!p.icon)
+            bare = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(p.pid);
     }
     SheetInputs inputs{cards.empty() ? nullptr : cards.front().image,
-                       cards.empty() ? "" : cards.front().title, app, bare, 2, wait};
+                       cards.empty() ? "" : cards.front().title,
+                       app,
+                       bare,
+                       2,
+                       wait};
     if (!sim::writePNG(decorationSheet(inputs), folder / "decorations@2x.png")) result.ok = false;
     inputs.scale = 1;
     if (!sim::writePNG(decorationSheet(inputs), folder / "decorations.png")) result.ok = false;
 
-    result.text += "Snapshots: desktop.png, desktop@2x.png, decorations.png, decorations@2x.png in " +
-                   folder.string() + "/\n";
+    result.text +=
+        "Snapshots: desktop.png, desktop@2x.png, decorations.png, decorations@2x.png in " +
+        folder.string() + "/\n";
     result.text += "Card panel: window " + std::to_string(panel->windowNumber()) +
                    (listedAtLevel(panel->windowNumber(), appkit::NSFloatingWindowLevel)
                         ? " listed at the floating level"

@@ -61,9 +61,8 @@ platform::runtime::Task<demo::LibraryReport> wholeDemo() {
 std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
                                                     const std::filesystem::path& out) {
     platform::runtime::DeterministicRuntime runtime;
-    const auto snapshots = demo::writeSnapshots(world, {}, out, [&](platform::runtime::Duration d) {
-        runtime.advance(d);
-    });
+    const auto snapshots = demo::writeSnapshots(
+        world, {}, out, [&](platform::runtime::Duration d) { runtime.advance(d); });
     if (!snapshots.ok) return std::nullopt;
     auto report = runtime.runBlocking([] { return wholeDemo(); });
     report.text += "\n" + snapshots.text;
@@ -117,8 +116,9 @@ int main(int argc, char** argv) {
     std::optional<demo::LibraryReport> report =
         options->realtime ? runRealtime() : runDeterministic(**world, options->out);
     if (!report) {
-        std::cerr << (options->realtime ? "vistrel_demo: the library did not finish within a minute\n"
-                                        : "vistrel_demo: cannot write the snapshots\n");
+        std::cerr << (options->realtime
+                          ? "vistrel_demo: the library did not finish within a minute\n"
+                          : "vistrel_demo: cannot write the snapshots\n");
         return 1;
     }
     const auto images = options->out / "windows";

@@ -30,7 +30,8 @@ platform::cf::ImageRef drawAppIcon(std::string_view name, Colour colour, int sid
     cairo_fill(cr);
     cairo_pattern_destroy(gradient);
     if (!name.empty()) {
-        const platform::ui::Font font = platform::ui::Font::system(s * 0.5, platform::ui::FontWeight::bold);
+        const platform::ui::Font font =
+            platform::ui::Font::system(s * 0.5, platform::ui::FontWeight::bold);
         const std::string initial(name.substr(0, 1));
         if (auto* face = platform::ui::typeface::face(font)) cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, font.size);

@@ -25,15 +25,7 @@ constexpr double kMenuBarHeight = 24;
 constexpr double kWindowCorner = 10;
 
 void roundedRect(cairo_t* cr, const CGRect& r, double radius) {
-    const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
-    radius = std::clamp(radius, 0.0, std::min(w, h) / 2);
-    const double pi = std::numbers::pi;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -pi / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, pi / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, pi / 2, pi);
-    cairo_arc(cr, x + radius, y + radius, radius, pi, 3 * pi / 2);
-    cairo_close_path(cr);
+    ui::roundedRectanglePath(cr, r, radius);
 }
 
 void drawWallpaper(cairo_t* cr, double w, double h) {
@@ -85,8 +77,9 @@ void drawShadow(cairo_t* cr, const CGRect& r, double radius, double strength) {
     // Concentric rounded rectangles of falling opacity: a soft shadow without a blur pass.
     for (int i = 12; i >= 1; --i) {
         const double grow = i * 1.6;
-        roundedRect(cr, {{r.origin.x - grow, r.origin.y - grow + 8},
-                         {r.size.width + 2 * grow, r.size.height + 2 * grow}},
+        roundedRect(cr,
+                    {{r.origin.x - grow, r.origin.y - grow + 8},
+                     {r.size.width + 2 * grow, r.size.height + 2 * grow}},
                     radius + grow);
         cairo_set_source_rgba(cr, 0, 0, 0, strength / 12.0 * (1.0 - i / 13.0));
         cairo_fill(cr);
@@ -174,9 +167,9 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
         if (const auto w = world.window(tile.windows[0])) {
             if (const auto p = world.process(w->pid); p && p->icon) {
                 auto icon = drawAppIcon(p->name, p->colour, 64);
-                const CGRect r{{tile.frame.origin.x - 6,
-                                tile.frame.origin.y + tile.frame.size.height - 30},
-                               {28, 28}};
+                const CGRect r{
+                    {tile.frame.origin.x - 6, tile.frame.origin.y + tile.frame.size.height - 30},
+                    {28, 28}};
                 cairo_save(cr);
                 cairo_translate(cr, r.origin.x, r.origin.y);
                 cairo_scale(cr, 28.0 / 64, 28.0 / 64);

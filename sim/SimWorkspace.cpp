@@ -27,7 +27,8 @@ std::vector<platform::appkit::ProcessRecord> SimWorkspace::runningApplications()
     std::lock_guard lock(world_.mutex_);
     world_.record(entry("runningApplications", 0));
     std::vector<platform::appkit::ProcessRecord> out;
-    for (pid_t pid : world_.launchOrder_) out.push_back(recordLocked(world_.processes_.at(pid).state));
+    for (pid_t pid : world_.launchOrder_)
+        out.push_back(recordLocked(world_.processes_.at(pid).state));
     return out;
 }
 

@@ -21,7 +21,7 @@ class World;
 struct ProcessState;
 
 class SimWorkspace final : public platform::appkit::Backend {
-public:
+  public:
     explicit SimWorkspace(World& world) : world_(world) {}
 
     std::vector<platform::appkit::ProcessRecord> runningApplications() override;
@@ -33,7 +33,7 @@ public:
     bool terminate(pid_t pid) override;
     bool forceTerminate(pid_t pid) override;
 
-private:
+  private:
     // Journals the request and, when `pid` runs, applies `effect` to it under the World's lock.
     template <class Effect>
     bool request(const char* call, pid_t pid, std::string name, Effect effect);

@@ -16,7 +16,9 @@ ui::View MinimizedBadge::body(ui::BodyContext&) const {
         .padding(ui::kHorizontal, 7)
         .padding(ui::kVertical, 3)
         .tag("minimizedBadge.content")
-        .background(ui::Shape::capsule().fill(ui::Paint::black().opacity(0.55)).tag("minimizedBadge.capsule"))
+        .background(ui::Shape::capsule()
+                        .fill(ui::Paint::black().opacity(0.55))
+                        .tag("minimizedBadge.capsule"))
         .shadow({ui::Paint::black().opacity(0.3), 2, 0, 1})
         .tag("minimizedBadge");
 }

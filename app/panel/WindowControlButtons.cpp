@@ -39,34 +39,37 @@ std::string tagOf(WindowControlButtons::Kind kind, const char* part) {
 
 const char* WindowControlButtons::name(Kind kind) {
     switch (kind) {
-        case Kind::close: return "close";
-        case Kind::minimize: return "minimize";
-        case Kind::zoom: return "zoom";
+        case Kind::close:
+            return "close";
+        case Kind::minimize:
+            return "minimize";
+        case Kind::zoom:
+            return "zoom";
     }
     return "?";
 }
 
 ui::View WindowControlButtons::classicControlButton(Kind kind) {
-    return ui::zStack(
-        ui::alignment::center,
-        {ui::Shape::circle()
-             .fill(ui::Paint::white().opacity(0.92))
-             .frame(22, 22)
-             .shadow({ui::Paint::black().opacity(0.25), 2, 0, 1})
-             .tag(tagOf(kind, "disc")),
-         ui::systemImage(lookOf(kind).classicGlyph)
-             .font(ui::Font::system(10, ui::FontWeight::heavy))
-             .foreground(ui::Paint::black().opacity(0.75))
-             .tag(tagOf(kind, "glyph"))});
+    return ui::zStack(ui::alignment::center,
+                      {ui::Shape::circle()
+                           .fill(ui::Paint::white().opacity(0.92))
+                           .frame(22, 22)
+                           .shadow({ui::Paint::black().opacity(0.25), 2, 0, 1})
+                           .tag(tagOf(kind, "disc")),
+                       ui::systemImage(lookOf(kind).classicGlyph)
+                           .font(ui::Font::system(10, ui::FontWeight::heavy))
+                           .foreground(ui::Paint::black().opacity(0.75))
+                           .tag(tagOf(kind, "glyph"))});
 }
 
 ui::View WindowControlButtons::trafficLightControlButton(Kind kind, bool isClusterHovered) {
     const KindLook look = lookOf(kind);
-    ui::View dot = ui::Shape::circle()
-                       .fill(look.dot)
-                       .frame(12, 12)
-                       .overlay(ui::Shape::circle().strokeBorder(ui::Paint::black().opacity(0.2), 0.5))
-                       .tag(tagOf(kind, "dot"));
+    ui::View dot =
+        ui::Shape::circle()
+            .fill(look.dot)
+            .frame(12, 12)
+            .overlay(ui::Shape::circle().strokeBorder(ui::Paint::black().opacity(0.2), 0.5))
+            .tag(tagOf(kind, "dot"));
     ui::View glyph = isClusterHovered ? ui::systemImage(look.trafficLightGlyph)
                                             .font(ui::Font::system(7.5, ui::FontWeight::bold))
                                             .foreground(ui::Paint::black().opacity(0.55))
@@ -78,10 +81,12 @@ ui::View WindowControlButtons::trafficLightControlButton(Kind kind, bool isClust
 
 ui::View WindowControlButtons::label(Kind kind, bool isClusterHovered) const {
     switch (style) {
-        case WindowControlButtonStyle::classic: return classicControlButton(kind);
+        case WindowControlButtonStyle::classic:
+            return classicControlButton(kind);
         case WindowControlButtonStyle::trafficLight:
             return trafficLightControlButton(kind, isClusterHovered);
-        case WindowControlButtonStyle::hidden: return ui::View();
+        case WindowControlButtonStyle::hidden:
+            return ui::View();
     }
     return ui::View();
 }
@@ -92,7 +97,11 @@ std::vector<ui::View> WindowControlButtons::buttons(bool isClusterHovered) const
     std::vector<ui::View> out;
     for (const auto& [kind, action] : all) {
         auto run = action;
-        out.push_back(ui::button([run] { if (run) run(); }, label(kind, isClusterHovered))
+        out.push_back(ui::button(
+                          [run] {
+                              if (run) run();
+                          },
+                          label(kind, isClusterHovered))
                           .buttonStyle(ui::ButtonStyle::plain)
                           .tag(tagOf(kind, "")));
     }

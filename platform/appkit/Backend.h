@@ -24,7 +24,7 @@ struct ProcessRecord {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Every running process, in launch order.
     virtual std::vector<ProcessRecord> runningApplications() = 0;

@@ -47,11 +47,15 @@ std::optional<platform::observation::Animation> NSAnimationContext::animation() 
     using platform::observation::Animation;
     if (!(duration_ > 0)) return std::nullopt;
     switch (timing_) {
-        case NSAnimationTimingFunction::linear: return Animation::linear(duration_);
-        case NSAnimationTimingFunction::easeIn: return Animation::easeIn(duration_);
-        case NSAnimationTimingFunction::easeOut: return Animation::easeOut(duration_);
+        case NSAnimationTimingFunction::linear:
+            return Animation::linear(duration_);
+        case NSAnimationTimingFunction::easeIn:
+            return Animation::easeIn(duration_);
+        case NSAnimationTimingFunction::easeOut:
+            return Animation::easeOut(duration_);
         case NSAnimationTimingFunction::easeInEaseOut:
-        case NSAnimationTimingFunction::defaultTiming: return Animation::easeInOut(duration_);
+        case NSAnimationTimingFunction::defaultTiming:
+            return Animation::easeInOut(duration_);
     }
     return std::nullopt;
 }

@@ -33,7 +33,7 @@ class NSRunningApplication;
 using NSRunningApplicationRef = std::shared_ptr<const NSRunningApplication>;
 
 class NSRunningApplication {
-public:
+  public:
     // The application of process `pid`, or null when no such process runs.
     static NSRunningApplicationRef runningApplicationWithProcessIdentifier(pid_t pid);
 
@@ -71,7 +71,7 @@ public:
                          NSApplicationActivationPolicy policy,
                          platform::cf::ImageRef icon = nullptr);
 
-private:
+  private:
     pid_t pid_;
     std::optional<std::string> bundleIdentifier_;
     std::optional<std::string> localizedName_;

@@ -140,7 +140,8 @@ void NSWindow::orderFront() {
     if (!number_) {
         if (auto server = installedWindowServerConnection()) {
             server_ = server;
-            number_ = server->createWindow(std::static_pointer_cast<WindowContent>(shared_from_this()));
+            number_ =
+                server->createWindow(std::static_pointer_cast<WindowContent>(shared_from_this()));
         }
     }
     publish(true);
@@ -183,7 +184,8 @@ void NSWindow::setTitle(std::string title) {
 }
 
 WindowServerState NSWindow::serverState() const {
-    return {frame_, level_, visible_, opaque_, hasShadow_, ignoresMouse_, collection_, alpha_, title_};
+    return {frame_,        level_,      visible_, opaque_, hasShadow_,
+            ignoresMouse_, collection_, alpha_,   title_};
 }
 
 void NSWindow::publish(bool raise) {
@@ -191,7 +193,8 @@ void NSWindow::publish(bool raise) {
         server_->updateWindow(static_cast<platform::cg::CGWindowID>(number_), serverState(), raise);
 }
 
-platform::cf::ImageRef NSWindow::renderContent(double scale, const platform::ui::Backdrop* backdrop) {
+platform::cf::ImageRef NSWindow::renderContent(double scale,
+                                               const platform::ui::Backdrop* backdrop) {
     const int width = static_cast<int>(std::ceil(frame_.size.width * scale));
     const int height = static_cast<int>(std::ceil(frame_.size.height * scale));
     if (width <= 0 || height <= 0) return nullptr;

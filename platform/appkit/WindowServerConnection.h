@@ -58,7 +58,8 @@ class WindowContent {
     virtual void pointerExited() = 0;
     virtual void pointerDown(platform::cg::CGPoint point) = 0;
     virtual void pointerUp(platform::cg::CGPoint point) = 0;
-    virtual void scrollWheel(platform::cg::CGPoint point, const platform::ui::ScrollEvent& event) = 0;
+    virtual void scrollWheel(platform::cg::CGPoint point,
+                             const platform::ui::ScrollEvent& event) = 0;
 };
 
 class WindowServerConnection {

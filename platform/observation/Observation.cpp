@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <thread>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace platform::observation {
@@ -15,8 +15,8 @@ namespace detail {
 
 struct TrackingState {
     std::mutex mutex;
-    bool ended = false;                      // guarded by mutex, with the two below
-    std::function<void()> onChange;          // dropped when the tracking ends
+    bool ended = false;              // guarded by mutex, with the two below
+    std::function<void()> onChange;  // dropped when the tracking ends
     std::vector<std::pair<std::weak_ptr<RegistrarState>, std::uint64_t>> registrations;
     ObservationPhase phase = ObservationPhase::didSet;  // set before it is shared
     // While the handler runs: the thread running it. cancel() from another thread waits for it,
@@ -31,7 +31,7 @@ struct RegistrarState {
         std::set<PropertyID> properties;
     };
     std::mutex mutex;
-    std::uint64_t nextID = 1;                   // guarded by mutex
+    std::uint64_t nextID = 1;                     // guarded by mutex
     std::map<std::uint64_t, Observer> observers;  // guarded by mutex
 
     void remove(std::uint64_t id) {
@@ -61,9 +61,8 @@ std::function<void()> end(const std::shared_ptr<TrackingState>& tracking, bool f
         if (tracking->ended) {
             const auto self = std::this_thread::get_id();
             if (!firing) {
-                tracking->fired.wait(lock, [&] {
-                    return !tracking->firingOn || *tracking->firingOn == self;
-                });
+                tracking->fired.wait(
+                    lock, [&] { return !tracking->firingOn || *tracking->firingOn == self; });
             }
             return {};
         }
@@ -109,11 +108,9 @@ detail::AccessScope::AccessScope() : impl(std::make_unique<Impl>()), outer(curre
 
 detail::AccessScope::~AccessScope() { currentScope() = outer; }
 
-ObservationRegistrar::ObservationRegistrar()
-    : state_(std::make_shared<detail::RegistrarState>()) {}
+ObservationRegistrar::ObservationRegistrar() : state_(std::make_shared<detail::RegistrarState>()) {}
 
-ObservationRegistrar::ObservationRegistrar(const ObservationRegistrar&)
-    : ObservationRegistrar() {}
+ObservationRegistrar::ObservationRegistrar(const ObservationRegistrar&) : ObservationRegistrar() {}
 
 ObservationRegistrar::~ObservationRegistrar() = default;
 

@@ -75,10 +75,9 @@ class ObservationTracking {
     ObservationTracking() = default;
 
     // Runs `read` (which answers nothing) and tracks what it read; see the header comment.
-    [[nodiscard]] static ObservationTracking track(const std::function<void()>& read,
-                                                   std::function<void()> onChange,
-                                                   ObservationPhase phase =
-                                                       ObservationPhase::didSet);
+    [[nodiscard]] static ObservationTracking track(
+        const std::function<void()>& read, std::function<void()> onChange,
+        ObservationPhase phase = ObservationPhase::didSet);
 
     // Ends the tracking: once this returns, `onChange` neither starts nor runs (a handler
     // running on another thread is waited for; called from inside the handler, it returns).

@@ -2,7 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 namespace platform::ui {
@@ -38,6 +40,19 @@ cairo_surface_t* surfaceFromImage(const platform::cf::ImageRef& image) {
                     image->width() * 4);
     cairo_surface_mark_dirty(surface);
     return surface;
+}
+
+void roundedRectanglePath(cairo_t* cr, const platform::cg::CGRect& rect, double radius) {
+    const double x = rect.origin.x, y = rect.origin.y;
+    const double w = rect.size.width, h = rect.size.height;
+    const double r = std::clamp(radius, 0.0, std::max(0.0, std::min(w, h) / 2));
+    const double pi = std::numbers::pi;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
+    cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
+    cairo_close_path(cr);
 }
 
 }  // namespace platform::ui

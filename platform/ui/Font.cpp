@@ -22,7 +22,7 @@ bool isBold(FontWeight w) { return w >= FontWeight::semibold; }
 
 struct FaceCache {
     std::mutex mutex;
-    FT_Library library = nullptr;           // guarded by mutex, with everything below
+    FT_Library library = nullptr;  // guarded by mutex, with everything below
     cairo_font_face_t* faces[2] = {nullptr, nullptr};
     bool tried[2] = {false, false};
     // Widths by (face, size, text): the panel measures the same few titles on every rebuild.
@@ -66,39 +66,57 @@ cairo_scaled_font_t* scaledFont(cairo_font_face_t* face, double size) {
 Font Font::textStyle(TextStyle style) {
     auto f = [style](double size, FontWeight w) { return Font{size, w, style}; };
     switch (style) {
-        case TextStyle::largeTitle: return f(26, FontWeight::regular);
-        case TextStyle::title: return f(22, FontWeight::regular);
-        case TextStyle::title2: return f(17, FontWeight::regular);
-        case TextStyle::title3: return f(15, FontWeight::regular);
-        case TextStyle::headline: return f(13, FontWeight::bold);
-        case TextStyle::body: return f(13, FontWeight::regular);
-        case TextStyle::callout: return f(12, FontWeight::regular);
-        case TextStyle::subheadline: return f(11, FontWeight::regular);
+        case TextStyle::largeTitle:
+            return f(26, FontWeight::regular);
+        case TextStyle::title:
+            return f(22, FontWeight::regular);
+        case TextStyle::title2:
+            return f(17, FontWeight::regular);
+        case TextStyle::title3:
+            return f(15, FontWeight::regular);
+        case TextStyle::headline:
+            return f(13, FontWeight::bold);
+        case TextStyle::body:
+            return f(13, FontWeight::regular);
+        case TextStyle::callout:
+            return f(12, FontWeight::regular);
+        case TextStyle::subheadline:
+            return f(11, FontWeight::regular);
         case TextStyle::footnote:
         case TextStyle::caption:
-        case TextStyle::caption2: return f(10, FontWeight::regular);
+        case TextStyle::caption2:
+            return f(10, FontWeight::regular);
     }
     return {};
 }
 
 const char* toString(FontWeight weight) {
     switch (weight) {
-        case FontWeight::ultraLight: return "ultraLight";
-        case FontWeight::thin: return "thin";
-        case FontWeight::light: return "light";
-        case FontWeight::regular: return "regular";
-        case FontWeight::medium: return "medium";
-        case FontWeight::semibold: return "semibold";
-        case FontWeight::bold: return "bold";
-        case FontWeight::heavy: return "heavy";
-        case FontWeight::black: return "black";
+        case FontWeight::ultraLight:
+            return "ultraLight";
+        case FontWeight::thin:
+            return "thin";
+        case FontWeight::light:
+            return "light";
+        case FontWeight::regular:
+            return "regular";
+        case FontWeight::medium:
+            return "medium";
+        case FontWeight::semibold:
+            return "semibold";
+        case FontWeight::bold:
+            return "bold";
+        case FontWeight::heavy:
+            return "heavy";
+        case FontWeight::black:
+            return "black";
     }
     return "?";
 }
 
 std::string Font::description() const {
-    static constexpr const char* kStyles[] = {"largeTitle", "title", "title2",     "title3",
-                                              "headline",   "body",  "callout",    "subheadline",
+    static constexpr const char* kStyles[] = {"largeTitle", "title",   "title2",  "title3",
+                                              "headline",   "body",    "callout", "subheadline",
                                               "footnote",   "caption", "caption2"};
     std::ostringstream out;
     out << (style ? kStyles[static_cast<int>(*style)] : "system") << " " << size << " "

@@ -34,8 +34,7 @@ inline constexpr Alignment bottom{HorizontalAlignment::center, VerticalAlignment
 inline constexpr Alignment topLeading{HorizontalAlignment::leading, VerticalAlignment::top};
 inline constexpr Alignment topTrailing{HorizontalAlignment::trailing, VerticalAlignment::top};
 inline constexpr Alignment bottomLeading{HorizontalAlignment::leading, VerticalAlignment::bottom};
-inline constexpr Alignment bottomTrailing{HorizontalAlignment::trailing,
-                                          VerticalAlignment::bottom};
+inline constexpr Alignment bottomTrailing{HorizontalAlignment::trailing, VerticalAlignment::bottom};
 }  // namespace alignment
 
 // Which edges a padding applies to.

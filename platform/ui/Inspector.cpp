@@ -13,12 +13,12 @@ using detail::Element;
 
 namespace {
 
-const char* const kKinds[] = {"stack",   "grid",        "spacer",   "text",       "image",
-                              "shape",   "spinner",     "button",   "frame",      "padding",
-                              "layer",   "clipShape",   "opacity",  "shadow",     "scaleEffect",
-                              "environment", "accessibility", "tag", "id",        "onHover",
-                              "onTapGesture", "onScroll", "onAppear", "onChange", "task",
-                              "transition", "animation", "component"};
+const char* const kKinds[] = {
+    "stack",   "grid",       "spacer",       "text",        "image",         "shape",
+    "spinner", "button",     "frame",        "padding",     "layer",         "clipShape",
+    "opacity", "shadow",     "scaleEffect",  "environment", "accessibility", "tag",
+    "id",      "onHover",    "onTapGesture", "onScroll",    "onAppear",      "onChange",
+    "task",    "transition", "animation",    "component"};
 
 std::string demangled(const std::type_info& type) {
     int status = 0;
@@ -31,8 +31,8 @@ std::string demangled(const std::type_info& type) {
 
 bool isModifier(const Element& e) {
     return !(e.as<StackNode>() || e.as<GridNode>() || e.as<TextNode>() || e.as<ImageNode>() ||
-             e.as<ShapeNode>() || e.as<SpinnerNode>() || e.as<SpacerNode>() ||
-             e.as<ButtonNode>() || e.as<LayerNode>());
+             e.as<ShapeNode>() || e.as<SpinnerNode>() || e.as<SpacerNode>() || e.as<ButtonNode>() ||
+             e.as<LayerNode>());
 }
 
 // The first element at or below `e` that satisfies `match`, through single-child modifiers and
@@ -177,9 +177,8 @@ RGBA InspectedView::foreground() const {
 }
 
 Font InspectedView::font() const {
-    const Element* leaf = through(e_, [](const Element& e) {
-        return e.as<TextNode>() || e.as<ImageNode>();
-    });
+    const Element* leaf =
+        through(e_, [](const Element& e) { return e.as<TextNode>() || e.as<ImageNode>(); });
     return (leaf ? leaf : e_)->env.font;
 }
 
@@ -190,8 +189,9 @@ std::vector<InspectedShadow> InspectedView::shadows() const {
     // Modifiers wrap from the inside out, so walk up from the content through its wrappers.
     for (const Element* e = e_; e; e = e->parent) {
         if (const auto* s = e->as<ShadowNode>()) {
-            out.insert(out.begin(), InspectedShadow{s->shadow.paint.resolve(e->env.scheme, e->env.accent),
-                                                    s->shadow.radius, s->shadow.x, s->shadow.y});
+            out.insert(out.begin(),
+                       InspectedShadow{s->shadow.paint.resolve(e->env.scheme, e->env.accent),
+                                       s->shadow.radius, s->shadow.x, s->shadow.y});
         }
         if (!e->parent || !isModifier(*e->parent) || e->parent->children.size() != 1) break;
     }
@@ -206,9 +206,8 @@ std::vector<InspectedShadow> InspectedView::shadows() const {
 }
 
 std::optional<double> InspectedView::spacing() const {
-    const Element* s = through(e_, [](const Element& e) {
-        return e.as<StackNode>() || e.as<GridNode>();
-    });
+    const Element* s =
+        through(e_, [](const Element& e) { return e.as<StackNode>() || e.as<GridNode>(); });
     if (!s) return std::nullopt;
     if (const auto* stack = s->as<StackNode>()) return stack->spacing;
     return s->as<GridNode>()->horizontalSpacing;
@@ -218,7 +217,8 @@ namespace {
 // Own modifiers: the chain of single-child wrappers directly around and inside this view.
 template <class F>
 void ownChain(const Element* e, F f) {
-    for (const Element* x = e; x; x = (isModifier(*x) && x->children.size() == 1) ? x->children[0] : nullptr)
+    for (const Element* x = e; x;
+         x = (isModifier(*x) && x->children.size() == 1) ? x->children[0] : nullptr)
         f(*x);
 }
 }  // namespace

@@ -47,9 +47,9 @@ class InspectedView {
     std::optional<InspectedView> parent() const;
     // The first view at or below this one (looking through single-child modifiers) that holds
     // what is asked for.
-    std::optional<std::string> text() const;       // as shown
-    std::optional<std::string> textKey() const;    // the localizable key ("" for verbatim)
-    std::optional<std::string> symbol() const;     // a system symbol's name
+    std::optional<std::string> text() const;     // as shown
+    std::optional<std::string> textKey() const;  // the localizable key ("" for verbatim)
+    std::optional<std::string> symbol() const;   // a system symbol's name
     bool hasBitmap() const;
     std::optional<ShapeKind> shapeKind() const;
     std::optional<double> cornerRadius() const;

@@ -15,14 +15,24 @@ namespace {
 CGRect aligned(const CGRect& box, CGSize size, Alignment a) {
     double x = box.origin.x, y = box.origin.y;
     switch (a.horizontal) {
-        case HorizontalAlignment::leading: break;
-        case HorizontalAlignment::center: x += (box.size.width - size.width) / 2; break;
-        case HorizontalAlignment::trailing: x += box.size.width - size.width; break;
+        case HorizontalAlignment::leading:
+            break;
+        case HorizontalAlignment::center:
+            x += (box.size.width - size.width) / 2;
+            break;
+        case HorizontalAlignment::trailing:
+            x += box.size.width - size.width;
+            break;
     }
     switch (a.vertical) {
-        case VerticalAlignment::top: break;
-        case VerticalAlignment::center: y += (box.size.height - size.height) / 2; break;
-        case VerticalAlignment::bottom: y += box.size.height - size.height; break;
+        case VerticalAlignment::top:
+            break;
+        case VerticalAlignment::center:
+            y += (box.size.height - size.height) / 2;
+            break;
+        case VerticalAlignment::bottom:
+            y += box.size.height - size.height;
+            break;
     }
     return {{x, y}, size};
 }
@@ -173,7 +183,8 @@ CGSize imageSize(const ImageNode& image, const Environment& env, const ProposedS
     const CGSize natural{static_cast<double>(image.bitmap->width()),
                          static_cast<double>(image.bitmap->height())};
     if (!image.resizable) return natural;
-    if (!image.contentMode) return {p.width.value_or(natural.width), p.height.value_or(natural.height)};
+    if (!image.contentMode)
+        return {p.width.value_or(natural.width), p.height.value_or(natural.height)};
     if (!p.width && !p.height) return natural;
     const double sx = p.width ? *p.width / natural.width : kInfinity;
     const double sy = p.height ? *p.height / natural.height : kInfinity;
@@ -216,7 +227,8 @@ CGSize measureUncached(Element& e, const ProposedSize& p) {
         double width = 0;
         for (const auto& line : lines) width = std::max(width, typeface::width(line, e.env.font));
         if (p.width && !std::isinf(*p.width)) width = std::min(width, *p.width);
-        return {width, typeface::metrics(e.env.font).lineHeight * static_cast<double>(lines.size())};
+        return {width,
+                typeface::metrics(e.env.font).lineHeight * static_cast<double>(lines.size())};
     }
     if (const auto* i = std::get_if<ImageNode>(&node.payload)) return imageSize(*i, e.env, p);
     if (std::get_if<ShapeNode>(&node.payload)) return {p.width.value_or(10), p.height.value_or(10)};
@@ -227,7 +239,8 @@ CGSize measureUncached(Element& e, const ProposedSize& p) {
     if (std::get_if<ButtonNode>(&node.payload)) {
         if (!e.child()) return {};
         const CGSize pad = buttonPadding(e.env);
-        const CGSize z = measure(*e.child(), {minus(p.width, 2 * pad.width), minus(p.height, 2 * pad.height)});
+        const CGSize z =
+            measure(*e.child(), {minus(p.width, 2 * pad.width), minus(p.height, 2 * pad.height)});
         return {z.width + 2 * pad.width, z.height + 2 * pad.height};
     }
     if (const auto* f = std::get_if<FrameNode>(&node.payload)) {
@@ -382,7 +395,8 @@ void place(Element& e, const CGRect& rect) {
     if (const auto* layer = std::get_if<LayerNode>(&node.payload)) {
         place(*e.children[0], rect);
         if (e.children.size() > 1)
-            place(*e.children[1], aligned(rect, measure(*e.children[1], offered), layer->alignment));
+            place(*e.children[1],
+                  aligned(rect, measure(*e.children[1], offered), layer->alignment));
         return;
     }
     place(*e.child(), aligned(rect, measure(*e.child(), offered), alignment::center));

@@ -47,19 +47,32 @@ RGBA base(Paint::Token token, ColorScheme scheme, RGBA accent, RGBA custom) {
 const char* tokenName(Paint::Token token) {
     using T = Paint::Token;
     switch (token) {
-        case T::custom: return "custom";
-        case T::primary: return "primary";
-        case T::secondary: return "secondary";
-        case T::accent: return "accent";
-        case T::clear: return "clear";
-        case T::white: return "white";
-        case T::black: return "black";
-        case T::blue: return "blue";
-        case T::red: return "red";
-        case T::green: return "green";
-        case T::orange: return "orange";
-        case T::yellow: return "yellow";
-        case T::gray: return "gray";
+        case T::custom:
+            return "custom";
+        case T::primary:
+            return "primary";
+        case T::secondary:
+            return "secondary";
+        case T::accent:
+            return "accent";
+        case T::clear:
+            return "clear";
+        case T::white:
+            return "white";
+        case T::black:
+            return "black";
+        case T::blue:
+            return "blue";
+        case T::red:
+            return "red";
+        case T::green:
+            return "green";
+        case T::orange:
+            return "orange";
+        case T::yellow:
+            return "yellow";
+        case T::gray:
+            return "gray";
     }
     return "?";
 }
@@ -115,17 +128,19 @@ MaterialLook lookOf(Material material, ColorScheme scheme) {
 
 const char* toString(Material material) {
     switch (material) {
-        case Material::ultraThin: return "ultraThin";
-        case Material::thin: return "thin";
-        case Material::regular: return "regular";
-        case Material::thick: return "thick";
+        case Material::ultraThin:
+            return "ultraThin";
+        case Material::thin:
+            return "thin";
+        case Material::regular:
+            return "regular";
+        case Material::thick:
+            return "thick";
     }
     return "?";
 }
 
-const char* toString(ColorScheme scheme) {
-    return scheme == ColorScheme::light ? "light" : "dark";
-}
+const char* toString(ColorScheme scheme) { return scheme == ColorScheme::light ? "light" : "dark"; }
 
 SystemAppearance systemAppearance() {
     std::lock_guard lock(appearanceMutex);

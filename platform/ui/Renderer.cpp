@@ -43,7 +43,8 @@ void blurSurface(cairo_surface_t* surface, double sigma) {
             for (int i = 0; i < length; ++i) line[i] = *at(k, i);
             int sum[4] = {0, 0, 0, 0};
             auto add = [&](std::uint32_t px, int sign) {
-                for (int c = 0; c < 4; ++c) sum[c] += sign * static_cast<int>((px >> (8 * c)) & 0xff);
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += sign * static_cast<int>((px >> (8 * c)) & 0xff);
             };
             for (int i = -r; i <= r; ++i) add(line[std::clamp(i, 0, length - 1)], 1);
             const int span = 2 * r + 1;
@@ -72,7 +73,8 @@ DeviceBox deviceBox(cairo_t* cr, const CGRect& rect, double margin) {
     double xs[4] = {rect.origin.x - margin, rect.origin.x + rect.size.width + margin,
                     rect.origin.x - margin, rect.origin.x + rect.size.width + margin};
     double ys[4] = {rect.origin.y - margin, rect.origin.y - margin,
-                    rect.origin.y + rect.size.height + margin, rect.origin.y + rect.size.height + margin};
+                    rect.origin.y + rect.size.height + margin,
+                    rect.origin.y + rect.size.height + margin};
     for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
     const double x0 = std::floor(*std::min_element(xs, xs + 4));
     const double y0 = std::floor(*std::min_element(ys, ys + 4));
@@ -88,12 +90,30 @@ void clipForGroup(cairo_t* cr, const Element& e, double margin) {
     const CGRect& f = e.frame;
     const double mx = margin + f.size.width * 0.1 + 4, my = margin + f.size.height * 0.1 + 4;
     cairo_save(cr);
-    cairo_rectangle(cr, f.origin.x - mx, f.origin.y - my, f.size.width + 2 * mx, f.size.height + 2 * my);
+    cairo_rectangle(cr, f.origin.x - mx, f.origin.y - my, f.size.width + 2 * mx,
+                    f.size.height + 2 * my);
     cairo_clip(cr);
 }
 
-void drawChildren(cairo_t* cr, const Element& e, double scale, const Backdrop* backdrop, Instant now) {
+void drawChildren(cairo_t* cr, const Element& e, double scale, const Backdrop* backdrop,
+                  Instant now) {
     for (const Element* child : drawOrder(e)) drawElement(cr, *child, scale, backdrop, now);
+}
+
+// The children painted as one layer at `alpha` (a group only when it is not 1).
+void drawChildrenAtAlpha(cairo_t* cr, const Element& e, double alpha, double scale,
+                         const Backdrop* backdrop, Instant now) {
+    if (alpha <= 0) return;
+    if (alpha >= 1) {
+        drawChildren(cr, e, scale, backdrop, now);
+        return;
+    }
+    clipForGroup(cr, e, 0);
+    cairo_push_group(cr);
+    drawChildren(cr, e, scale, backdrop, now);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
 }
 
 void drawShadowed(cairo_t* cr, const Element& e, const Shadow& shadow, double scale,
@@ -186,7 +206,8 @@ void drawShape(cairo_t* cr, const Element& e, const ShapeNode& s, const Backdrop
         if (st.placement == StrokePlacement::inside) {
             const double h = st.width / 2;
             rect = {{rect.origin.x + h, rect.origin.y + h},
-                    {std::max(0.0, rect.size.width - st.width), std::max(0.0, rect.size.height - st.width)}};
+                    {std::max(0.0, rect.size.width - st.width),
+                     std::max(0.0, rect.size.height - st.width)}};
             if (shape.kind == ShapeKind::roundedRectangle)
                 shape.cornerRadius = std::max(0.0, shape.cornerRadius - h);
         }
@@ -294,16 +315,7 @@ void drawButton(cairo_t* cr, const Element& e, const ButtonNode& b, double scale
         cairo_stroke(cr);
     }
     const bool dim = (b.style == ButtonStyle::plain && e.pressed) || e.env.disabled;
-    if (!dim) {
-        drawChildren(cr, e, scale, backdrop, now);
-        return;
-    }
-    clipForGroup(cr, e, 0);
-    cairo_push_group(cr);
-    drawChildren(cr, e, scale, backdrop, now);
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, e.env.disabled ? 0.45 : 0.55);
-    cairo_restore(cr);
+    drawChildrenAtAlpha(cr, e, dim ? (e.env.disabled ? 0.45 : 0.55) : 1.0, scale, backdrop, now);
 }
 
 }  // namespace
@@ -320,36 +332,19 @@ void shapePath(cairo_t* cr, const Shape& shape, const CGRect& rect) {
             cairo_arc(cr, x + w / 2, y + h / 2, std::min(w, h) / 2, 0, 2 * std::numbers::pi);
             return;
         case ShapeKind::capsule:
-        case ShapeKind::roundedRectangle: {
-            double r = shape.kind == ShapeKind::capsule ? std::min(w, h) / 2 : shape.cornerRadius;
-            r = std::clamp(r, 0.0, std::min(w, h) / 2);
-            const double pi = std::numbers::pi;
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
-            cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
-            cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
-            cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
-            cairo_close_path(cr);
+        case ShapeKind::roundedRectangle:
+            roundedRectanglePath(
+                cr, rect,
+                shape.kind == ShapeKind::capsule ? std::min(w, h) / 2 : shape.cornerRadius);
             return;
-        }
     }
 }
 
-void drawElement(cairo_t* cr, const Element& e, double scale, const Backdrop* backdrop, Instant now) {
+void drawElement(cairo_t* cr, const Element& e, double scale, const Backdrop* backdrop,
+                 Instant now) {
     const Node& node = *e.node;
     if (std::get_if<OpacityNode>(&node.payload) || std::get_if<TransitionNode>(&node.payload)) {
-        const double a = std::clamp(e.opacity.at(now), 0.0, 1.0);
-        if (a <= 0) return;
-        if (a >= 1) {
-            drawChildren(cr, e, scale, backdrop, now);
-            return;
-        }
-        clipForGroup(cr, e, 0);
-        cairo_push_group(cr);
-        drawChildren(cr, e, scale, backdrop, now);
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, a);
-        cairo_restore(cr);
+        drawChildrenAtAlpha(cr, e, std::clamp(e.opacity.at(now), 0.0, 1.0), scale, backdrop, now);
         return;
     }
     if (const auto* s = std::get_if<ScaleNode>(&node.payload)) {

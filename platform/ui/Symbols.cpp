@@ -174,14 +174,21 @@ const std::map<std::string, Drawing, std::less<>>& drawings() {
 double lineWidth(FontWeight weight) {
     switch (weight) {
         case FontWeight::ultraLight:
-        case FontWeight::thin: return 0.06;
-        case FontWeight::light: return 0.08;
-        case FontWeight::regular: return 0.1;
-        case FontWeight::medium: return 0.115;
-        case FontWeight::semibold: return 0.13;
-        case FontWeight::bold: return 0.15;
+        case FontWeight::thin:
+            return 0.06;
+        case FontWeight::light:
+            return 0.08;
+        case FontWeight::regular:
+            return 0.1;
+        case FontWeight::medium:
+            return 0.115;
+        case FontWeight::semibold:
+            return 0.13;
+        case FontWeight::bold:
+            return 0.15;
         case FontWeight::heavy:
-        case FontWeight::black: return 0.18;
+        case FontWeight::black:
+            return 0.18;
     }
     return 0.1;
 }

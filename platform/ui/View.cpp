@@ -9,9 +9,9 @@ namespace platform::ui {
 View makeNode(NodePayload payload, std::vector<View> children) {
     auto node = std::make_shared<Node>();
     node->payload = std::move(payload);
-    children.erase(std::remove_if(children.begin(), children.end(),
-                                  [](const View& v) { return v.isEmpty(); }),
-                   children.end());
+    children.erase(
+        std::remove_if(children.begin(), children.end(), [](const View& v) { return v.isEmpty(); }),
+        children.end());
     node->children = std::move(children);
     return View(std::move(node));
 }

@@ -155,9 +155,9 @@ struct SpacerNode {
     std::optional<double> fixedLength;  // a spacer of exactly this length along the stack
 };
 struct TextNode {
-    std::string text;      // as shown (after the localisation lookup)
-    std::string key;       // the key it was made from ("" for verbatim text)
-    int lineLimit = 0;     // 0: as many lines as it needs
+    std::string text;   // as shown (after the localisation lookup)
+    std::string key;    // the key it was made from ("" for verbatim text)
+    int lineLimit = 0;  // 0: as many lines as it needs
     TextAlignment multilineAlignment = TextAlignment::leading;
 };
 struct ImageNode {

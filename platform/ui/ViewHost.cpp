@@ -137,7 +137,8 @@ struct Builder {
         } else if (const auto* n = std::get_if<ScaleNode>(&node.payload)) {
             animate(e, rec, &Record::scale, &Element::scale, n->scale, isNew, animation);
         } else if (const auto* n = std::get_if<TransitionNode>(&node.payload)) {
-            if (isNew && !firstBuild && animation && n->transition.kind != Transition::Kind::identity) {
+            if (isNew && !firstBuild && animation &&
+                n->transition.kind != Transition::Kind::identity) {
                 rec.opacity = Track{0, 1, now, animation};
                 e.changeAnimation = animation;
             } else if (isNew) {
@@ -145,8 +146,9 @@ struct Builder {
             }
             e.opacity = rec.opacity;
         } else if (const auto* n = std::get_if<ShapeNode>(&node.payload)) {
-            if (!isNew && rec.shape && !(rec.shape->fill == n->fill && rec.shape->stroke == n->stroke &&
-                                         rec.shape->shape == n->shape))
+            if (!isNew && rec.shape &&
+                !(rec.shape->fill == n->fill && rec.shape->stroke == n->stroke &&
+                  rec.shape->shape == n->shape))
                 e.changeAnimation = animation;
             rec.shape = *n;
         } else if (const auto* n = std::get_if<ChangeNode>(&node.payload)) {
@@ -253,8 +255,8 @@ void HostCore::build() {
     env.accent = appearance.accent;
     Element* newRoot = nullptr;
     auto weak = weak_from_this();
-    trackingHandle = std::make_unique<observation::ObservationTracking>(
-        observation::ObservationTracking::track(
+    trackingHandle =
+        std::make_unique<observation::ObservationTracking>(observation::ObservationTracking::track(
             [&] {
                 if (!root.isEmpty())
                     newRoot = builder.resolve(root, nullptr, kRootIdentity, env, animation);
@@ -317,7 +319,9 @@ std::shared_ptr<void> BodyContext::environmentObject(const std::type_info& type)
     return nullptr;
 }
 
-ViewHost::ViewHost(View root) : core_(std::make_shared<HostCore>()) { core_->root = std::move(root); }
+ViewHost::ViewHost(View root) : core_(std::make_shared<HostCore>()) {
+    core_->root = std::move(root);
+}
 
 ViewHost::~ViewHost() {
     if (core_->trackingHandle) core_->trackingHandle->cancel();
@@ -459,14 +463,15 @@ void ViewHost::click(CGPoint point) {
 }
 
 void ViewHost::scrollWheel(CGPoint point, const ScrollEvent& event) {
-    Element* target =
-        deepest(pathAt(*core_, point), [](const Element& e) { return e.as<ScrollNode>() != nullptr; });
+    Element* target = deepest(pathAt(*core_, point),
+                              [](const Element& e) { return e.as<ScrollNode>() != nullptr; });
     if (target) target->as<ScrollNode>()->action(event);
 }
 
 void ViewHost::draw(cairo_t* cr, double scale, const Backdrop* backdrop) {
     core_->ensure();
-    if (core_->rootElement) detail::drawElement(cr, *core_->rootElement, scale, backdrop, runtime::now());
+    if (core_->rootElement)
+        detail::drawElement(cr, *core_->rootElement, scale, backdrop, runtime::now());
 }
 
 platform::cf::ImageRef ViewHost::render(double scale, const Backdrop* backdrop) {

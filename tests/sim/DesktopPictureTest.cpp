@@ -24,18 +24,21 @@ TEST_F(DesktopPictureTest, ComposesWindowsAndOwnPanelsByLevelAndAlphaAtBothScale
                                                    appkit::NSWindowStyleMaskNonactivatingPanel);
     panel->setLevel(appkit::NSFloatingWindowLevel);
     panel->setHasShadow(false);
-    panel->setContentView(std::make_shared<appkit::NSHostingView>(ui::color(ui::Paint::rgb(1, 0, 0))));
+    panel->setContentView(
+        std::make_shared<appkit::NSHostingView>(ui::color(ui::Paint::rgb(1, 0, 0))));
     panel->setBackgroundColor({0, 0, 0, 0});
     panel->setOpaque(false);
     panel->setAlphaValue(0.5);
     panel->orderFront();
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        auto picture = drawDesktop(world, {.scale = scale, .pointer = platform::cg::CGPoint{700, 700}});
+        auto picture =
+            drawDesktop(world, {.scale = scale, .pointer = platform::cg::CGPoint{700, 700}});
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->width(), static_cast<std::size_t>(1512 * scale));
         auto at = [&](double x, double y) {
-            return picture->pixel(static_cast<std::size_t>(x * scale), static_cast<std::size_t>(y * scale));
+            return picture->pixel(static_cast<std::size_t>(x * scale),
+                                  static_cast<std::size_t>(y * scale));
         };
         const auto body = at(760, 500);  // the window's body, in its colour
         EXPECT_EQ(body.b, 255);
@@ -58,7 +61,8 @@ TEST_F(DesktopPictureTest, ApplicationsReportAnIconUnlessLaunchedWithout) {
     EXPECT_EQ(icon->width(), 128u);
     EXPECT_EQ(icon->pixel(64, 64).a, 255);
     EXPECT_EQ(icon->pixel(1, 1).a, 0) << "rounded corners";
-    EXPECT_FALSE(appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(without)->icon());
+    EXPECT_FALSE(
+        appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(without)->icon());
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ class CardDecorationsTest : public ::testing::Test {
         std::vector<std::string> out;
         ui::Inspector inspector(*host_);
         for (Kind k : {Kind::close, Kind::minimize, Kind::zoom}) {
-            auto g = inspector.find(std::string("controlButton.") + WindowControlButtons::name(k) + ".glyph");
+            auto g = inspector.find(std::string("controlButton.") + WindowControlButtons::name(k) +
+                                    ".glyph");
             if (g) out.push_back(*g->symbol());
         }
         return out;
@@ -118,7 +119,8 @@ TEST_F(CardDecorationsTest, TrafficLightDotsHaveTheirColoursAndAnInsideBorder) {
     ui::Inspector inspector(*host_);
     for (const Case& c : cases) {
         SCOPED_TRACE(WindowControlButtons::name(c.kind));
-        auto dot = inspector.find(std::string("controlButton.") + WindowControlButtons::name(c.kind) + ".dot");
+        auto dot = inspector.find(std::string("controlButton.") +
+                                  WindowControlButtons::name(c.kind) + ".dot");
         ASSERT_TRUE(dot);
         EXPECT_EQ(dot->fill(), c.colour);
         EXPECT_EQ(dot->shapeKind(), ui::ShapeKind::circle);
@@ -133,8 +135,8 @@ TEST_F(CardDecorationsTest, TrafficLightDotsHaveTheirColoursAndAnInsideBorder) {
 
 TEST_F(CardDecorationsTest, ClassicButtonsAlwaysShowHeavyGlyphsOnShadowedWhiteDiscs) {
     host(card(WindowControlButtonStyle::classic));
-    EXPECT_EQ(glyphs(), (std::vector<std::string>{"xmark", "minus",
-                                                  "arrow.up.left.and.arrow.down.right"}));
+    EXPECT_EQ(glyphs(),
+              (std::vector<std::string>{"xmark", "minus", "arrow.up.left.and.arrow.down.right"}));
     ui::Inspector inspector(*host_);
     auto disc = inspector.find("controlButton.zoom.disc");
     EXPECT_EQ(disc->fill(), (ui::RGBA{1, 1, 1, 0.92}));
@@ -150,7 +152,8 @@ TEST_F(CardDecorationsTest, ClassicButtonsAlwaysShowHeavyGlyphsOnShadowedWhiteDi
 
 TEST_F(CardDecorationsTest, EachButtonRunsItsOwnCallbackAndHiddenDrawsNoButtons) {
     host(card(WindowControlButtonStyle::trafficLight));
-    for (const char* tag : {"controlButton.minimize.dot", "controlButton.zoom.dot", "controlButton.close.dot"})
+    for (const char* tag :
+         {"controlButton.minimize.dot", "controlButton.zoom.dot", "controlButton.close.dot"})
         host_->click(centreOf(tag));
     EXPECT_EQ(pressed, (std::vector<std::string>{"minimize", "zoom", "close"}));
 
@@ -179,7 +182,8 @@ TEST_F(CardDecorationsTest, MinimizedBadgePadsItsRowOnADarkCapsuleWithAShadow) {
     const auto row = content->frame();
     EXPECT_DOUBLE_EQ(text->frame().origin.x - symbol->frame().origin.x, 9 + 4);
     EXPECT_DOUBLE_EQ(symbol->frame().origin.x - row.origin.x, 7);
-    EXPECT_DOUBLE_EQ(row.origin.x + row.size.width - (text->frame().origin.x + text->frame().size.width), 7);
+    EXPECT_DOUBLE_EQ(
+        row.origin.x + row.size.width - (text->frame().origin.x + text->frame().size.width), 7);
     EXPECT_DOUBLE_EQ(text->frame().origin.y - row.origin.y, 3);
     EXPECT_EQ(capsule->frame(), row);
     EXPECT_EQ(capsule->shapeKind(), ui::ShapeKind::capsule);
@@ -207,11 +211,23 @@ TEST_F(CardDecorationsTest, PlaceholdersShowTheirTextAndTintWithTheIconWhenThere
         bool icon;
     };
     const Case cases[] = {
-        {"minimised", ui::component(MinimizedPlaceholder{withIcon}), "Minimized", {0, 0, 0, 0.25}, true},
-        {"off stage", ui::component(OffStagePlaceholder{withIcon}), "Stage Manager", {0, 0, 0, 0.25}, true},
+        {"minimised",
+         ui::component(MinimizedPlaceholder{withIcon}),
+         "Minimized",
+         {0, 0, 0, 0.25},
+         true},
+        {"off stage",
+         ui::component(OffStagePlaceholder{withIcon}),
+         "Stage Manager",
+         {0, 0, 0, 0.25},
+         true},
         {"another Space", ui::component(AnotherSpacePlaceholder{withIcon}), "Another Space",
          ui::kStandardBlueLight, true},
-        {"without an icon", ui::component(MinimizedPlaceholder{withoutIcon}), "Minimized", {0, 0, 0, 0.25}, false},
+        {"without an icon",
+         ui::component(MinimizedPlaceholder{withoutIcon}),
+         "Minimized",
+         {0, 0, 0, 0.25},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

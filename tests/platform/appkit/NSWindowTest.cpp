@@ -50,9 +50,11 @@ class NSWindowTest : public testsupport::DesktopFixture {
         auto list = cg::CGWindowListCopyWindowInfo(cg::kCGWindowListOptionOnScreenOnly, 0);
         for (cf::CFIndex i = 0; i < list->count(); ++i) {
             auto e = cf::cast<cf::Dictionary>(list->at(i));
-            out.push_back({(*e->valueOfType<cf::Number>(cg::kCGWindowNumber))->int64Value(),
-                           (*e->valueOfType<cf::Number>(cg::kCGWindowLayer))->int64Value(),
-                           static_cast<pid_t>((*e->valueOfType<cf::Number>(cg::kCGWindowOwnerPID))->int64Value())});
+            out.push_back(
+                {(*e->valueOfType<cf::Number>(cg::kCGWindowNumber))->int64Value(),
+                 (*e->valueOfType<cf::Number>(cg::kCGWindowLayer))->int64Value(),
+                 static_cast<pid_t>(
+                     (*e->valueOfType<cf::Number>(cg::kCGWindowOwnerPID))->int64Value())});
         }
         return out;
     }
@@ -98,7 +100,8 @@ TEST_F(NSWindowTest, ASupersededAnimationStopsWhereItIsAndItsGroupCompletes) {
 }
 
 TEST_F(NSWindowTest, WindowsGetNumbersFromTheWindowServerAndAreListedAtTheirLevels) {
-    const pid_t self = world.launchApp({.name = "Vistrel 2", .policy = NSApplicationActivationPolicyAccessory});
+    const pid_t self =
+        world.launchApp({.name = "Vistrel 2", .policy = NSApplicationActivationPolicyAccessory});
     world.setOwnApplication(self);
     const pid_t mail = world.launchApp({.name = "Mail"});
     const auto inbox = world.openWindow(mail, {.title = "Inbox"});
@@ -110,9 +113,10 @@ TEST_F(NSWindowTest, WindowsGetNumbersFromTheWindowServerAndAreListedAtTheirLeve
     EXPECT_NE(floating->windowNumber(), 0);
     EXPECT_NE(floating->windowNumber(), status->windowNumber());
     EXPECT_NE(floating->windowNumber(), inbox);
-    EXPECT_EQ(windowList(), (std::vector<Listed>{{status->windowNumber(), NSStatusWindowLevel, self},
-                                                 {floating->windowNumber(), NSFloatingWindowLevel, self},
-                                                 {inbox, 0, mail}}));
+    EXPECT_EQ(windowList(),
+              (std::vector<Listed>{{status->windowNumber(), NSStatusWindowLevel, self},
+                                   {floating->windowNumber(), NSFloatingWindowLevel, self},
+                                   {inbox, 0, mail}}));
     status->orderOut();
     EXPECT_EQ(windowList().size(), 2u);
     // A window opened later never gets a number one of ours has.
@@ -134,9 +138,11 @@ class WillCloseRecorder final : public NSWindowDelegate {
 };
 
 TEST_F(NSWindowTest, OnlyWindowsThatMayBecomeKeyDoAndClosingTellsTheDelegateFirst) {
-    auto borderless = std::make_shared<NSWindow>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskBorderless);
+    auto borderless =
+        std::make_shared<NSWindow>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskBorderless);
     auto titled = std::make_shared<NSWindow>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskTitled);
-    auto keyable = std::make_shared<KeyablePanel>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskBorderless);
+    auto keyable =
+        std::make_shared<KeyablePanel>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskBorderless);
     borderless->makeKeyAndOrderFront();
     EXPECT_FALSE(borderless->isKeyWindow());
     EXPECT_TRUE(borderless->isVisible());

@@ -69,8 +69,8 @@ TEST(Observation, PropertiesNotReadDoNotFire) {
 TEST(Observation, WillSetPhaseFiresBeforeTheChange) {
     Model model;
     std::optional<std::string> seen;
-    auto t = ObservationTracking::track([&] { (void)model.name(); },
-                                        [&] { seen = model.name(); }, ObservationPhase::willSet);
+    auto t = ObservationTracking::track([&] { (void)model.name(); }, [&] { seen = model.name(); },
+                                        ObservationPhase::willSet);
     model.setName("new");
     EXPECT_EQ(seen, "a");
 }

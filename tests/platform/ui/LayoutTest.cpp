@@ -39,24 +39,32 @@ TEST(Layout, PlacesChildrenWhereTheyWereComputedByHand) {
          {78, 22},
          {{"a", {{0, 0}, {22, 22}}}, {"b", {{28, 0}, {22, 22}}}, {"c", {{56, 0}, {22, 22}}}}},
         {"hStack centres children vertically",
-         [] { return hStack(8, VerticalAlignment::center, {box(12, 12, "a"), box(10, 30, "b")}); },
+         [] {
+             return hStack(8, VerticalAlignment::center, {box(12, 12, "a"), box(10, 30, "b")});
+         },
          {300, 300},
          {30, 30},
          {{"a", {{0, 9}, {12, 12}}}, {"b", {{20, 0}, {10, 30}}}}},
         {"vStack aligned leading",
-         [] { return vStack(10, HorizontalAlignment::leading, {box(40, 20, "a"), box(80, 30, "b")}); },
+         [] {
+             return vStack(10, HorizontalAlignment::leading, {box(40, 20, "a"), box(80, 30, "b")});
+         },
          {200, 200},
          {80, 60},
          {{"a", {{0, 0}, {40, 20}}}, {"b", {{0, 30}, {80, 30}}}}},
         {"spacer takes what is left of the proposal",
          [] {
-             return hStack(0, VerticalAlignment::center, {box(30, 10, "a"), spacer(), box(20, 10, "b")});
+             return hStack(0, VerticalAlignment::center,
+                           {box(30, 10, "a"), spacer(), box(20, 10, "b")});
          },
          {100, 50},
          {100, 10},
          {{"a", {{0, 0}, {30, 10}}}, {"b", {{80, 0}, {20, 10}}}}},
         {"fixed spacer",
-         [] { return vStack(0, HorizontalAlignment::center, {box(10, 10, "a"), fixedSpacer(24), box(10, 10, "b")}); },
+         [] {
+             return vStack(0, HorizontalAlignment::center,
+                           {box(10, 10, "a"), fixedSpacer(24), box(10, 10, "b")});
+         },
          {100, 100},
          {10, 44},
          {{"b", {{0, 34}, {10, 10}}}}},
@@ -85,27 +93,32 @@ TEST(Layout, PlacesChildrenWhereTheyWereComputedByHand) {
          {300, 20},
          {{"row", {{0, 0}, {300, 20}}}}},
         {"layered stack aligned top leading",
-         [] { return zStack(alignment::topLeading, {box(50, 50, "a"), box(10, 10, "b")}); },
+         [] {
+             return zStack(alignment::topLeading, {box(50, 50, "a"), box(10, 10, "b")});
+         },
          {100, 100},
          {50, 50},
          {{"b", {{0, 0}, {10, 10}}}}},
         {"background as large as the padded content",
          [] {
-             return box(30, 10, "content").padding(5).background(
-                 Shape::capsule().fill(Paint::black()).tag("capsule"));
+             return box(30, 10, "content")
+                 .padding(5)
+                 .background(Shape::capsule().fill(Paint::black()).tag("capsule"));
          },
          {200, 200},
          {40, 20},
          {{"capsule", {{0, 0}, {40, 20}}}, {"content", {{5, 5}, {30, 10}}}}},
         {"overlay in the top-leading corner with margins of 6",
          [] {
-             return color(Paint::gray()).frame(163, 130).overlay(
-                 vStack(0, HorizontalAlignment::leading,
-                        {fixedSpacer(6),
-                         hStack(0, VerticalAlignment::center, {fixedSpacer(6), box(52, 12, "row"), spacer()}),
-                         spacer()})
-                     .frame(163, 130),
-                 alignment::topLeading);
+             return color(Paint::gray())
+                 .frame(163, 130)
+                 .overlay(vStack(0, HorizontalAlignment::leading,
+                                 {fixedSpacer(6),
+                                  hStack(0, VerticalAlignment::center,
+                                         {fixedSpacer(6), box(52, 12, "row"), spacer()}),
+                                  spacer()})
+                              .frame(163, 130),
+                          alignment::topLeading);
          },
          {400, 400},
          {163, 130},
@@ -133,8 +146,10 @@ TEST(Layout, PlacesChildrenWhereTheyWereComputedByHand) {
 
 TEST(Layout, FittingSizeIsTheIdealSizeAndTextMeasuresWithTheInstalledFont) {
     platform::runtime::DeterministicRuntime runtime;
-    ViewHost host(hStack(4, VerticalAlignment::center,
-                         {box(9, 9, "a"), verbatim("Minimized").font(Font::system(10, FontWeight::medium)).tag("t")}));
+    ViewHost host(
+        hStack(4, VerticalAlignment::center,
+               {box(9, 9, "a"),
+                verbatim("Minimized").font(Font::system(10, FontWeight::medium)).tag("t")}));
     const CGSize fit = host.fittingSize();
     const double textWidth = typeface::width("Minimized", Font::system(10, FontWeight::medium));
     EXPECT_GT(textWidth, 30);
@@ -142,16 +157,18 @@ TEST(Layout, FittingSizeIsTheIdealSizeAndTextMeasuresWithTheInstalledFont) {
     EXPECT_DOUBLE_EQ(fit.width, 9 + 4 + textWidth);
     EXPECT_FALSE(typeface::fontFile(Font::system(10, FontWeight::semibold)).empty())
         << "the DejaVu faces of fonts-dejavu-core are installed";
-    EXPECT_NE(typeface::fontFile(Font::system(10)), typeface::fontFile(Font::system(10, FontWeight::bold)));
+    EXPECT_NE(typeface::fontFile(Font::system(10)),
+              typeface::fontFile(Font::system(10, FontWeight::bold)));
 }
 
 TEST(Layout, SingleLineTextTruncatesToItsFrameAndWrappingTextGrowsInHeight) {
     platform::runtime::DeterministicRuntime runtime;
     const Font font = Font::system(11);
     const std::string title = "A rather long window title that does not fit";
-    ViewHost host(vStack(0, HorizontalAlignment::center,
-                         {verbatim(title).lineLimit(1).font(font).frame(80, std::nullopt).tag("one"),
-                          verbatim(title).font(font).frame(80, std::nullopt).tag("wrapped")}));
+    ViewHost host(
+        vStack(0, HorizontalAlignment::center,
+               {verbatim(title).lineLimit(1).font(font).frame(80, std::nullopt).tag("one"),
+                verbatim(title).font(font).frame(80, std::nullopt).tag("wrapped")}));
     host.setFrame({{0, 0}, {300, 300}});
     Inspector inspector(host);
     const double line = typeface::metrics(font).lineHeight;

@@ -13,7 +13,8 @@ TEST(Render, DrawsShapesAtBothScalesAndSymbolsWithTheirForeground) {
     platform::runtime::DeterministicRuntime runtime;
     ViewHost host(hStack(0, VerticalAlignment::center,
                          {Shape::circle().fill(Paint::rgb(1, 0, 0)).frame(20, 20),
-                          systemImage("xmark").font(Font::system(20, FontWeight::heavy))
+                          systemImage("xmark")
+                              .font(Font::system(20, FontWeight::heavy))
                               .foreground(Paint::black())}));
     host.setFrame({{0, 0}, {40, 20}});
     for (double scale : {1.0, 2.0}) {
@@ -21,11 +22,13 @@ TEST(Render, DrawsShapesAtBothScalesAndSymbolsWithTheirForeground) {
         auto image = host.render(scale);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width(), static_cast<std::size_t>(40 * scale));
-        const auto centre = image->pixel(static_cast<std::size_t>(10 * scale), static_cast<std::size_t>(10 * scale));
+        const auto centre = image->pixel(static_cast<std::size_t>(10 * scale),
+                                         static_cast<std::size_t>(10 * scale));
         EXPECT_EQ(centre, (platform::cf::PixelBGRA{0, 0, 255, 255}));
         const auto corner = image->pixel(0, 0);
         EXPECT_EQ(corner.a, 0) << "outside the circle";
-        const auto cross = image->pixel(static_cast<std::size_t>(30 * scale), static_cast<std::size_t>(10 * scale));
+        const auto cross = image->pixel(static_cast<std::size_t>(30 * scale),
+                                        static_cast<std::size_t>(10 * scale));
         EXPECT_GT(cross.a, 200) << "the cross's centre";
     }
     EXPECT_TRUE(isKnownSymbol("arrow.up.left.and.arrow.down.right"));

@@ -46,9 +46,11 @@ struct Row {
             .tag(name)
             .onAppear([l, n] { l->push_back("appear " + n); })
             .onDisappear([l, n] { l->push_back("disappear " + n); })
-            .onChange<int>(key, [l, n](const int& o, const int& v) {
-                l->push_back("change " + n + " " + std::to_string(o) + "->" + std::to_string(v));
-            })
+            .onChange<int>(key,
+                           [l, n](const int& o, const int& v) {
+                               l->push_back("change " + n + " " + std::to_string(o) + "->" +
+                                            std::to_string(v));
+                           })
             .task(key, [l, n, k]() -> platform::runtime::Task<void> {
                 l->push_back("task " + n + " " + std::to_string(k));
                 const bool slept = co_await platform::runtime::sleep(1h);
@@ -85,8 +87,8 @@ TEST_F(ViewHostTest, StateSurvivesForAStayingIdentityAndIsDroppedWithItsTaskWhen
     runtime.runUntilIdle();
     EXPECT_EQ(Inspector(host).find("a")->text(), "a:5");
     EXPECT_EQ(Inspector(host).find("c")->text(), "c:0");
-    EXPECT_EQ(drain(), (std::vector<std::string>{"disappear b", "appear c", "cancelled b 1",
-                                                 "task c 1"}));
+    EXPECT_EQ(drain(),
+              (std::vector<std::string>{"disappear b", "appear c", "cancelled b 1", "task c 1"}));
     // b comes back fresh.
     host.setRoot(rows({{"b", 1}, {"a", 1}}, log));
     runtime.runUntilIdle();
@@ -161,10 +163,11 @@ TEST_F(ViewHostTest, ClicksGoToTheTopmostHandlerThroughABorderAndADisabledButton
 }
 
 TEST_F(ViewHostTest, PaintsResolveWithTheSchemeAndASubtreeOverride) {
-    auto view = vStack(0, HorizontalAlignment::center,
-                       {color(Paint::primary().opacity(0.5)).frame(10, 10).tag("outer"),
-                        color(Paint::primary()).frame(10, 10).tag("inner").colorScheme(ColorScheme::dark),
-                        verbatim("x").foreground(Paint::accent()).tag("accent")});
+    auto view =
+        vStack(0, HorizontalAlignment::center,
+               {color(Paint::primary().opacity(0.5)).frame(10, 10).tag("outer"),
+                color(Paint::primary()).frame(10, 10).tag("inner").colorScheme(ColorScheme::dark),
+                verbatim("x").foreground(Paint::accent()).tag("accent")});
     ViewHost host(view);
     host.setColorScheme(ColorScheme::light);
     Inspector light(host);
@@ -188,10 +191,10 @@ struct Fader {
         auto shown = context.state<bool>("shown", false);
         keep = std::make_shared<State<bool>>(shown);
         *exposed = keep.get();
-        return zStack(alignment::center,
-                      {color(Paint::gray()).frame(40, 40).opacity(shown.get() ? 1.0 : 0.4).tag("dim"),
-                       shown.get() ? verbatim("!").transition(Transition::opacity()).tag("badge")
-                                   : View()});
+        return zStack(
+            alignment::center,
+            {color(Paint::gray()).frame(40, 40).opacity(shown.get() ? 1.0 : 0.4).tag("dim"),
+             shown.get() ? verbatim("!").transition(Transition::opacity()).tag("badge") : View()});
     }
     mutable std::shared_ptr<State<bool>> keep;
 };
