@@ -93,16 +93,17 @@ class ObservationTracking {
     std::shared_ptr<detail::TrackingState> state_;
 };
 
-// The platform's form: answers what `read` answers.
+// The platform's form: answers (a copy of) what `read` answers.
 template <class Read>
-decltype(auto) withObservationTracking(Read&& read, std::function<void()> onChange) {
-    using Result = decltype(read());
+auto withObservationTracking(Read&& read, std::function<void()> onChange) {
+    using Result = std::decay_t<decltype(read())>;
     if constexpr (std::is_void_v<Result>) {
         (void)ObservationTracking::track([&] { read(); }, std::move(onChange));
     } else {
         std::optional<Result> result;
         (void)ObservationTracking::track([&] { result.emplace(read()); }, std::move(onChange));
-        return std::move(*result);
+        Result out = std::move(*result);
+        return out;
     }
 }
 
