@@ -11,6 +11,7 @@
 #include "platform/skylight/SkyLight.h"
 #include "sim/SimAccessibility.h"
 #include "sim/SimEvents.h"
+#include "sim/SimOwnWindows.h"
 #include "sim/SimPermissions.h"
 #include "sim/SimProcessManager.h"
 #include "sim/SimRemoteTokens.h"
@@ -81,6 +82,7 @@ void World::installBackends() {
     screenCaptureBackend_ = SimScreenCapture::install(*this);
     displayBackend_ = SimDisplays::install(*this);
     desktopBackends_ = installDesktopBackends(*this);
+    ownWindowsBackend_ = SimOwnWindows::install(*this);
 }
 
 void World::uninstallBackends() {
@@ -118,6 +120,8 @@ void World::uninstallBackends() {
     SimDisplays::uninstall(displayBackend_);
     displayBackend_.reset();
     desktopBackends_.reset();  // uninstalls them
+    // The own windows stay readable (the picture of the last desktop) until the next install.
+    SimOwnWindows::uninstall(ownWindowsBackend_);
 }
 
 World::Process* World::findProcess(pid_t pid) {
@@ -163,6 +167,7 @@ pid_t World::launchApp(const AppSpec& request) {
     process.state.policy = request.policy;
     process.state.hidden = request.hidden;
     process.state.colour = request.colour.value_or(colourForName(request.name));
+    process.state.icon = request.icon;
     processes_.emplace(pid, std::move(process));
     launchOrder_.push_back(pid);
     return pid;

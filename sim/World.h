@@ -75,6 +75,8 @@ struct AppSpec {
     std::optional<pid_t> pid{};
     // The colour its windows are drawn in; absent: one picked from the name.
     std::optional<Colour> colour{};
+    // Whether the workspace reports an icon for it (drawn from its colour and initial).
+    bool icon = true;
 
     // The Finder ("com.apple.finder"), which the accessibility health probe looks for.
     static AppSpec finder();
@@ -147,6 +149,7 @@ struct ProcessState {
     bool hidden = false;
     std::vector<CGWindowID> windows;  // front to back
     Colour colour;
+    bool icon = true;
     // Faults.
     bool hung = false;
     Duration latency{0};
@@ -201,6 +204,7 @@ class Backend;
 namespace sim {
 
 class SimPermissions;
+class SimOwnWindows;
 
 // Installs a World's backends for the process while it lives.
 class InstallGuard {
@@ -327,6 +331,14 @@ class World {
     void clearShareableContentFailure();
     void addRawShareableWindow(platform::sck::SCWindow window);
     int shareableContentRequests() const;
+    // The process that stands for this application itself: its own windows (SimOwnWindows.h)
+    // are listed as this process's. Absent until set.
+    void setOwnApplication(pid_t pid);
+    std::optional<pid_t> ownApplication() const;
+    // A window number for a window of this application's own, never handed out again.
+    CGWindowID allocateWindowNumber();
+    // The application's own windows (null until the World is installed).
+    std::shared_ptr<SimOwnWindows> ownWindows() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
@@ -351,8 +363,6 @@ class World {
     int preferenceSynchronizations() const;
 
     // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
-    void setOwnApplication(pid_t pid);
-    std::optional<pid_t> ownApplication() const;
     void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
     void setPointer(CGPoint point);   // moves it without an event
     CGPoint pointer() const;
@@ -386,6 +396,7 @@ class World {
     friend class SimEvents;
     friend class SimStageManager;
     friend class SimLoginItems;
+    friend class SimOwnWindows;
     friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
@@ -469,6 +480,7 @@ class World {
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
     std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+    std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
 };
 
 }  // namespace sim
