@@ -49,9 +49,12 @@ LiveTimeline::LiveTimeline() : manager_(vexilo::AccessibilityWatcherManager::cre
     processes_ = vexilo::ProcessWatcher::make();
     processEvents_ = processes_->events().subscribe([this](const vexilo::ProcessEvent& e) {
         using Kind = vexilo::ProcessEvent::Kind;
-        add({platform::runtime::now(), "process", std::string(vexilo::toString(e.kind())),
-             e.kind() == Kind::spaceChanged ? "-" : nameOf(e.pid()), "-"});
         if (e.kind() == Kind::applicationLaunched) watch(e.application());
+        add({platform::runtime::now(), "process", std::string(vexilo::toString(e.kind())),
+             e.kind() == Kind::spaceChanged ? "-"
+             : e.application()              ? e.application()->localizedName().value_or("?")
+                                            : nameOf(e.pid()),
+             "-"});
         // Half a second later, so that the last notifications of its windows still arrive.
         if (e.kind() == Kind::applicationTerminated) {
             platform::runtime::mainQueue().asyncAfter(
