@@ -67,7 +67,9 @@ std::optional<demo::LibraryReport> runRealtime() {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
     auto done = report.waitFor(std::chrono::seconds(60));
-    if (done) done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    if (done) {
+        done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    }
     return done;
 }
 
