@@ -297,6 +297,24 @@ TEST_F(AccessibilityWatcherTest, QuittingSendsABurstOfDestroyedNotificationsPerW
     EXPECT_EQ(seen, std::vector<std::string>{"windowDestroyed"});
 }
 
+// A callout that the main thread had already begun when another thread destroyed the watcher
+// (it holds its observer, as every queued callout does) runs with the context it was registered
+// with: the context is a weak handle, so the callout finds the watcher gone and does nothing,
+// where a plain pointer would read freed memory.
+TEST_F(AccessibilityWatcherTest, ACalloutRunningAfterTheWatcherWentFindsItGone) {
+    auto watcher = AccessibilityWatcher::create(mail);
+    ASSERT_NE(watcher, nullptr);
+    const sim::Registration registration = world.registrations(mail).front();
+    const auto observer = registration.observer.lock();
+    ASSERT_NE(observer, nullptr);
+    watcher.reset();
+    observer->invokeCallback(world.windowElement(inbox),
+                             std::string(ax::kAXWindowMovedNotification), registration.refcon);
+    runtime.advance(1s);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(world.registrations(mail).empty());
+}
+
 TEST(AccessibilityWatcherKey, HoldsThePidTheNameAndForPerWindowNamesTheElement) {
     const auto window = ax::AXUIElement::make(412, 7);
     EXPECT_EQ(AccessibilityWatcher::coalescingKey(412, ax::kAXWindowCreatedNotification, window),
