@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -9,6 +10,7 @@
 
 #include "demo/TextTable.h"
 #include "platform/appkit/NSWorkspace.h"
+#include "vexilo/discovery/Logger.h"
 #include "vexilo/discovery/WindowDiscovery.h"
 #include "vexilo/discovery/WindowOperations.h"
 #include "vexilo/discovery/WindowRepository.h"
@@ -80,6 +82,40 @@ std::optional<CapturedWindow> find(const vexilo::WindowRepository& repository, b
     return std::nullopt;
 }
 
+// The warnings of the library's log, kept while the demo has the log switched on.
+struct Warnings {
+    std::mutex mutex;
+    std::vector<std::string> lines;  // guarded by mutex
+};
+
+// Times the discovery of every application as an embedding application would: the library's
+// log switched on with a handler of the demo's own, the block timed by the logger's
+// asynchronous helper, which reports it as a warning once it finished.
+platform::runtime::Task<std::vector<std::string>> timedDiscovery(
+    vexilo::WindowDiscovery discovery) {
+    auto warnings = std::make_shared<Warnings>();
+    vexilo::Logger::setHandler([warnings](vexilo::Logger::Level level, std::string_view message,
+                                          std::optional<std::string_view>) {
+        if (level != vexilo::Logger::Level::warning) return;
+        std::lock_guard lock(warnings->mutex);
+        warnings->lines.emplace_back(message);
+    });
+    vexilo::Logger::setEnabled(true);
+    auto block = [discovery] { return discoverAll(discovery); };  // a named local for g++ 12
+    // A negative threshold reports every run, also one that took no time (on the deterministic
+    // scheduler time moves only when a simulated call takes time).
+    co_await vexilo::Logger::measureAsync("Discovery of every application", std::nullopt, -1.0,
+                                          std::move(block));
+    vexilo::Logger::setEnabled(false);
+    vexilo::Logger::setHandler({});
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(warnings->mutex);
+        lines = warnings->lines;
+    }
+    co_return lines;
+}
+
 }  // namespace
 
 platform::runtime::Task<std::string> discoveryReport() {
@@ -87,7 +123,8 @@ platform::runtime::Task<std::string> discoveryReport() {
     auto repository = std::make_shared<vexilo::WindowRepository>();
     const vexilo::WindowDiscovery discovery{repository, vexilo::ScreenshotService{.headless = false},
                                             vexilo::WindowEnumerator{}};
-    co_await discoverAll(discovery);
+    const auto timings = co_await timedDiscovery(discovery);
+    for (const auto& line : timings) out << "Library log: " << line << "\n";
     out << "Discovered windows (most recent interaction first):\n" << recordsTable(*repository) << "\n";
 
     auto hiddenMinimised = find(*repository, [](const CapturedWindow& w) { return w.isOwnerHidden() && w.isMinimized(); });

@@ -6,6 +6,7 @@
 
 #include "demo/LiveTimeline.h"
 #include "platform/appkit/NSWorkspace.h"
+#include "platform/runtime/DeterministicRuntime.h"
 
 namespace demo {
 
@@ -29,7 +30,8 @@ std::vector<CGWindowID> windowsOf(const sim::World& world, pid_t pid) {
 
 }  // namespace
 
-std::string runLiveDesktop(sim::World& world, platform::runtime::DeterministicRuntime& runtime) {
+std::string runLiveDesktop(sim::World& world) {
+    platform::runtime::DeterministicRuntime runtime;
     const auto notes = pidNamed(world, "Notes");
     const auto mail = pidNamed(world, "Mail");
     const auto terminal = pidNamed(world, "Terminal");

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "demo/DiscoveryReport.h"
-#include "demo/LiveScript.h"
+#include "demo/HoverDemo.h"
 #include "demo/LibraryReport.h"
+#include "demo/LiveScript.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -55,22 +56,15 @@ platform::runtime::Task<demo::LibraryReport> wholeDemo() {
     co_return report;
 }
 
-// Then the live part: the watchers follow a script of desktop changes in virtual time.
-demo::LibraryReport runDeterministic(sim::World& world) {
+demo::LibraryReport runDeterministic() {
     platform::runtime::DeterministicRuntime runtime;
-    auto report = runtime.runBlocking([] { return wholeDemo(); });
-    report.text += "\n" + demo::runLiveDesktop(world, runtime);
-    return report;
+    return runtime.runBlocking([] { return wholeDemo(); });
 }
 
 std::optional<demo::LibraryReport> runRealtime() {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
-    auto done = report.waitFor(std::chrono::seconds(60));
-    if (done) {
-        done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
-    }
-    return done;
+    return report.waitFor(std::chrono::seconds(60));
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -112,7 +106,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic(**world);
+        options->realtime ? runRealtime() : runDeterministic();
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;
@@ -125,6 +119,14 @@ int main(int argc, char** argv) {
     }
     report->text +=
         "Window images: " + std::to_string(written) + " written to " + images.string() + "/\n";
+    // The hover pipeline runs on virtual time only: its script rests the pointer for set times.
+    report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
+                                                            "deterministic scheduler only\n")
+                                              : demo::hoverDemo(**world));
+    // Last, as it quits and hides applications: the watchers follow a script of desktop changes.
+    report->text += "\n" + (options->realtime ? std::string("Live desktop: shown on the "
+                                                            "deterministic scheduler only\n")
+                                              : demo::runLiveDesktop(**world));
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

@@ -42,9 +42,7 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
 cf::TypeRef point(CGPoint p) {
     return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, p);
 }
-cf::TypeRef size(CGSize s) {
-    return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, s);
-}
+cf::TypeRef size(CGSize s) { return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, s); }
 
 }  // namespace
 
@@ -96,8 +94,11 @@ SimAccessibility::Target SimAccessibility::resolve(const AXUIElement& element, c
     t.kind = Target::Kind::object;
     t.objectKind = it->second.kind;
     t.window = world_.findWindow(it->second.window);
-    t.entry.window = it->second.window;
+    if (t.window) t.entry.window = it->second.window;
     switch (t.objectKind) {
+        case World::ObjectKind::element:
+            t.entry.element = "element";
+            break;
         case World::ObjectKind::window:
             t.entry.element = "window";
             break;
@@ -200,6 +201,9 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
         return kAXErrorAttributeUnsupported;
     }
 
+    if (t.objectKind == World::ObjectKind::element) {
+        return SimElements::read(world_, p.pid, t.objectID, attribute, value);
+    }
     const WindowState& w = *t.window;
     if (t.objectKind != World::ObjectKind::window) {
         const char* subrole = t.objectKind == World::ObjectKind::closeButton ? "AXCloseButton"
@@ -312,7 +316,7 @@ ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
 
 ax::AXError SimAccessibility::act(const Target& t, std::string_view action) {
     using namespace platform::ax;
-    if (t.kind != Target::Kind::object) return kAXErrorActionUnsupported;
+    if (t.kind != Target::Kind::object || !t.window) return kAXErrorActionUnsupported;
     const CGWindowID id = t.window->id;
     switch (t.objectKind) {
         case World::ObjectKind::window:
@@ -322,6 +326,7 @@ ax::AXError SimAccessibility::act(const Target& t, std::string_view action) {
         case World::ObjectKind::closeButton:
         case World::ObjectKind::minimizeButton:
         case World::ObjectKind::zoomButton:
+        case World::ObjectKind::element:
             break;
     }
     if (action != kAXPressAction) return kAXErrorActionUnsupported;

@@ -27,7 +27,7 @@ using Duration = platform::ax::Duration;
 class World;
 
 class SimAccessibility final : public platform::ax::Backend {
-public:
+  public:
     explicit SimAccessibility(World& world) : world_(world) {}
 
     platform::ax::AXError copyAttributeValue(const platform::ax::AXUIElementRef& element,
@@ -52,10 +52,14 @@ public:
                                              const platform::ax::AXUIElementRef& element,
                                              std::string_view notification,
                                              Duration timeout) override;
+    // The hit test over generic elements and windows (SimElements.cpp).
+    platform::ax::AXError elementAtPosition(const platform::ax::AXUIElementRef& application,
+                                            float x, float y, Duration timeout,
+                                            platform::ax::AXUIElementRef& element) override;
     // False for the kinds the World refuses (World::setAXValueCreationFails).
     bool createsValue(platform::ax::AXValueType type) override;
 
-private:
+  private:
     struct Target;
     struct Gate;
     // Called with the World's lock held.

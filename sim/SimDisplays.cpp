@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/appkit/NSScreen.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -32,11 +33,15 @@ cg::CGError SimDisplays::displaysWithRect(const CGRect& rect,
 // The World's verbs for it.
 
 void World::setDisplays(const std::vector<CGRect>& frames) {
-    std::lock_guard lock(mutex_);
-    displays_.clear();
-    for (const CGRect& frame : frames) {
-        displays_.push_back({static_cast<cg::CGDirectDisplayID>(displays_.size() + 1), frame});
+    {
+        std::lock_guard lock(mutex_);
+        displays_.clear();
+        for (const CGRect& frame : frames) {
+            displays_.push_back({static_cast<cg::CGDirectDisplayID>(displays_.size() + 1), frame});
+        }
     }
+    // The screens of the application framework are made from the displays.
+    platform::appkit::screensDidChange();
 }
 
 std::vector<DisplayState> World::displays() const {

@@ -6,15 +6,16 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/ax/AXConstants.h"
-#include "platform/ax/Backend.h"
 #include "platform/ax/AXRemoteToken.h"
+#include "platform/ax/Backend.h"
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
 #include "sim/SimAccessibility.h"
-#include "sim/SimRemoteTokens.h"
+#include "sim/SimEvents.h"
 #include "sim/SimPermissions.h"
 #include "sim/SimProcessManager.h"
+#include "sim/SimRemoteTokens.h"
 #include "sim/SimSkyLight.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
@@ -81,6 +82,7 @@ void World::installBackends() {
     platform::processmanager::installBackend(processManagerBackend_);
     screenCaptureBackend_ = SimScreenCapture::install(*this);
     displayBackend_ = SimDisplays::install(*this);
+    desktopBackends_ = installDesktopBackends(*this);
 }
 
 void World::uninstallBackends() {
@@ -117,6 +119,7 @@ void World::uninstallBackends() {
     screenCaptureBackend_.reset();
     SimDisplays::uninstall(displayBackend_);
     displayBackend_.reset();
+    desktopBackends_.reset();  // uninstalls them
 }
 
 World::Process* World::findProcess(pid_t pid) {

@@ -8,14 +8,12 @@
 // see SimDisplays.h), Space kinds (every Space is a
 // plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
 // window-list options relative to a window (answered as without them), desktop elements,
-// Stage Manager, the Dock, menus and menu bars, captures refused without the Screen Recording
-// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the hit test
-// (element at a position), posted event records (journalled with their bytes, without effect;
-// the front-process call makes the process frontmost),
-// activation side effects (launching does not activate; activate() only moves the frontmost
-// mark and announces it), an
-// application declining to quit (terminate ends it at once), process
-// ids being reused (ids are handed out once), and answers changing during a call: a call that
+// the Dock, menus and menu bars, captures refused without the Screen Recording
+// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
+// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without
+// effect; the front-process call makes the process frontmost), activation side effects
+// (launching does not activate; activate() only moves the frontmost mark and announces it), an
+// application declining to quit (terminate ends it at once), process ids being reused (ids are handed out once), and answers changing during a call: a call that
 // costs time answers from the state at its start.
 //
 // Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
@@ -44,13 +42,17 @@
 #include "platform/ax/AXUIElement.h"
 #include "platform/ax/AXValue.h"
 #include "platform/cf/Object.h"
-#include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGError.h"
+#include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
+#include "sim/SimElements.h"
+#include "sim/SimEvents.h"
+#include "sim/SimLoginItems.h"
 #include "sim/SimScreenCapture.h"
+#include "sim/SimStageManager.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
@@ -202,7 +204,7 @@ class SimPermissions;
 
 // Installs a World's backends for the process while it lives.
 class InstallGuard {
-public:
+  public:
     InstallGuard() = default;
     explicit InstallGuard(World& world);
     InstallGuard(InstallGuard&& other) noexcept;
@@ -210,13 +212,13 @@ public:
     ~InstallGuard();
     void uninstall();
 
-private:
+  private:
     World* world_ = nullptr;
     std::weak_ptr<void> alive_;  // expires with the World, so a guard that outlives it is inert
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -360,13 +362,47 @@ public:
     pid_t launchNotificationCenter();
     CGWindowID showBanner(std::string text);
     void dismissBanner(CGWindowID banner);
+    // Generic accessibility elements (SimElements.h): null when the process does not run.
+    AXUIElementRef addElement(pid_t pid, const ElementSpec& request);
+    void setElementAttribute(const AXUIElementRef& element, std::string_view name,
+                             platform::cf::TypeRef value);  // null: exists without a value
+    void setElementFrame(const AXUIElementRef& element, std::optional<CGRect> frame);
+    void removeElement(const AXUIElementRef& element);
+
+    // Stage Manager and other applications' preferences (SimStageManager.h).
+    void setStageManagerEnabled(bool enabled);
+    bool stageManagerEnabled() const;
+    void setStageStripSide(StripSide side);
+    std::vector<StageTile> stageTiles();  // brings the strip up to date first
+    std::optional<pid_t> windowManager() const;
+    void setPreference(std::string_view domain, std::string_view key,
+                       platform::cf::TypeRef value);  // null removes it
+    int preferenceReads() const;
+    int preferenceSynchronizations() const;
+
+    // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
+    void setOwnApplication(pid_t pid);
+    std::optional<pid_t> ownApplication() const;
+    void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
+    void setPointer(CGPoint point);   // moves it without an event
+    CGPoint pointer() const;
+    void mouseDown(MouseButton button = MouseButton::left);  // at the pointer
+    void setGlobalEventMonitorsAllowed(bool allowed);
+    void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
+    int eventsPosted() const;
+
+    // The login-item service (SimLoginItems.h); nullopt clears the failure.
+    void failLoginItemRegister(std::optional<platform::foundation::NSError> error);
+    void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
+    bool loginItemRegistered() const;
+    std::vector<std::string> loginItemCalls() const;
 
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
     void clearJournal();
     void setJournalEnabled(bool enabled);
 
-private:
+  private:
     friend class SimAccessibility;
     friend class SimWorkspace;
     friend class SimWindowServer;
@@ -376,9 +412,13 @@ private:
     friend class SimProcessManager;
     friend class SimScreenCapture;
     friend class SimDisplays;
+    friend class SimElements;
+    friend class SimEvents;
+    friend class SimStageManager;
+    friend class SimLoginItems;
     friend class InstallGuard;
 
-    enum class ObjectKind { window, closeButton, minimizeButton, zoomButton };
+    enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
     struct UiObject {
         ObjectKind kind;
         CGWindowID window;
@@ -454,6 +494,10 @@ private:
     ScreenCaptureState screenCapture_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     AnnouncementState announcements_;
+    ElementsState elements_;
+    StageManagerState stage_;
+    EventsState events_;
+    LoginItemsState loginItems_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -465,6 +509,7 @@ private:
     std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
+    std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
 };
 
 class World::ChangeLock {

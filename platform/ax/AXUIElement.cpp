@@ -90,6 +90,21 @@ AXError _AXUIElementGetWindow(const AXUIElementRef& element, cg::CGWindowID* win
     return error;
 }
 
+AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& application, float x, float y,
+                                         AXUIElementRef* element) {
+    if (element) *element = nullptr;
+    if (!application || !element || !std::isfinite(x) || !std::isfinite(y)) {
+        return kAXErrorIllegalArgument;
+    }
+    auto backend = installedBackend();
+    if (!backend) return kAXErrorAPIDisabled;
+    AXUIElementRef result;
+    const AXError error =
+        backend->elementAtPosition(application, x, y, messagingTimeoutFor(*application), result);
+    if (error == kAXErrorSuccess && result) *element = std::move(result);
+    return error == kAXErrorSuccess && !*element ? kAXErrorNoValue : error;
+}
+
 AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float timeoutInSeconds) {
     if (!element || !std::isfinite(timeoutInSeconds) || timeoutInSeconds < 0) {
         return kAXErrorIllegalArgument;

@@ -26,7 +26,7 @@ using AXUIElementRef = std::shared_ptr<const AXUIElement>;
 // and handed out fresh by every call; two handles are CFEqual, and hash alike, exactly when
 // they name the same object (same process, same object id), however they were obtained.
 class AXUIElement final : public cf::Object {
-public:
+  public:
     // The object ids of a process's application element and of the system-wide element (which
     // belongs to no process: pid 0). Every other id names an object inside the process.
     static constexpr std::uint64_t kApplicationObjectID =
@@ -55,7 +55,7 @@ public:
     struct Token {};
     AXUIElement(Token, pid_t pid, std::uint64_t objectID) : pid_(pid), objectID_(objectID) {}
 
-private:
+  private:
     friend AXError AXUIElementSetMessagingTimeout(const AXUIElementRef&, float);
     pid_t pid_;
     std::uint64_t objectID_;
@@ -83,6 +83,13 @@ AXError AXUIElementGetPid(const AXUIElementRef& element, pid_t* pid);
 // The window-server number of a window element (undocumented call). `*window` is written only
 // on success.
 AXError _AXUIElementGetWindow(const AXUIElementRef& element, cg::CGWindowID* window);
+
+// The deepest element at the point (x, y), in global coordinates with the origin at the top
+// left of the primary screen: on the system-wide element, of any process; on an application
+// element, of that process only. `*element` is null on every failure; kAXErrorNoValue when
+// nothing is there.
+AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& application, float x, float y,
+                                         AXUIElementRef* element);
 
 // Sets the messaging time-out of `element` in seconds: how long a call on it waits for an
 // application that does not answer before it gives up with kAXErrorCannotComplete. On the

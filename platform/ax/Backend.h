@@ -26,7 +26,7 @@ using Duration = std::chrono::nanoseconds;
 inline constexpr Duration kAXDefaultMessagingTimeout = std::chrono::seconds(6);
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Each call on an element receives `timeout`, the messaging time-out in force for it: an
@@ -41,6 +41,14 @@ public:
     virtual AXError getPid(const AXUIElementRef& element, Duration timeout, pid_t& pid) = 0;
     virtual AXError getWindow(const AXUIElementRef& element, Duration timeout,
                               cg::CGWindowID& window) = 0;
+
+    // The deepest element at (x, y) among the elements of `application` (every process's for
+    // the system-wide element); `element` stays null when nothing is there. None by default.
+    virtual AXError elementAtPosition(const AXUIElementRef& application, float x, float y,
+                                      Duration timeout, AXUIElementRef& element) {
+        (void)application, (void)x, (void)y, (void)timeout, (void)element;
+        return kAXErrorNoValue;
+    }
 
     // Whether an observer may be made for `pid`.
     virtual AXError createObserver(pid_t pid) = 0;

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform::foundation {
@@ -12,7 +13,8 @@ namespace platform::foundation {
 namespace {
 
 icu::UnicodeString fromUTF8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
 std::string toUTF8(const icu::UnicodeString& text) {
@@ -49,15 +51,54 @@ icu::BreakIterator* characterBreaks(const icu::UnicodeString& text) {
     return iterator.get();
 }
 
+// ASCII texts take a path of their own: an ASCII text is already in canonical form, its case
+// mapping and its white space are ASCII's, and its only character of more than one byte is
+// CR LF. The answers are the same as ICU's; only the conversions are saved.
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isASCIIWhitespaceOrNewline(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether a character boundary lies before `at` in an ASCII text: everywhere but inside CR LF.
+bool isASCIIBoundary(std::string_view text, std::size_t at) {
+    return at == 0 || at >= text.size() || !(text[at - 1] == '\r' && text[at] == '\n');
+}
+
+bool asciiContains(std::string_view haystack, std::string_view needle) {
+    for (auto at = haystack.find(needle); at != std::string_view::npos;
+         at = haystack.find(needle, at + 1)) {
+        if (isASCIIBoundary(haystack, at) && isASCIIBoundary(haystack, at + needle.size())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
     icu::UnicodeString u = fromUTF8(text);
     u.toLower(icu::Locale::getRoot());
     return toUTF8(u);
 }
 
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
+    if (isASCII(text)) {
+        std::size_t start = 0;
+        std::size_t end = text.size();
+        while (start < end && isASCIIWhitespaceOrNewline(text[start])) ++start;
+        while (end > start && isASCIIWhitespaceOrNewline(text[end - 1])) --end;
+        return std::string(text.substr(start, end - start));
+    }
     const icu::UnicodeString u = fromUTF8(text);
     int32_t start = 0;
     int32_t end = u.length();
@@ -70,15 +111,22 @@ std::string trimmingWhitespaceAndNewlines(std::string_view text) {
     return toUTF8(icu::UnicodeString(u, start, end - start));
 }
 
-std::string canonicalForm(std::string_view text) { return toUTF8(nfc(fromUTF8(text))); }
+std::string canonicalForm(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    return toUTF8(nfc(fromUTF8(text)));
+}
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
+    // Two ASCII texts are canonically equal exactly when their bytes are. (One ASCII text can
+    // still equal a non-ASCII one: the Kelvin sign's canonical form is "K".)
+    if (isASCII(a) && isASCII(b)) return false;
     return nfc(fromUTF8(a)) == nfc(fromUTF8(b));
 }
 
 bool canonicallyContains(std::string_view haystack, std::string_view needle) {
     if (needle.empty()) return false;
+    if (isASCII(haystack) && isASCII(needle)) return asciiContains(haystack, needle);
     const icu::UnicodeString hay = nfc(fromUTF8(haystack));
     const icu::UnicodeString pin = nfc(fromUTF8(needle));
     if (pin.isEmpty()) return false;

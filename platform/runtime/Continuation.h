@@ -11,13 +11,15 @@
 //
 // The start function runs at once, while the task suspends; the task continues on its own
 // executor after resume(). A continuation is resumed exactly once: a second resume() is a
-// programming error and aborts with the continuation's label. One dropped without being resumed
-// discards the waiting task (a message says so), since nothing can ever wake it.
+// programming error and aborts with the continuation's label, and so is one dropped without
+// being resumed while the runtime runs (its task could never continue: the code after the
+// await would silently not run). At the runtime's end, whatever still holds a continuation is
+// dropped with it; the waiting task is then discarded quietly, with its frames, and nothing
+// after its await runs.
 #pragma once
 
 #include <atomic>
 #include <coroutine>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,20 +52,15 @@ struct ContinuationLink {
         : state(std::move(state)) {}
     ~ContinuationLink() {
         if (state->resumed.load()) return;
-        std::optional<Resumer> discarded;
-        {
-            std::lock_guard lock(state->mutex);
-            state->dropped = true;
-            discarded = std::move(state->resumer);
-            state->resumer.reset();
-        }
         const Runtime* runtime = installedRuntime();
         if (runtime && !runtime->isShuttingDown()) {
-            std::fprintf(stderr,
-                         "platform::runtime: continuation '%s' was dropped without being "
-                         "resumed; its task is discarded\n",
-                         state->label.c_str());
+            fatal("continuation '" + state->label + "' was dropped without being resumed");
         }
+        std::optional<Resumer> discarded;  // released after the lock
+        std::lock_guard lock(state->mutex);
+        state->dropped = true;
+        discarded = std::move(state->resumer);
+        state->resumer.reset();
     }
     std::shared_ptr<ContinuationState<T>> state;
 };

@@ -31,7 +31,7 @@ class DetLane final : public detail::Lane, public std::enable_shared_from_this<D
     DetLane(std::shared_ptr<Shared> shared, std::string label, bool concurrent)
         : label(std::move(label)), concurrent(concurrent), shared_(std::move(shared)) {}
 
-    void post(Job job) override { insert(Instant::min(), std::move(job)); }
+    void post(Job job) override { insert(std::nullopt, std::move(job)); }
 
     WorkItem postAt(Instant deadline, Job job) override {
         auto [item, wrapped] = WorkItem::wrap(std::move(job));
@@ -58,10 +58,12 @@ class DetLane final : public detail::Lane, public std::enable_shared_from_this<D
         }
     }
 
-    std::optional<Key> insert(Instant deadline, Job job) {
+    // An async job's deadline is the moment it is posted; a delayed job keeps its deadline
+    // also when it has passed, so that it still runs before the jobs with later ones.
+    std::optional<Key> insert(std::optional<Instant> deadline, Job job) {
         checkThread("a job was posted to");
         if (shared_->closed) return std::nullopt;  // dropped here, with its captures
-        const Instant due = std::max(deadline, shared_->clock->now());
+        const Instant due = deadline.value_or(shared_->clock->now());
         const Key key{due.time_since_epoch().count(), shared_->nextSequence++};
         jobs.emplace(key, std::move(job));
         return key;

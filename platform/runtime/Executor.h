@@ -45,7 +45,8 @@ class Executor {
     void async(Job job) const;
     // Runs `job` once `delay` has passed on the continuous clock.
     WorkItem asyncAfter(Duration delay, Job job) const;
-    // Runs `job` at `deadline` on the continuous clock (at once when it has passed).
+    // Runs `job` at `deadline` on the continuous clock; when it has passed, at once, and on a
+    // serial queue still in its deadline's place: before the jobs with later deadlines.
     WorkItem asyncAt(Instant deadline, Job job) const;
 
     const std::string& label() const { return state_->label; }
@@ -67,7 +68,7 @@ class Executor {
 };
 
 // A serial queue: jobs run one at a time, in the order of their deadlines and, for equal
-// deadlines, of submission (async jobs are due at once).
+// deadlines, of submission (an async job's deadline is the moment it is submitted).
 class SerialQueue : public Executor {
   public:
     explicit SerialQueue(std::string label, QoS qos = QoS::default_);

@@ -1,15 +1,17 @@
 // Publish/subscribe: a Subject sends each value to every current subscriber; a
 // CurrentValueSubject also holds the latest value and gives it to a new subscriber at once.
 //
-// Values are delivered one at a time, in the order they were sent: a receiver is never called
-// twice at the same time. send() delivers synchronously on the caller's thread, except when a
-// delivery is already running (another thread's, or a receiver that sends again): the value is
-// then queued and delivered by that running delivery, after the current value, before it ends.
-// No lock is held while a receiver runs, so receivers may subscribe, cancel (themselves or
-// others) and send. A value reaches the subscribers present when it was sent; a cancelled
-// subscriber gets no value whose delivery starts after the cancel. A cancel from another thread
-// than the delivering one does not wait for a delivery already running; receivers that refer
-// to objects which may go away capture them weakly.
+// send() delivers synchronously on the caller's thread: when it returns, every receiver that
+// was subscribed when it began (and is not cancelled by then) has run with the value. Values
+// sent from one thread arrive in order at every receiver. A value sent from inside a receiver
+// is delivered on the same thread right after the current value has reached every receiver,
+// before the outer send() returns. Two threads that send at once deliver at once, so a receiver
+// may run on two threads at the same time; a receiver that needs one thread moves delivery
+// there itself. No lock is held while a receiver runs, so receivers may subscribe, cancel
+// (themselves or others) and send. A subscriber added during a delivery gets only later values;
+// a cancelled one gets no value whose delivery to it had not begun. A cancel from another
+// thread does not wait for a delivery already running; receivers that refer to objects which
+// may go away capture them weakly.
 #pragma once
 
 #include <atomic>
@@ -35,15 +37,13 @@ class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
 
     Subscription subscribe(Receiver receiver) {
         auto entry = std::make_shared<Entry>(std::move(receiver));
-        bool initial = false;
+        std::optional<T> initial;
         {
             std::lock_guard lock(mutex_);
-            entry->since = sequence_;
             entries_.push_back(entry);
-            initial = current_.has_value();
-            if (initial) queue_.push_back(Item{*current_, ++sequence_, entry});
+            initial = current_;
         }
-        if (initial) drainIfIdle();
+        if (initial) deliver(Item{std::move(*initial), {entry}});
         return Subscription([weak = this->weak_from_this(), entry]() {
             entry->active.store(false);
             if (auto self = weak.lock()) self->remove(entry);
@@ -51,22 +51,24 @@ class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
     }
 
     void send(const T& value) {
+        Item item{value, {}};
         {
             std::lock_guard lock(mutex_);
             if (current_) *current_ = value;
-            queue_.push_back(Item{value, ++sequence_, nullptr});
+            item.targets = entries_;
         }
-        drainIfIdle();
+        deliver(std::move(item));
     }
 
     bool sendIfChanged(const T& value) {
+        Item item{value, {}};
         {
             std::lock_guard lock(mutex_);
             if (*current_ == value) return false;
             *current_ = value;
-            queue_.push_back(Item{value, ++sequence_, nullptr});
+            item.targets = entries_;
         }
-        drainIfIdle();
+        deliver(std::move(item));
         return true;
     }
 
@@ -83,59 +85,52 @@ class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
   private:
     struct Entry {
         explicit Entry(Receiver receiver) : receiver(std::move(receiver)) {}
-        Receiver receiver;
+        const Receiver receiver;
         std::atomic<bool> active{true};
-        std::uint64_t since = 0;  // values with a later sequence number reach this entry
     };
+    // A value with the receivers it goes to: those subscribed when it was sent.
     struct Item {
         T value;
-        std::uint64_t sequence;
-        std::shared_ptr<Entry> only;  // the current value for a new subscriber
+        std::vector<std::shared_ptr<Entry>> targets;
     };
+    // A delivery of this subject running on the calling thread, innermost first; values sent
+    // from its receivers wait in it until the current value has reached every receiver.
+    struct Delivery {
+        const SubjectCore* core;
+        std::deque<Item> pending;
+        Delivery* outer;
+    };
+    static inline thread_local Delivery* innermost_ = nullptr;
 
     void remove(const std::shared_ptr<Entry>& entry) {
         std::lock_guard lock(mutex_);
         std::erase(entries_, entry);
     }
 
-    void drainIfIdle() {
-        {
-            std::lock_guard lock(mutex_);
-            if (delivering_) return;
-            delivering_ = true;
+    void deliver(Item item) {
+        for (Delivery* running = innermost_; running; running = running->outer) {
+            if (running->core == this) {
+                running->pending.push_back(std::move(item));
+                return;
+            }
         }
         const auto keepAlive = this->shared_from_this();  // a receiver may drop the subject
-        for (;;) {
-            std::optional<Item> item;
-            std::vector<std::shared_ptr<Entry>> targets;
-            {
-                std::lock_guard lock(mutex_);
-                if (queue_.empty()) {
-                    delivering_ = false;
-                    return;
-                }
-                item.emplace(std::move(queue_.front()));
-                queue_.pop_front();
-                if (item->only) {
-                    targets.push_back(item->only);
-                } else {
-                    for (const auto& entry : entries_) {
-                        if (entry->since < item->sequence) targets.push_back(entry);
-                    }
-                }
-            }
-            for (const auto& entry : targets) {
-                if (entry->active.load()) entry->receiver(item->value);
+        Delivery delivery{this, {}, innermost_};
+        delivery.pending.push_back(std::move(item));
+        innermost_ = &delivery;
+        while (!delivery.pending.empty()) {
+            const Item current = std::move(delivery.pending.front());
+            delivery.pending.pop_front();
+            for (const auto& entry : current.targets) {
+                if (entry->active.load()) entry->receiver(current.value);
             }
         }
+        innermost_ = delivery.outer;
     }
 
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<Entry>> entries_;  // guarded by mutex_, like all below
-    std::deque<Item> queue_;
+    std::vector<std::shared_ptr<Entry>> entries_;  // guarded by mutex_, like the one below
     std::optional<T> current_;
-    std::uint64_t sequence_ = 0;
-    bool delivering_ = false;
 };
 
 }  // namespace detail
@@ -170,8 +165,9 @@ class Subject {
     std::shared_ptr<detail::SubjectCore<T>> core_;
 };
 
-// A subject with a current value: a new subscriber receives it at once (inside subscribe,
-// unless another delivery is running), then every later value.
+// A subject with a current value: a new subscriber receives it at once, inside subscribe (or,
+// subscribed from one of this subject's own receivers, right after the value being delivered),
+// then every later value.
 template <class T>
 class CurrentValueSubject {
   public:

@@ -118,14 +118,9 @@ class ThreadPool {
     bool stopping_ = false;
 };
 
-struct TimerEntry {
-    std::shared_ptr<detail::Lane> lane;
-    Job job;
-};
-
 struct TimerCore {
     std::mutex mutex;
-    std::map<Key, TimerEntry> entries;  // guarded by mutex, like the two below
+    std::map<Key, Job> entries;  // guarded by mutex, like the two below
     std::uint64_t nextSequence = 0;
     bool stopping = false;
     int eventFd = -1;
@@ -134,17 +129,13 @@ struct TimerCore {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = write(eventFd, &one, sizeof one);
     }
-
-    void unlink(Key key) {
-        std::map<Key, TimerEntry>::node_type node;  // destroyed after the lock
-        std::lock_guard lock(mutex);
-        node = entries.extract(key);
-    }
 };
 
 // One thread that sleeps on a timerfd of CLOCK_BOOTTIME, armed with the earliest absolute
-// deadline, and hands each job to its lane when the deadline has come. An eventfd wakes it when
-// an earlier deadline arrives or the runtime stops, so no deadline is missed.
+// deadline, and runs each entry when its deadline has come. An entry is a short closure of the
+// runtime's own (hand a job to the shared executor, wake a serial queue), never a job itself.
+// An eventfd wakes the thread when an earlier deadline arrives or the runtime stops, so no
+// deadline is missed.
 class TimerThread {
   public:
     TimerThread() : core_(std::make_shared<TimerCore>()) {
@@ -162,27 +153,26 @@ class TimerThread {
     TimerThread(const TimerThread&) = delete;
     TimerThread& operator=(const TimerThread&) = delete;
 
-    WorkItem schedule(Instant deadline, std::shared_ptr<detail::Lane> lane, Job job) {
-        auto [item, wrapped] = WorkItem::wrap(std::move(job));
-        const std::int64_t due = deadline.time_since_epoch().count();
-        if (due <= realNanos()) {
-            lane->post(std::move(wrapped));
-            return item;
-        }
+    // Runs `entry` on the timer thread at `due`; absent once stopping (`entry` is then dropped
+    // on the caller's thread, outside the lock).
+    std::optional<Key> add(std::int64_t due, Job entry) {
         Key key;
         bool earliest = false;
         {
             std::lock_guard lock(core_->mutex);
-            if (core_->stopping) return item;  // the job is dropped with `wrapped`
+            if (core_->stopping) return std::nullopt;
             key = Key{due, core_->nextSequence++};
-            core_->entries.emplace(key, TimerEntry{std::move(lane), std::move(wrapped)});
+            core_->entries.emplace(key, std::move(entry));
             earliest = core_->entries.begin()->first == key;
         }
-        item.setUnlink([weak = std::weak_ptr<TimerCore>(core_), key] {
-            if (auto core = weak.lock()) core->unlink(key);
-        });
         if (earliest) core_->wake();
-        return item;
+        return key;
+    }
+
+    void remove(Key key) {
+        std::map<Key, Job>::node_type node;  // destroyed after the lock
+        std::lock_guard lock(core_->mutex);
+        node = core_->entries.extract(key);
     }
 
     std::vector<Job> stop() {
@@ -194,7 +184,7 @@ class TimerThread {
         if (thread_.joinable()) thread_.join();
         std::vector<Job> left;
         std::lock_guard lock(core_->mutex);
-        for (auto& [key, entry] : core_->entries) left.push_back(std::move(entry.job));
+        for (auto& [key, entry] : core_->entries) left.push_back(std::move(entry));
         core_->entries.clear();
         return left;
     }
@@ -216,7 +206,7 @@ class TimerThread {
             std::uint64_t count = 0;
             [[maybe_unused]] ssize_t got = read(timerFd_, &count, sizeof count);
             got = read(core_->eventFd, &count, sizeof count);
-            std::vector<TimerEntry> due;
+            std::vector<Job> due;
             {
                 std::lock_guard lock(core_->mutex);
                 const std::int64_t current = realNanos();
@@ -225,7 +215,7 @@ class TimerThread {
                     core_->entries.erase(core_->entries.begin());
                 }
             }
-            for (auto& entry : due) entry.lane->post(std::move(entry.job));
+            for (auto& entry : due) entry();
         }
     }
 
@@ -275,7 +265,8 @@ struct ThreadedRuntime::Impl {
 
 namespace {
 
-// The main queue and the shared executor: their pool's own queue is the lane's queue.
+// The shared executor: its pool's own queue is the lane's queue. Its jobs may overtake one
+// another, so a delayed job goes to the pool when its deadline comes.
 class PoolLane final : public detail::Lane, public std::enable_shared_from_this<PoolLane> {
   public:
     PoolLane(ThreadedRuntime::Impl& impl, ThreadPool& pool) : impl_(impl), pool_(pool) {}
@@ -288,7 +279,22 @@ class PoolLane final : public detail::Lane, public std::enable_shared_from_this<
         });
     }
     WorkItem postAt(Instant deadline, Job job) override {
-        return impl_.timers.schedule(deadline, shared_from_this(), std::move(job));
+        auto [item, wrapped] = WorkItem::wrap(std::move(job));
+        const std::int64_t due = deadline.time_since_epoch().count();
+        if (due <= realNanos()) {
+            post(std::move(wrapped));
+            return item;
+        }
+        const std::optional<Key> key =
+            impl_.timers.add(due, [self = shared_from_this(), job = std::move(wrapped)]() mutable {
+                self->post(std::move(job));
+            });
+        if (key) {
+            item.setUnlink([weak = weak_from_this(), key = *key] {
+                if (auto self = weak.lock()) self->impl_.timers.remove(key);
+            });
+        }
+        return item;
     }
 
   private:
@@ -298,48 +304,106 @@ class PoolLane final : public detail::Lane, public std::enable_shared_from_this<
 
 }  // namespace
 
-// A serial queue on the serial pool: at most one pool thread drains it at a time.
+// A serial queue (and the main queue) on a pool: at most one pool thread drains it at a time.
+// The queue holds its delayed jobs itself, in one table with the others, ordered by deadline,
+// then posting order (an async job's deadline is the moment it is posted); the timer thread
+// only wakes the queue when the deadline of a job it holds comes. So a job never overtakes one
+// with an earlier deadline, also one still waiting for the timer or one posted late.
 class StrandLane final : public detail::Lane, public std::enable_shared_from_this<StrandLane> {
   public:
-    explicit StrandLane(ThreadedRuntime::Impl& impl) : impl_(impl) {}
+    StrandLane(ThreadedRuntime::Impl& impl, ThreadPool& pool) : impl_(impl), pool_(pool) {}
 
-    void post(Job job) override {
+    void post(Job job) override { insert(std::nullopt, std::move(job)); }
+
+    WorkItem postAt(Instant deadline, Job job) override {
+        auto [item, wrapped] = WorkItem::wrap(std::move(job));
+        const std::optional<Key> key =
+            insert(deadline.time_since_epoch().count(), std::move(wrapped));
+        if (key) {
+            item.setUnlink([weak = weak_from_this(), key = *key] {
+                if (auto self = weak.lock()) self->unlink(key);
+            });
+        }
+        return item;
+    }
+
+    std::vector<Job> close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        std::vector<Job> left;
+        for (auto& [key, entry] : jobs_) left.push_back(std::move(entry.job));
+        jobs_.clear();
+        return left;
+    }
+
+  private:
+    struct Entry {
+        Job job;
+        std::optional<Key> wake;  // the timer thread's entry that wakes the queue for it
+    };
+
+    // Queues `job` at `deadline` (now when absent); absent when the job was dropped.
+    std::optional<Key> insert(std::optional<std::int64_t> deadline, Job job) {
+        std::optional<Key> key;
+        bool start = false;
         {
             std::lock_guard lock(mutex_);
-            if (closed_ || impl_.closed.load()) return;
-            jobs_.push_back(std::move(job));
-            if (scheduled_) return;
+            if (closed_ || impl_.closed.load()) return std::nullopt;  // dropped after the lock
+            const std::int64_t current = realNanos();
+            const std::int64_t due = deadline.value_or(current);
+            key = Key{due, nextSequence_++};
+            Entry& entry = jobs_.emplace(*key, Entry{std::move(job), std::nullopt}).first->second;
+            if (due > current) {
+                // Under the lock, so that the job cannot run (or be unlinked) before its wake-up
+                // is recorded; the timer thread never takes this lock while holding its own.
+                // The wake-up keeps the queue alive, as a queued job does with its drain.
+                entry.wake = impl_.timers.add(due, [self = shared_from_this()] { self->wake(); });
+            } else if (!scheduled_) {
+                scheduled_ = start = true;
+            }
+        }
+        if (start) schedule();
+        return key;
+    }
+
+    void unlink(Key key) {
+        decltype(jobs_)::node_type node;  // destroyed after the lock
+        std::lock_guard lock(mutex_);
+        node = jobs_.extract(key);
+        if (node && node.mapped().wake) impl_.timers.remove(*node.mapped().wake);
+    }
+
+    // A deadline came: drain the queue unless a drain is under way (it will see the job).
+    void wake() {
+        {
+            std::lock_guard lock(mutex_);
+            if (scheduled_ || !hasDueLocked()) return;
             scheduled_ = true;
         }
         schedule();
     }
-    WorkItem postAt(Instant deadline, Job job) override {
-        return impl_.timers.schedule(deadline, shared_from_this(), std::move(job));
+
+    bool hasDueLocked() const {
+        return !jobs_.empty() && jobs_.begin()->first.first <= realNanos();
     }
 
-    std::deque<Job> close() {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        return std::move(jobs_);
-    }
-
-  private:
     void schedule() {
-        impl_.serialPool.submit([self = shared_from_this()] { self->drain(); });
+        pool_.submit([self = shared_from_this()] { self->drain(); });
     }
 
-    // Runs a batch, then yields the pool thread to other queues when more is waiting.
+    // Runs a batch of due jobs, then yields the pool thread to other queues when more is due.
     void drain() {
         for (int i = 0; i < 64; ++i) {
             Job job;
             {
                 std::lock_guard lock(mutex_);
-                if (jobs_.empty()) {
-                    scheduled_ = false;
+                if (impl_.closed.load() || !hasDueLocked()) {
+                    scheduled_ = false;  // a job still to come has its wake-up
                     return;
                 }
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                auto node = jobs_.extract(jobs_.begin());
+                job = std::move(node.mapped().job);
+                // Its wake-up, if any, fires now or soon and finds nothing; it is left alone.
             }
             detail::Lane::Scope scope(this);
             job();
@@ -348,8 +412,10 @@ class StrandLane final : public detail::Lane, public std::enable_shared_from_thi
     }
 
     ThreadedRuntime::Impl& impl_;
+    ThreadPool& pool_;
     std::mutex mutex_;
-    std::deque<Job> jobs_;    // guarded by mutex_, like the two below
+    std::map<Key, Entry> jobs_;  // guarded by mutex_, like the three below
+    std::uint64_t nextSequence_ = 0;
     bool scheduled_ = false;  // a drain is submitted or running
     bool closed_ = false;
 };
@@ -357,7 +423,9 @@ class StrandLane final : public detail::Lane, public std::enable_shared_from_thi
 ThreadedRuntime::ThreadedRuntime() : ThreadedRuntime(Options()) {}
 
 ThreadedRuntime::ThreadedRuntime(Options options) : impl_(std::make_unique<Impl>(options)) {
-    impl_->main = std::make_shared<PoolLane>(*impl_, impl_->mainPool);
+    auto main = std::make_shared<StrandLane>(*impl_, impl_->mainPool);
+    impl_->strands.push_back(main);
+    impl_->main = std::move(main);
     impl_->global = std::make_shared<PoolLane>(*impl_, impl_->globalPool);
     install(nullptr);
 }
@@ -395,7 +463,7 @@ std::shared_ptr<detail::Lane> ThreadedRuntime::mainLane() { return impl_->main; 
 std::shared_ptr<detail::Lane> ThreadedRuntime::globalLane() { return impl_->global; }
 
 std::shared_ptr<detail::Lane> ThreadedRuntime::makeSerialLane(const std::string&, QoS) {
-    auto strand = std::make_shared<StrandLane>(*impl_);
+    auto strand = std::make_shared<StrandLane>(*impl_, impl_->serialPool);
     std::lock_guard lock(impl_->strandsMutex);
     std::erase_if(impl_->strands, [](const auto& weak) { return weak.expired(); });
     impl_->strands.push_back(strand);

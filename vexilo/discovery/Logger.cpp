@@ -23,10 +23,14 @@ const platform::os::OSLog& unifiedLog() {
 
 platform::os::OSLogType logType(Logger::Level level) {
     switch (level) {
-        case Logger::Level::debug: return platform::os::OSLogType::debug;
-        case Logger::Level::info: return platform::os::OSLogType::info;
-        case Logger::Level::warning: return platform::os::OSLogType::default_;
-        case Logger::Level::error: return platform::os::OSLogType::error;
+        case Logger::Level::debug:
+            return platform::os::OSLogType::debug;
+        case Logger::Level::info:
+            return platform::os::OSLogType::info;
+        case Logger::Level::warning:
+            return platform::os::OSLogType::default_;
+        case Logger::Level::error:
+            return platform::os::OSLogType::error;
     }
     return platform::os::OSLogType::default_;
 }
@@ -35,10 +39,14 @@ platform::os::OSLogType logType(Logger::Level level) {
 
 std::string_view Logger::rawValue(Level level) {
     switch (level) {
-        case Level::debug: return "DEBUG";
-        case Level::info: return "INFO";
-        case Level::warning: return "WARN";
-        case Level::error: return "ERROR";
+        case Level::debug:
+            return "DEBUG";
+        case Level::info:
+            return "INFO";
+        case Level::warning:
+            return "WARN";
+        case Level::error:
+            return "ERROR";
     }
     return "DEBUG";
 }
@@ -68,7 +76,8 @@ void Logger::write(Level level, std::string_view message, std::optional<std::str
         (*handler)(level, message, details);
         return;
     }
-    platform::os::os_log_with_type(unifiedLog(), logType(level), formatLine(level, message, details));
+    platform::os::os_log_with_type(unifiedLog(), logType(level),
+                                   formatLine(level, message, details));
 }
 
 std::string Logger::formatLine(Level level, std::string_view message,
@@ -76,7 +85,8 @@ std::string Logger::formatLine(Level level, std::string_view message,
     std::string line;
     line.reserve(32 + message.size() + (details ? details->size() + 3 : 0));
     line += '[';
-    line += platform::foundation::ISO8601DateFormatter().stringFromDate(platform::runtime::currentDate());
+    line += platform::foundation::ISO8601DateFormatter().stringFromDate(
+        platform::runtime::currentDate());
     line += "] [";
     line += rawValue(level);
     line += "] ";

@@ -14,11 +14,12 @@
 #include <utility>
 
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Task.h"
 
 namespace vexilo {
 
 class Logger {
-public:
+  public:
     enum class Level { debug, info, warning, error };
 
     // The level word ("DEBUG", "INFO", "WARN", "ERROR").
@@ -42,16 +43,20 @@ public:
         if (!enabled_.load(std::memory_order_relaxed)) return;
         write(level, message, details);
     }
-    static void debug(std::string_view message, std::optional<std::string_view> details = std::nullopt) {
+    static void debug(std::string_view message,
+                      std::optional<std::string_view> details = std::nullopt) {
         log(Level::debug, message, details);
     }
-    static void info(std::string_view message, std::optional<std::string_view> details = std::nullopt) {
+    static void info(std::string_view message,
+                     std::optional<std::string_view> details = std::nullopt) {
         log(Level::info, message, details);
     }
-    static void warning(std::string_view message, std::optional<std::string_view> details = std::nullopt) {
+    static void warning(std::string_view message,
+                        std::optional<std::string_view> details = std::nullopt) {
         log(Level::warning, message, details);
     }
-    static void error(std::string_view message, std::optional<std::string_view> details = std::nullopt) {
+    static void error(std::string_view message,
+                      std::optional<std::string_view> details = std::nullopt) {
         log(Level::error, message, details);
     }
 
@@ -59,7 +64,18 @@ public:
     // reported as a warning "<label> took <ms>ms".
     template <class Block>
     static auto measure(std::string_view label, std::optional<std::string_view> details,
-                        double thresholdMilliseconds, Block&& block) -> std::invoke_result_t<Block&>;
+                        double thresholdMilliseconds, Block&& block)
+        -> std::invoke_result_t<Block&>;
+
+    // The same around an asynchronous block: `block()` makes the task that is awaited, and the
+    // caller suspends while it runs. The switch is tested once, before the block runs; the line
+    // is written after it finished, through log(), which tests the switch again. The texts are
+    // taken by value: they must outlive the suspension. Pass a lambda with captures as a named
+    // local: g++ 12 destroys such a temporary twice inside a co_await expression.
+    template <class Block>
+    static auto measureAsync(std::string label, std::optional<std::string> details,
+                             double thresholdMilliseconds, Block block)
+        -> platform::runtime::Task<typename std::invoke_result_t<Block&>::value_type>;
 
     // Builds the line written to the unified log: "[time] [LEVEL] message[ | details]".
     static std::string formatLine(Level level, std::string_view message,
@@ -69,10 +85,11 @@ public:
     static void reportElapsed(std::string_view label, std::optional<std::string_view> details,
                               double thresholdMilliseconds, platform::runtime::Instant start);
 
-private:
+  private:
     static inline std::atomic<bool> enabled_{false};
     // A line while logging is on: to the handler, else to the unified log.
-    static void write(Level level, std::string_view message, std::optional<std::string_view> details);
+    static void write(Level level, std::string_view message,
+                      std::optional<std::string_view> details);
 };
 
 template <class Block>
@@ -87,6 +104,33 @@ auto Logger::measure(std::string_view label, std::optional<std::string_view> det
         auto result = block();
         reportElapsed(label, details, thresholdMilliseconds, start);
         return result;
+    }
+}
+
+template <class Block>
+auto Logger::measureAsync(std::string label, std::optional<std::string> details,
+                          double thresholdMilliseconds, Block block)
+    -> platform::runtime::Task<typename std::invoke_result_t<Block&>::value_type> {
+    using T = typename std::invoke_result_t<Block&>::value_type;
+    const bool enabled = isEnabled();
+    if (!enabled) {
+        if constexpr (std::is_void_v<T>) {
+            co_await block();
+            co_return;
+        } else {
+            co_return co_await block();
+        }
+    }
+    const auto start = platform::runtime::now();
+    const std::optional<std::string_view> detailsView =
+        details ? std::optional<std::string_view>(*details) : std::nullopt;
+    if constexpr (std::is_void_v<T>) {
+        co_await block();
+        reportElapsed(label, detailsView, thresholdMilliseconds, start);
+    } else {
+        auto result = co_await block();
+        reportElapsed(label, detailsView, thresholdMilliseconds, start);
+        co_return result;
     }
 }
 

@@ -1,6 +1,8 @@
-#include "platform/foundation/UnicodeText.h"
-
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/foundation/UnicodeText.h"
 
 using namespace platform::foundation;
 
@@ -33,10 +35,41 @@ TEST(UnicodeText, ContainmentComparesCanonicalFormsAndWholeCharacters) {
         {"empty needle in empty text", "", "", false},
         {"needle longer than text", "ab", "abc", false},
         {"later occurrence counts", "ab\xCC\x81 ab", "ab", true},
+        {"different case", "Report", "report", false},
+        {"CR of a CR LF", "a\r\nb", "a\r", false},
+        {"LF of a CR LF", "a\r\nb", "\nb", false},
+        {"whole CR LF", "a\r\nb", "\r\n", true},
+        {"lone CR", "a\rb", "a\r", true},
+        {"later occurrence beside a CR LF", "a\r\n a\r", "a\r", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(canonicallyContains(c.haystack, c.needle), c.found);
+        // The same with a letter outside ASCII in the text: ASCII texts take a path of their own.
+        EXPECT_EQ(canonicallyContains(std::string(c.haystack) + " \xC3\xA9", c.needle), c.found);
+    }
+}
+
+TEST(UnicodeText, AnAsciiTextMayEqualANonAsciiOne) {
+    EXPECT_TRUE(canonicallyEqual("K", "\xE2\x84\xAA"));  // the Kelvin sign's canonical form
+    const std::string greekQuestionMark = "\xCD\xBE";    // its canonical form is a semicolon
+    EXPECT_TRUE(canonicallyEqual("a;b", "a" + greekQuestionMark + "b"));
+    EXPECT_FALSE(canonicallyEqual("Notes", "notes"));
+}
+
+// ASCII texts skip ICU. Each answer is checked against the ICU path, reached by adding a
+// letter outside ASCII ("\xC3\xA9", é) that the answer keeps apart.
+TEST(UnicodeText, AsciiTextsGetTheAnswersOfTheUnicodeRules) {
+    const std::string accent = "\xC3\xA9";
+    for (int code = 0; code < 0x80; ++code) {
+        const std::string c(1, static_cast<char>(code));
+        SCOPED_TRACE("character " + std::to_string(code));
+        EXPECT_EQ(lowercased(c + "Q") + accent, lowercased(c + "Q" + accent));
+        EXPECT_EQ(canonicalForm(c + "Q"), c + "Q");
+        const std::string unicode = trimmingWhitespaceAndNewlines(c + "Q" + accent + c);
+        ASSERT_TRUE(unicode == "Q" + accent || unicode == c + "Q" + accent + c) << unicode;
+        EXPECT_EQ(trimmingWhitespaceAndNewlines(c + "Q" + c),
+                  unicode == "Q" + accent ? "Q" : c + "Q" + c);
     }
 }
 

@@ -75,6 +75,23 @@ TEST_F(DeterministicRuntimeTest, BlockingJobAdvancesTimeAndDueTimersRunAfterItIn
     EXPECT_EQ(elapsed(), 6s);
 }
 
+// A job posted with a deadline that has passed meanwhile still runs in its deadline's place,
+// before an async job posted after that deadline.
+TEST_F(DeterministicRuntimeTest, ADelayedJobPostedLateKeepsItsDeadlinesPlace) {
+    SerialQueue queue("late");
+    queue.async([&] {
+        const Instant start = now();
+        blockFor(2s);
+        queue.async([&] { log.push_back("async@2"); });
+        blockFor(2s);
+        queue.asyncAt(start + 1s, [&] { log.push_back("at1"); });
+        queue.asyncAt(start + 3s, [&] { log.push_back("at3"); });
+        queue.asyncAt(start + 5s, [&] { log.push_back("at5"); });
+    });
+    runtime.advance(10s);
+    EXPECT_EQ(log, (std::vector<std::string>{"at1", "async@2", "at3", "at5"}));
+}
+
 TEST_F(DeterministicRuntimeTest, HeldQueueRunsNothingUntilReleased) {
     SerialQueue stuck("stuck");
     stuck.async([this] { log.push_back("stuck"); });

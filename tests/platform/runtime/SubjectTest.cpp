@@ -64,6 +64,25 @@ TEST(Subject, ValueSentByAReceiverIsDeliveredToAllAfterTheCurrentOne) {
     EXPECT_EQ(got, (std::vector<std::string>{"first 1", "second 1", "first 2", "second 2"}));
 }
 
+TEST(Subject, ValueSentBackThroughAnotherSubjectArrivesBeforeTheOuterSendReturns) {
+    Subject<int> ping;
+    Subject<int> pong;
+    std::vector<std::string> got;
+    auto first = ping.subscribe([&](int v) {
+        got.push_back("ping " + std::to_string(v));
+        if (v == 1) pong.send(10);
+    });
+    auto second = ping.subscribe([&](int v) { got.push_back("ping' " + std::to_string(v)); });
+    auto back = pong.subscribe([&](int v) {
+        got.push_back("pong " + std::to_string(v));
+        ping.send(v + 1);  // after ping's current value has reached every receiver
+        got.push_back("pong sent");
+    });
+    ping.send(1);
+    EXPECT_EQ(got, (std::vector<std::string>{"ping 1", "pong 10", "pong sent", "ping' 1", "ping 11",
+                                             "ping' 11"}));
+}
+
 TEST(Subject, DestroyedSubscriptionAndDestroyedSubjectEndDeliveryQuietly) {
     std::vector<int> got;
     Subscription kept;

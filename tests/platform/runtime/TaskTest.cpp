@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,17 +232,56 @@ TEST_F(ContinuationTest, ResumeInsideTheStartFunctionContinuesAtOnce) {
     EXPECT_EQ(value, 4);
 }
 
-TEST_F(ContinuationTest, DroppedContinuationDiscardsItsTaskAndSaysSo) {
-    auto owned = std::make_shared<int>(0);
-    std::weak_ptr<int> watch = owned;
+TEST_F(ContinuationTest, ContinuationDroppedWhileTheRuntimeRunsAbortsWithTheLabel) {
+    struct Case {
+        const char* name;
+        std::function<void(Continuation<void>)> start;
+    } cases[] = {
+        {"never kept", [](Continuation<void>) {}},
+        {"kept by a job that forgets it", [this](Continuation<void> c) { axQueue.async([c] {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                spawnFn([&c]() -> Task<void> {
+                    co_await withContinuation<void>("resetInFlight", c.start);
+                });
+                runtime.runUntilIdle();
+            },
+            "continuation 'resetInFlight' was dropped without being resumed");
+    }
+}
+
+// At the runtime's end the block that holds the continuation is dropped unrun (it would call
+// the platform after the test uninstalled its backends), the task is discarded with its frames
+// and the code after its await never runs; all of it quietly.
+TEST(ContinuationLifetime, EndOfTheRuntimeDiscardsTasksWaitingOnAContinuationQuietly) {
+    std::weak_ptr<int> waiting;
+    bool bodyRan = false;
+    bool continued = false;
     ::testing::internal::CaptureStderr();
-    spawnFn([owned = std::move(owned)]() -> Task<void> {
-        co_await withContinuation<void>("forgotten", [](Continuation<void>) {});
-    });
-    runtime.runUntilIdle();
+    {
+        DeterministicRuntime runtime;
+        SerialQueue axQueue("com.vexilo.axDiscovery");
+        runtime.hold(axQueue);  // the block is still queued when the runtime ends
+        auto owned = std::make_shared<int>(0);
+        waiting = owned;
+        spawnFn([owned = std::move(owned), axQueue, &bodyRan, &continued]() -> Task<void> {
+            co_await onQueue(axQueue, [&bodyRan]() -> std::optional<int> {
+                bodyRan = true;
+                return 1;
+            });
+            continued = true;
+        });
+        runtime.runUntilIdle();
+        EXPECT_FALSE(waiting.expired());
+    }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(watch.expired());
-    EXPECT_NE(said.find("continuation 'forgotten' was dropped"), std::string::npos) << said;
+    EXPECT_TRUE(waiting.expired());
+    EXPECT_FALSE(bodyRan);
+    EXPECT_FALSE(continued);
+    EXPECT_EQ(said, "");
 }
 
 TEST_F(ContinuationTest, SecondResumeAbortsWithTheLabel) {

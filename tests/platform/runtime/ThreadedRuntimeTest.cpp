@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -121,13 +122,19 @@ TEST_F(ThreadedRuntimeTest, DelayedJobsFromManyThreadsAllRunAndKeepDeadlineOrder
     constexpr int count = 40;
     Countdown finished(count + 8 * 200);
     std::vector<int> order;  // touched only on the serial queue
+    // Deadlines from one instant, and the queue busy until all are posted: the order asked for
+    // does not depend on how fast this loop runs, nor on which deadlines passed meanwhile.
+    const Instant base = now();
+    Countdown posted(1);
+    queue.async([&posted] { posted.wait(); });
     for (int i = 0; i < count; ++i) {
         // Scheduled latest-first: the queue must still run them earliest-first.
-        queue.asyncAfter(std::chrono::milliseconds(2 * (count - i)), [&, i] {
+        queue.asyncAt(base + std::chrono::milliseconds(2 * (count - i)), [&, i] {
             order.push_back(count - i);
             finished.done();
         });
     }
+    posted.done();
     {
         Threads threads;
         for (int t = 0; t < 8; ++t) {
@@ -142,6 +149,62 @@ TEST_F(ThreadedRuntimeTest, DelayedJobsFromManyThreadsAllRunAndKeepDeadlineOrder
     ASSERT_TRUE(finished.wait());
     ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) EXPECT_EQ(order[i], i + 1);
+}
+
+// Returns once the continuous clock has passed `instant`: a wait for an event, the clock's.
+void waitUntilPast(Instant instant) {
+    while (now() <= instant) std::this_thread::yield();
+}
+
+// A job whose deadline has passed when it is posted runs in its deadline's place, before an
+// async job posted before it; a job with an earlier deadline still waiting for the timer runs
+// before both.
+TEST_F(ThreadedRuntimeTest, ALaterDeadlineAlreadyPassedNeverOvertakesAnEarlierOneOnAQueue) {
+    struct Case {
+        const char* name;
+        Executor queue;
+    } cases[] = {
+        {"serial queue", SerialQueue("com.vexilo.order")},
+        {"main queue", mainQueue()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr int rounds = 100;
+        std::vector<std::vector<int>> orders(rounds);  // touched only on the queue
+        Countdown finished(rounds);
+        for (int round = 0; round < rounds; ++round) {
+            auto& order = orders[round];
+            // The queue is busy until the round is posted, so the order does not depend on how
+            // fast this thread posts.
+            auto posted = std::make_shared<Countdown>(1);
+            c.queue.async([posted] { posted->wait(); });
+            const Instant base = now();
+            c.queue.asyncAt(base + 200us, [&order] { order.push_back(1); });
+            waitUntilPast(base + 201us);
+            c.queue.async([&order] { order.push_back(3); });
+            c.queue.asyncAt(base + 201us, [&order] { order.push_back(2); });  // passed already
+            c.queue.async([&order, &finished] {
+                order.push_back(4);
+                finished.done();
+            });
+            posted->done();
+        }
+        ASSERT_TRUE(finished.wait());
+        int wrong = 0;
+        for (const auto& order : orders) wrong += order != std::vector<int>{1, 2, 3, 4};
+        EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds ran out of deadline order";
+    }
+}
+
+TEST_F(ThreadedRuntimeTest, DelayedJobsRunAfterTheLastHandleToTheirQueueIsGone) {
+    Countdown ran(2);
+    {
+        SerialQueue queue("com.vexilo.shortLived");
+        queue.asyncAfter(1ms, [&ran] { ran.done(); });
+        queue.asyncAfter(1h, [] {}).cancel();
+    }
+    SerialQueue("com.vexilo.temporary").asyncAfter(2ms, [&ran] { ran.done(); });
+    EXPECT_TRUE(ran.wait());
 }
 
 // `threads` outlives the task: the test joins them at its end.
@@ -280,12 +343,18 @@ TEST_F(ThreadedRuntimeTest, SubjectSurvivesConcurrentSendsAndSubscriptionChurn) 
     constexpr int senders = 4;
     constexpr int perSender = 2000;
     std::atomic<int> received{0};
-    std::atomic<int> inside{0};
-    std::atomic<int> overlaps{0};
-    auto counter = subject.subscribe([&](int) {
-        if (inside.fetch_add(1) != 0) ++overlaps;
+    // Per sender: how many of its values the steady subscriber has seen, and the last one. A
+    // sender's values reach it on the sender's thread, so each slot has one writer.
+    std::array<std::atomic<int>, senders> delivered{};
+    std::array<std::atomic<int>, senders> last{};
+    for (auto& value : last) value = -1;
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> undelivered{0};
+    auto counter = subject.subscribe([&](int v) {
+        const int sender = v / perSender;
+        if (last[sender].exchange(v % perSender) >= v % perSender) ++outOfOrder;
+        ++delivered[sender];
         ++received;
-        inside.fetch_sub(1);
     });
     std::atomic<bool> sending{true};
     {
@@ -318,14 +387,51 @@ TEST_F(ThreadedRuntimeTest, SubjectSurvivesConcurrentSendsAndSubscriptionChurn) 
             Threads send;
             for (int s = 0; s < senders; ++s) {
                 send.start([&, s] {
-                    for (int i = 0; i < perSender; ++i) subject.send(s * perSender + i);
+                    for (int i = 0; i < perSender; ++i) {
+                        subject.send(s * perSender + i);
+                        if (delivered[s].load() != i + 1) ++undelivered;
+                    }
                 });
             }
         }
         sending.store(false);
     }
     EXPECT_EQ(received.load(), senders * perSender) << "every send reaches a steady subscriber";
-    EXPECT_EQ(overlaps.load(), 0) << "a receiver is never called twice at the same time";
+    EXPECT_EQ(undelivered.load(), 0) << "a send returned before its value was delivered";
+    EXPECT_EQ(outOfOrder.load(), 0) << "one sender's values arrive in the order sent";
+}
+
+// A send that meets another thread's delivery still delivers on its own thread before it
+// returns, while the other delivery is held up inside a receiver.
+TEST_F(ThreadedRuntimeTest, SendDuringAnotherThreadsDeliveryDeliversBeforeItReturns) {
+    Subject<int> subject;
+    std::mutex mutex;
+    std::vector<std::pair<int, std::thread::id>> got;  // guarded by mutex
+    Countdown firstInside(1);
+    Countdown secondSent(1);
+    auto subscription = subject.subscribe([&](int v) {
+        {
+            std::lock_guard lock(mutex);
+            got.emplace_back(v, std::this_thread::get_id());
+        }
+        if (v == 1) {
+            firstInside.done();
+            secondSent.wait();  // bounded: a fault fails the test below rather than hanging
+        }
+    });
+    Threads threads;
+    threads.start([&] { subject.send(1); });
+    ASSERT_TRUE(firstInside.wait());
+    subject.send(2);
+    std::vector<std::pair<int, std::thread::id>> atReturn;
+    {
+        std::lock_guard lock(mutex);
+        atReturn = got;
+    }
+    secondSent.done();
+    ASSERT_EQ(atReturn.size(), 2u) << "send(2) returned before its value was delivered";
+    EXPECT_EQ(atReturn[1].first, 2);
+    EXPECT_EQ(atReturn[1].second, std::this_thread::get_id()) << "delivered on another thread";
 }
 
 TEST_F(ThreadedRuntimeTest, OnceRunsASingleSuccessfulAttemptAcrossThreads) {

@@ -1,11 +1,13 @@
 // The batch capture on real threads: its captures run at the same time, never more of them
-// than its limit. Each simulated capture takes its time on the real clock, so captures that
-// are in flight together really overlap inside the window server.
+// than its limit. Each simulated capture takes its time on the real clock, and where overlap is
+// allowed the first capture waits for a second, so captures in flight together really overlap
+// inside the window server, on a machine of any pace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/cg/WindowServerBackend.h"
@@ -46,21 +48,38 @@ class CaptureCounter final : public cg::WindowServerBackend {
     cf::ArrayRef hwCaptureWindowList(cg::CGSConnectionID connection,
                                      std::span<const cg::CGWindowID> windows,
                                      std::uint32_t options) override {
-        const int now = ++inFlight_;
-        int most = most_.load();
-        while (now > most && !most_.compare_exchange_weak(most, now)) {
+        {
+            std::unique_lock lock(mutex_);
+            most_ = std::max(most_, ++inFlight_);
+            met_.notify_all();
+            // Until two captures have met, one alone waits for a second (with a bound), so that
+            // allowed overlap shows however slowly the machine starts the captures.
+            if (awaitOverlap_) met_.wait_for(lock, 20s, [&] { return most_ >= 2; });
         }
         auto answer = inner_->hwCaptureWindowList(connection, windows, options);
+        std::lock_guard lock(mutex_);
         --inFlight_;
         return answer;
     }
 
-    int takeMost() { return most_.exchange(0); }
+    // Starts a batch: whether captures should wait for overlap, and the count from zero.
+    void startBatch(bool awaitOverlap) {
+        std::lock_guard lock(mutex_);
+        awaitOverlap_ = awaitOverlap;
+        most_ = 0;
+    }
+    int most() {
+        std::lock_guard lock(mutex_);
+        return most_;
+    }
 
   private:
     std::shared_ptr<cg::WindowServerBackend> inner_;
-    std::atomic<int> inFlight_{0};
-    std::atomic<int> most_{0};
+    std::mutex mutex_;
+    std::condition_variable met_;
+    int inFlight_ = 0;  // guarded by mutex_, like the two below
+    int most_ = 0;
+    bool awaitOverlap_ = false;
 };
 
 TEST(ScreenshotServiceThreads, BatchNeverHasMoreCapturesInFlightThanItsLimit) {
@@ -82,14 +101,15 @@ TEST(ScreenshotServiceThreads, BatchNeverHasMoreCapturesInFlightThanItsLimit) {
     } cases[] = {{4, 4}, {1, 1}, {0, 1}, {-1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE("limit " + std::to_string(c.limit));
+        counter->startBatch(c.allowed > 1);
         const auto batch =
             platform::runtime::spawn(vexilo::ScreenshotService{}.captureWindows(ids, c.limit));
         const auto images = batch.waitFor(60s);
         ASSERT_TRUE(images) << "the batch did not finish";
         EXPECT_EQ(images->size(), ids.size());
-        const int most = counter->takeMost();
+        const int most = counter->most();
         EXPECT_LE(most, c.allowed);
-        // Ten captures of 30 ms with four allowed: some of them overlap, or the test shows nothing.
+        // With four allowed, captures do overlap, or the test shows nothing.
         if (c.allowed > 1) {
             EXPECT_GE(most, 2);
         }

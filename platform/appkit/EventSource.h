@@ -1,0 +1,30 @@
+// The machine's side of the event monitors (NSEvent.h): where the simulated machine puts the
+// pointer, delivers an event to the global or the local monitors, and refuses global monitors.
+// A host calls these; the application never does.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/appkit/NSEvent.h"
+
+namespace platform::appkit::events {
+
+enum class Route {
+    global,  // an event sent to another application
+    local,   // an event sent to one of this application's windows
+};
+
+// Moves the pointer (screen coordinates, origin at the bottom left); any thread.
+void setMouseLocation(NSPoint location);
+// While false, addGlobalMonitorForEventsMatchingMask answers nothing. True at start.
+void setGlobalMonitorsAllowed(bool allowed);
+// Runs the monitors of `route` whose mask has the event's type, in the order they were
+// installed, on the calling thread (the main thread). A local monitor that consumes the event
+// ends its delivery. Answers the number of handlers that ran.
+std::size_t deliver(const NSEvent& event, Route route);
+// The monitors installed now on `route`.
+std::size_t installedMonitorCount(Route route);
+// Removes every monitor, puts the pointer at (0, 0) and allows global monitors again.
+void reset();
+
+}  // namespace platform::appkit::events

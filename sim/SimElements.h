@@ -1,0 +1,72 @@
+// Generic accessibility elements of the simulated machine: an element of any process with the
+// attributes a test or a simulated component gives it (a role, a frame that gives "AXPosition"
+// and "AXSize", anything else), and the hit test of AXUIElementCopyElementAtPosition over them
+// and the windows. The Stage Manager strip's tiles are such elements (SimStageManager.h).
+//
+// The hit test answers, at a point of the global top-left coordinates: the generic element whose
+// frame contains it, the latest made first; else the frontmost on-screen window whose frame
+// contains it (the window element); else nothing (kAXErrorNoValue). On an application element
+// it looks at that process's elements only. The process under the point answers like any call
+// (hung, slow, gone). Journals area "ax", call "AXUIElementCopyElementAtPosition", the pid of
+// the element found, name the point.
+//
+// Not simulated: the elements inside a window (its buttons are never the answer of a hit test),
+// element frames clipped by their parents, and an element's children or parent other than
+// what its attributes say.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ax/AXError.h"
+#include "platform/cf/Object.h"
+#include "platform/cg/CGGeometry.h"
+
+namespace sim {
+
+// What to make. `frame` (global, top-left) gives "AXPosition" and "AXSize" and is where the hit
+// test finds the element; `attributes` add to or replace those and "AXRole" (a null value is an
+// attribute that exists without a value).
+struct ElementSpec {
+    std::string role = "AXGroup";
+    std::optional<platform::cg::CGRect> frame{};
+    std::vector<std::pair<std::string, platform::cf::TypeRef>> attributes{};
+};
+
+struct ElementState {
+    pid_t pid = 0;
+    std::uint64_t objectID = 0;
+    std::optional<platform::cg::CGRect> frame;
+    std::map<std::string, platform::cf::TypeRef, std::less<>> attributes;
+    std::uint64_t order = 0;  // later elements lie above earlier ones
+};
+
+struct ElementsState {
+    std::map<std::pair<pid_t, std::uint64_t>, ElementState> elements;
+    std::uint64_t nextOrder = 1;
+};
+
+class World;
+
+// The World's side of generic elements; every function is called with the World's lock held.
+class SimElements {
+  public:
+    // Answers an attribute of the element (pid, objectID) of the running process `pid`.
+    static platform::ax::AXError read(World& world, pid_t pid, std::uint64_t objectID,
+                                      std::string_view attribute, platform::cf::TypeRef& value);
+    // Makes an element of the running process `pid`, or replaces the attributes of the one
+    // named by `objectID` (0: a new one); answers its object id (0 when the process is gone).
+    static std::uint64_t put(World& world, pid_t pid, std::uint64_t objectID,
+                             const ElementSpec& spec);
+    static void remove(World& world, pid_t pid, std::uint64_t objectID);
+};
+
+}  // namespace sim

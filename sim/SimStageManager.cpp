@@ -1,0 +1,202 @@
+#include "sim/SimStageManager.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/ax/AXConstants.h"
+#include "platform/cf/CF.h"
+#include "platform/cf/CFPreferences.h"
+#include "sim/World.h"
+
+namespace sim {
+
+namespace ax = platform::ax;
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+
+namespace {
+
+constexpr std::size_t kMaximumTiles = 6;
+constexpr double kTileWidth = 156, kTileHeight = 112, kEdgeInset = 16, kTopInset = 90,
+                 kTileStep = 136;
+constexpr const char* kGloballyEnabled = "GloballyEnabled";
+
+CGRect tileFrame(const CGRect& display, StripSide side, std::size_t index) {
+    const double x = side == StripSide::left ? cg::CGRectGetMinX(display) + kEdgeInset
+                                             : cg::CGRectGetMaxX(display) - kEdgeInset - kTileWidth;
+    const double y =
+        cg::CGRectGetMinY(display) + kTopInset + kTileStep * static_cast<double>(index);
+    return cg::CGRectMake(x, y, kTileWidth, kTileHeight);
+}
+
+}  // namespace
+
+void SimStageManager::refresh(World& world) {
+    StageManagerState& stage = world.stage_;
+    std::map<pid_t, std::pair<CGRect, std::vector<CGWindowID>>> groups;
+    const World::Process* manager = world.findProcess(stage.windowManager);
+    if (stage.enabled && manager && !world.displays_.empty()) {
+        const CGRect display = world.displays_.front().frame;
+        for (pid_t pid : world.launchOrder_) {
+            if (groups.size() == kMaximumTiles) break;
+            const World::Process* process = world.findProcess(pid);
+            if (!process || pid == stage.windowManager || world.frontmost_ == pid) continue;
+            if (process->state.policy != platform::appkit::NSApplicationActivationPolicyRegular) {
+                continue;
+            }
+            std::vector<CGWindowID> windows;
+            for (CGWindowID id : process->state.windows) {
+                const WindowState& w = world.windows_.at(id);
+                if (w.level == 0 && world.onScreenLocked(w)) windows.push_back(id);
+            }
+            if (windows.empty()) continue;
+            groups[pid] = {tileFrame(display, stage.side, groups.size()), std::move(windows)};
+        }
+    }
+    for (auto it = stage.tiles.begin(); it != stage.tiles.end();) {
+        if (groups.contains(it->first)) {
+            ++it;
+        } else {
+            SimElements::remove(world, stage.windowManager, it->second);
+            it = stage.tiles.erase(it);
+        }
+    }
+    for (auto& [pid, group] : groups) {
+        std::vector<cf::TypeRef> ids;
+        for (CGWindowID id : group.second) ids.push_back(cf::makeNumber(id));
+        ElementSpec spec{.role = std::string(ax::kAXButtonRole), .frame = group.first};
+        spec.attributes.emplace_back("AXWindowsIDs", cf::makeArray(std::move(ids)));
+        spec.attributes.emplace_back(std::string(ax::kAXTitleAttribute),
+                                     cf::makeString(world.findProcess(pid)->state.name));
+        const auto existing = stage.tiles.find(pid);
+        stage.tiles[pid] = SimElements::put(
+            world, stage.windowManager, existing == stage.tiles.end() ? 0 : existing->second, spec);
+    }
+}
+
+std::vector<StageTile> SimStageManager::tiles(const World& world) {
+    std::vector<StageTile> out;
+    for (const auto& [pid, objectID] : world.stage_.tiles) {
+        const ElementState& element =
+            world.elements_.elements.at({world.stage_.windowManager, objectID});
+        StageTile tile{pid,
+                       ax::AXUIElement::make(world.stage_.windowManager, objectID),
+                       element.frame.value_or(CGRect{}),
+                       {}};
+        for (CGWindowID id : world.findProcess(pid)->state.windows) {
+            const WindowState& w = world.windows_.at(id);
+            if (w.level == 0 && world.onScreenLocked(w)) tile.windows.push_back(id);
+        }
+        out.push_back(std::move(tile));
+    }
+    std::ranges::sort(out, {}, [](const StageTile& t) { return t.frame.origin.y; });
+    return out;
+}
+
+// The preferences backend.
+
+bool SimStageManager::synchronize(World& world, std::string_view applicationID) {
+    std::lock_guard lock(world.mutex_);
+    ++world.stage_.preferenceSynchronizations;
+    world.record(
+        {"cf", "CFPreferencesAppSynchronize", 0, "", std::nullopt, std::string(applicationID), 0});
+    return true;
+}
+
+cf::TypeRef SimStageManager::copyValue(World& world, std::string_view key,
+                                       std::string_view applicationID) {
+    std::lock_guard lock(world.mutex_);
+    ++world.stage_.preferenceReads;
+    world.record({"cf", "CFPreferencesCopyAppValue", 0, std::string(applicationID), std::nullopt,
+                  std::string(key), 0});
+    auto domain = world.stage_.preferences.find(applicationID);
+    if (domain == world.stage_.preferences.end()) return nullptr;
+    auto value = domain->second.find(key);
+    return value == domain->second.end() ? nullptr : value->second;
+}
+
+namespace {
+
+class SimPreferences final : public cf::PreferencesBackend {
+  public:
+    explicit SimPreferences(World& world) : world_(world) {}
+    bool synchronize(std::string_view applicationID) override {
+        return SimStageManager::synchronize(world_, applicationID);
+    }
+    cf::TypeRef copyValue(std::string_view key, std::string_view applicationID) override {
+        return SimStageManager::copyValue(world_, key, applicationID);
+    }
+
+  private:
+    World& world_;
+};
+
+}  // namespace
+
+std::shared_ptr<cf::PreferencesBackend> makePreferencesBackend(World& world) {
+    return std::make_shared<SimPreferences>(world);
+}
+
+// The World's verbs for it.
+
+void World::setStageManagerEnabled(bool enabled) {
+    if (enabled && !windowManager()) {
+        AppSpec manager;
+        manager.name = "WindowManager";
+        manager.bundleID = kWindowManagerBundleID;
+        manager.policy = platform::appkit::NSApplicationActivationPolicyProhibited;
+        const pid_t pid = launchApp(manager);
+        std::lock_guard lock(mutex_);
+        stage_.windowManager = pid;
+        stage_.tiles.clear();  // the tiles of a manager that quit went with it
+    }
+    std::lock_guard lock(mutex_);
+    stage_.enabled = enabled;
+    stage_.preferences[kWindowManagerBundleID][kGloballyEnabled] = cf::makeBoolean(enabled);
+    SimStageManager::refresh(*this);
+}
+
+bool World::stageManagerEnabled() const {
+    std::lock_guard lock(mutex_);
+    return stage_.enabled;
+}
+
+void World::setStageStripSide(StripSide side) {
+    std::lock_guard lock(mutex_);
+    stage_.side = side;
+    SimStageManager::refresh(*this);
+}
+
+std::vector<StageTile> World::stageTiles() {
+    std::lock_guard lock(mutex_);
+    SimStageManager::refresh(*this);
+    return SimStageManager::tiles(*this);
+}
+
+std::optional<pid_t> World::windowManager() const {
+    std::lock_guard lock(mutex_);
+    if (stage_.windowManager == 0 || !findProcess(stage_.windowManager)) return std::nullopt;
+    return stage_.windowManager;
+}
+
+void World::setPreference(std::string_view domain, std::string_view key, cf::TypeRef value) {
+    std::lock_guard lock(mutex_);
+    auto& values = stage_.preferences[std::string(domain)];
+    if (value) {
+        values[std::string(key)] = std::move(value);
+    } else {
+        values.erase(std::string(key));
+    }
+}
+
+int World::preferenceReads() const {
+    std::lock_guard lock(mutex_);
+    return stage_.preferenceReads;
+}
+
+int World::preferenceSynchronizations() const {
+    std::lock_guard lock(mutex_);
+    return stage_.preferenceSynchronizations;
+}
+
+}  // namespace sim
