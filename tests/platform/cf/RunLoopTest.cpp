@@ -102,6 +102,8 @@ TEST_F(RunLoopTest, BeforeWaitingObserversRunOncePerBusyToIdleChangeInOrder) {
     busy();
     runtime.runUntilIdle();
     EXPECT_EQ(ran, (std::vector<std::string>{"job", "early"}));
+    // The loop is the process's: leave no observer of this fixture in it.
+    for (const auto& o : {late, early, once, defaultOnly}) cf::CFRunLoopObserverInvalidate(o);
 }
 
 TEST_F(RunLoopTest, TimersFireInTheirModeAndCollapseMissedFires) {
