@@ -17,6 +17,7 @@
 #include "demo/DiscoveryReport.h"
 #include "demo/HoverDemo.h"
 #include "demo/LibraryReport.h"
+#include "demo/LiveScript.h"
 #include "demo/Snapshots.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
@@ -134,6 +135,10 @@ int main(int argc, char** argv) {
     report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
                                                             "deterministic scheduler only\n")
                                               : demo::hoverDemo(**world));
+    // Last, as it quits and hides applications: the watchers follow a script of desktop changes.
+    report->text += "\n" + (options->realtime ? std::string("Live desktop: shown on the "
+                                                            "deterministic scheduler only\n")
+                                              : demo::runLiveDesktop(**world));
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {
