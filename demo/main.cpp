@@ -30,6 +30,7 @@ struct Options {
 };
 
 constexpr int kUsageError = 2;
+constexpr auto kRealtimeBound = std::chrono::minutes(4);
 
 std::optional<Options> parseArguments(int argc, char** argv) {
     Options options;
@@ -63,7 +64,9 @@ demo::LibraryReport runDeterministic() {
 std::optional<demo::LibraryReport> runRealtime() {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
-    return report.waitFor(std::chrono::seconds(60));
+    // A bound that catches a hang, not a measure of the machine: under ThreadSanitizer on two busy
+    // cores the whole run takes over a minute.
+    return report.waitFor(kRealtimeBound);
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -107,7 +110,7 @@ int main(int argc, char** argv) {
     std::optional<demo::LibraryReport> report =
         options->realtime ? runRealtime() : runDeterministic();
     if (!report) {
-        std::cerr << "vistrel_demo: the library did not finish within a minute\n";
+        std::cerr << "vistrel_demo: the library did not finish within four minutes\n";
         return 1;
     }
     const auto images = options->out / "windows";
