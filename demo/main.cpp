@@ -33,6 +33,7 @@ struct Options {
 };
 
 constexpr int kUsageError = 2;
+constexpr auto kRealtimeBound = std::chrono::minutes(4);
 
 std::optional<Options> parseArguments(int argc, char** argv) {
     Options options;
@@ -74,7 +75,9 @@ std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
 std::optional<demo::LibraryReport> runRealtime() {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
-    return report.waitFor(std::chrono::seconds(60));
+    // A bound that catches a hang, not a measure of the machine: under ThreadSanitizer on two busy
+    // cores the whole run takes over a minute.
+    return report.waitFor(kRealtimeBound);
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
         options->realtime ? runRealtime() : runDeterministic(**world, options->out);
     if (!report) {
         std::cerr << (options->realtime
-                          ? "vistrel_demo: the library did not finish within a minute\n"
+                          ? "vistrel_demo: the library did not finish within four minutes\n"
                           : "vistrel_demo: cannot write the snapshots\n");
         return 1;
     }

@@ -27,7 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto bound = std::chrono::seconds(20);
+// Long enough for two busy cores under ThreadSanitizer (a test with 200 threads took 13 s at a
+// load of 25): the bound catches a hang, it does not time the machine.
+constexpr auto bound = std::chrono::seconds(120);
 
 class Countdown {
   public:
