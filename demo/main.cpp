@@ -15,6 +15,7 @@
 
 #include "demo/DiscoveryReport.h"
 #include "demo/LibraryReport.h"
+#include "demo/TrackerReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -46,22 +47,28 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     return options;
 }
 
-// What the library sees of the desktop, then discovery and the window operations.
-platform::runtime::Task<demo::LibraryReport> wholeDemo() {
+// What the library sees of the desktop, then discovery and the window operations, then the
+// tracker following a script of desktop changes.
+platform::runtime::Task<demo::LibraryReport> wholeDemo(sim::World* world,
+                                                       platform::runtime::Duration machineSleep) {
     auto report = co_await demo::libraryReport();
     auto discovery = co_await demo::discoveryReport();
     report.text += "\n" + discovery;
+    auto tracking = co_await demo::trackerReport(*world, machineSleep);
+    report.text += "\n" + tracking;
     co_return report;
 }
 
-demo::LibraryReport runDeterministic() {
+demo::LibraryReport runDeterministic(sim::World* world) {
     platform::runtime::DeterministicRuntime runtime;
-    return runtime.runBlocking([] { return wholeDemo(); });
+    return runtime.runBlocking([world] { return wholeDemo(world, std::chrono::minutes(40)); });
 }
 
-std::optional<demo::LibraryReport> runRealtime() {
+std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     platform::runtime::ThreadedRuntime runtime;
-    auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
+    // The simulated sleep takes real time here.
+    auto report =
+        platform::runtime::spawnFn([world] { return wholeDemo(world, std::chrono::seconds(2)); });
     return report.waitFor(std::chrono::seconds(60));
 }
 
@@ -104,7 +111,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic();
+        options->realtime ? runRealtime(world->get()) : runDeterministic(world->get());
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;
