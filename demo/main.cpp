@@ -15,6 +15,7 @@
 
 #include "demo/DiscoveryReport.h"
 #include "demo/LibraryReport.h"
+#include "demo/LiveScript.h"
 #include "demo/TrackerReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
@@ -47,29 +48,47 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     return options;
 }
 
-// What the library sees of the desktop, then discovery and the window operations, then the
-// tracker following a script of desktop changes.
-platform::runtime::Task<demo::LibraryReport> wholeDemo(sim::World* world,
-                                                       platform::runtime::Duration machineSleep) {
+// What the library sees of the desktop, then discovery and the window operations.
+platform::runtime::Task<demo::LibraryReport> wholeDemo() {
     auto report = co_await demo::libraryReport();
     auto discovery = co_await demo::discoveryReport();
     report.text += "\n" + discovery;
-    auto tracking = co_await demo::trackerReport(*world, machineSleep);
-    report.text += "\n" + tracking;
     co_return report;
 }
 
-demo::LibraryReport runDeterministic(sim::World* world) {
+// Then the live part: the watchers follow a script of desktop changes in virtual time, and the
+// tracker follows another, with a machine sleep and a destroy burst.
+demo::LibraryReport runDeterministic(sim::World& world) {
     platform::runtime::DeterministicRuntime runtime;
-    return runtime.runBlocking([world] { return wholeDemo(world, std::chrono::minutes(40)); });
+    auto report = runtime.runBlocking([] { return wholeDemo(); });
+    report.text +=
+        "
+        " + demo::runLiveDesktop(world, runtime);
+        report.text +=
+        "
+        " + runtime.runBlocking([&world] {
+        return demo::trackerReport(world, std::chrono::minutes(40));
+});
+return report;
 }
 
 std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     platform::runtime::ThreadedRuntime runtime;
-    // The simulated sleep takes real time here.
-    auto report =
-        platform::runtime::spawnFn([world] { return wholeDemo(world, std::chrono::seconds(2)); });
-    return report.waitFor(std::chrono::seconds(60));
+    auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
+    auto done = report.waitFor(std::chrono::seconds(60));
+    if (!done) return done;
+    done->text += "
+        Live desktop : shown on the deterministic scheduler(without-- realtime) ";
+                       // The simulated sleep takes real time here.
+                       auto tracking = platform::runtime::spawnFn([world] {
+                           return demo::trackerReport(*world, std::chrono::seconds(2));
+                       });
+    auto tracked = tracking.waitFor(std::chrono::seconds(60));
+    if (!tracked) return std::nullopt;
+    done->text +=
+        "
+        " + *tracked;
+        return done;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -111,7 +130,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime(world->get()) : runDeterministic(world->get());
+        options->realtime ? runRealtime(world->get()) : runDeterministic(**world);
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;
