@@ -159,12 +159,12 @@ Task<std::string> trackerReport(sim::World& world, rt::Duration machineSleep) {
     co_await rt::sleep(2s);
     log->note("start-up scan done");
 
-    const auto mail = pidOf("com.vistrel.demo.mail");
     const auto notes = pidOf("com.vistrel.demo.notes");
-    if (!mail || !notes) co_return "Tracker: the scenario lacks Mail or Notes\n";
+    const auto terminal = pidOf("com.vistrel.demo.terminal");
+    if (!notes || !terminal) co_return "Tracker: the scenario lacks Notes or Terminal\n";
 
-    log->note("Mail opens \"Draft to Ana\"");
-    const auto draft = machine->openWindow(*mail, {.title = "Draft to Ana"});
+    log->note("Notes opens \"Draft to Ana\"");
+    const auto draft = machine->openWindow(*notes, {.title = "Draft to Ana"});
     co_await rt::sleep(500ms);
     log->note("it is moved, then retitled");
     machine->moveWindow(draft, {420, 180});
@@ -174,10 +174,10 @@ Task<std::string> trackerReport(sim::World& world, rt::Duration machineSleep) {
     log->note("it is minimised");
     machine->minimize(draft);
     co_await rt::sleep(500ms);
-    log->note("Notes is hidden, then shown");
-    machine->hide(*notes);
+    log->note("Terminal is hidden, then shown");
+    machine->hide(*terminal);
     co_await rt::sleep(500ms);
-    machine->unhide(*notes);
+    machine->unhide(*terminal);
     co_await rt::sleep(500ms);
     log->note("Calendar launches with five windows");
     const pid_t calendar =

@@ -61,15 +61,11 @@ platform::runtime::Task<demo::LibraryReport> wholeDemo() {
 demo::LibraryReport runDeterministic(sim::World& world) {
     platform::runtime::DeterministicRuntime runtime;
     auto report = runtime.runBlocking([] { return wholeDemo(); });
-    report.text +=
-        "
-        " + demo::runLiveDesktop(world, runtime);
-        report.text +=
-        "
-        " + runtime.runBlocking([&world] {
+    report.text += "\n" + demo::runLiveDesktop(world, runtime);
+    report.text += "\n" + runtime.runBlocking([&world] {
         return demo::trackerReport(world, std::chrono::minutes(40));
-});
-return report;
+    });
+    return report;
 }
 
 std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
@@ -77,18 +73,14 @@ std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
     auto done = report.waitFor(std::chrono::seconds(60));
     if (!done) return done;
-    done->text += "
-        Live desktop : shown on the deterministic scheduler(without-- realtime) ";
-                       // The simulated sleep takes real time here.
-                       auto tracking = platform::runtime::spawnFn([world] {
-                           return demo::trackerReport(*world, std::chrono::seconds(2));
-                       });
+    done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    // The simulated sleep takes real time here.
+    auto tracking = platform::runtime::spawnFn(
+        [world] { return demo::trackerReport(*world, std::chrono::seconds(2)); });
     auto tracked = tracking.waitFor(std::chrono::seconds(60));
     if (!tracked) return std::nullopt;
-    done->text +=
-        "
-        " + *tracked;
-        return done;
+    done->text += "\n" + *tracked;
+    return done;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {

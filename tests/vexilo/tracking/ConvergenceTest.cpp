@@ -142,42 +142,6 @@ class ConvergenceRun {
     const std::vector<std::string>& script() const { return script_; }
 
   private:
-    // A window closed while its application was hidden or it was minimised — or while the
-    // store may still have believed so, or came to believe so before the destroy check ran —
-    // may stay in the store: the check stops for a hidden application and keeps minimised
-    // records without asking.
-    bool excused(CGWindowID id) const {
-        const auto near = [](const std::vector<rt::Instant>& changes, rt::Instant at) {
-            return std::ranges::any_of(changes,
-                                       [at](rt::Instant t) { return t > at - 1s && t < at + 1s; });
-        };
-        for (const auto& c : closures_) {
-            if (c.id != id) continue;
-            if (c.hiddenOrMinimised) return true;
-            if (auto h = hideChanges_.find(c.pid);
-                h != hideChanges_.end() && near(h->second, c.at)) {
-                return true;
-            }
-            if (auto m = minimiseChanges_.find(id);
-                m != minimiseChanges_.end() && near(m->second, c.at)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // A wake discards the destroy checks still waiting, and the check after the wake's scan may
-    // come before or after it.
-    bool closedNearSleep(CGWindowID id) const {
-        for (const auto& c : closures_) {
-            if (c.id != id) continue;
-            for (const auto& [before, after] : sleeps_) {
-                if (c.at > before - 2s && c.at < after + 20s) return true;
-            }
-        }
-        return false;
-    }
-
-  private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     template <class T>
     const T& any(const std::vector<T>& items) {
@@ -342,6 +306,41 @@ class ConvergenceRun {
         }
     }
 
+    // A window closed while its application was hidden or it was minimised — or while the
+    // store may still have believed so, or came to believe so before the destroy check ran —
+    // may stay in the store: the check stops for a hidden application and keeps minimised
+    // records without asking.
+    bool excused(CGWindowID id) const {
+        const auto near = [](const std::vector<rt::Instant>& changes, rt::Instant at) {
+            return std::ranges::any_of(changes,
+                                       [at](rt::Instant t) { return t > at - 1s && t < at + 1s; });
+        };
+        for (const auto& c : closures_) {
+            if (c.id != id) continue;
+            if (c.hiddenOrMinimised) return true;
+            if (auto h = hideChanges_.find(c.pid);
+                h != hideChanges_.end() && near(h->second, c.at)) {
+                return true;
+            }
+            if (auto m = minimiseChanges_.find(id);
+                m != minimiseChanges_.end() && near(m->second, c.at)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A wake discards the destroy checks still waiting, and the check after the wake's scan may
+    // come before or after it.
+    bool closedNearSleep(CGWindowID id) const {
+        for (const auto& c : closures_) {
+            if (c.id != id) continue;
+            for (const auto& [before, after] : sleeps_) {
+                if (c.at > before - 2s && c.at < after + 20s) return true;
+            }
+        }
+        return false;
+    }
+
     std::uint64_t seed_;
     std::mt19937 random_;
     rt::DeterministicRuntime runtime_;
@@ -368,7 +367,7 @@ class ConvergenceRun {
 };
 
 // Seeds run in blocks, one block per test process.
-constexpr int kSeedsPerBlock = 25;
+constexpr int kSeedsPerBlock = 20;
 
 class ConvergenceTest : public ::testing::TestWithParam<int> {};
 
@@ -387,7 +386,7 @@ TEST_P(ConvergenceTest, TheStoreConvergesToWhatAFreshDiscoveryFinds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceTest, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Seeds, ConvergenceTest, ::testing::Range(0, 10));
 
 // Replays one seed: VISTREL_CONVERGENCE_SEED=n.
 TEST(ConvergenceReplay, TheSeedFromTheEnvironmentConverges) {
