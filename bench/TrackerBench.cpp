@@ -3,9 +3,11 @@
 //   it leads to — the announcement, the watcher's coalescing, the router's geometry reads, the
 //   debounce and the store edit; the 300 ms of waiting are virtual and cost nothing.
 // - BM_QuietDesktop: 50 applications with 10 windows each, after the start-up scan; one virtual
-//   minute of a desktop where nothing happens. Counters: jobs run and jobs left queued per
-//   minute. An idle tracker does no work, so both should be 0 beyond the process watcher's
-//   before-waiting ticks (which run only when the main queue had work).
+//   minute of a desktop where nothing happens. Counters: the scheduler's checks per minute
+//   (two per run are its own, at the start and the end; each job run adds one) and the jobs
+//   left queued (armed timers included). An idle tracker does no work: 2 checks and nothing
+//   queued, beyond the process watcher's before-waiting ticks (which run only after the main
+//   queue had work).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -71,19 +73,19 @@ BENCHMARK(BM_MoveToWindowChanged)->Unit(benchmark::kMicrosecond);
 
 void BM_QuietDesktop(benchmark::State& state) {
     TrackedDesktop desktop(50, 10);
-    std::size_t jobs = 0;
+    std::size_t checks = 0;
     std::size_t minutes = 0;
     for (auto _ : state) {
         (void)desktop.runtime.runUntil(
             [&] {
-                ++jobs;
+                ++checks;
                 return false;
             },
             1min);
         ++minutes;
     }
-    state.counters["jobs_per_minute"] =
-        static_cast<double>(jobs) / static_cast<double>(minutes ? minutes : 1);
+    state.counters["checks_per_minute"] =
+        static_cast<double>(checks) / static_cast<double>(minutes ? minutes : 1);
     state.counters["queued_jobs"] = static_cast<double>(desktop.runtime.queuedJobs());
 }
 BENCHMARK(BM_QuietDesktop)->Unit(benchmark::kMicrosecond)->Iterations(20);
