@@ -72,13 +72,34 @@ std::optional<Json> encodeValue(const cf::TypeRef& value) {
         return Json::object({{"$dictionary", std::move(out)}});
     }
     if (auto data = cf::cast<cf::Data>(value)) {
-        return Json::object({{"$data", Json::binary_t(std::vector<std::uint8_t>(
-                                           data->bytes().begin(), data->bytes().end()))}});
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        for (std::uint8_t byte : data->bytes()) {
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 0xf];
+        }
+        return Json::object({{"$data", hex}});
     }
     return std::nullopt;
 }
 
 cf::TypeRef decodeValue(const Json& json);
+
+cf::TypeRef decodeHex(const std::string& hex) {
+    if (hex.size() % 2 != 0) return nullptr;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]), low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return nullptr;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return cf::makeData(std::move(bytes));
+}
 
 cf::TypeRef decodeTagged(const Json& json) {
     if (json.size() != 1) return nullptr;
@@ -101,7 +122,7 @@ cf::TypeRef decodeTagged(const Json& json) {
         }
         return cf::makeDictionary(std::move(entries));
     }
-    if (tag == "$data" && body.is_binary()) return cf::makeData(std::vector(body.get_binary()));
+    if (tag == "$data" && body.is_string()) return decodeHex(body.get<std::string>());
     return nullptr;
 }
 
