@@ -267,6 +267,9 @@ public:
     void overrideAttribute(const AXUIElementRef& element, std::string_view name,
                            platform::cf::TypeRef value);
     void failAttribute(const AXUIElementRef& element, std::string_view name, AXError error);
+    // Only sets of the attribute answer this error; reads answer as before. Cleared with
+    // clearOverride(element, "set " + name).
+    void failAttributeWrite(const AXUIElementRef& element, std::string_view name, AXError error);
     void clearOverride(const AXUIElementRef& element, std::string_view name);
 
     // Reading the World.

@@ -11,6 +11,7 @@
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/Task.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/JournalLines.h"
 #include "vexilo/discovery/CapturedWindow.h"
 
 namespace testsupport {
@@ -42,21 +43,7 @@ class StageFixture : public DesktopFixture {
         return *handle.result();
     }
 
-    // The journal as "area call [element] [name]" lines, without the workspace's look-ups of a
-    // process and the framework loader's calls.
-    std::vector<std::string> calls() const {
-        std::vector<std::string> out;
-        for (const auto& e : world.journal()) {
-            if (e.call == "NSRunningApplication" || e.call == "dlopen" || e.call == "dlsym") {
-                continue;
-            }
-            std::string line = e.area + " " + e.call;
-            if (!e.element.empty()) line += " " + e.element;
-            if (!e.name.empty()) line += " " + e.name;
-            out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> calls() const { return journalLines(world); }
 
     // How many journal entries have this call.
     int count(std::string_view call) const {
