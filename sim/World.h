@@ -10,11 +10,10 @@
 // window-list options relative to a window (answered as without them), desktop elements,
 // the Dock, menus and menu bars, captures refused without the Screen Recording
 // grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
-// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without effect;
-// the front-process call makes the process frontmost),
-// notification delivery to observers (registrations are kept), activation
-// side effects (launching does not activate; activate() only moves the frontmost mark), an
-// application declining to quit (terminate ends it at once), process
+// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without
+// effect; the front-process call makes the process frontmost), notification delivery to observers
+// (registrations are kept), activation side effects (launching does not activate; activate() only
+// moves the frontmost mark), an application declining to quit (terminate ends it at once), process
 // ids being reused (ids are handed out once), and answers changing during a call: a call that
 // costs time answers from the state at its start.
 //
@@ -44,16 +43,16 @@
 #include "platform/ax/AXUIElement.h"
 #include "platform/ax/AXValue.h"
 #include "platform/cf/Object.h"
-#include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGError.h"
+#include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
 #include "sim/SimDisplays.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
 #include "sim/SimLoginItems.h"
-#include "sim/SimStageManager.h"
 #include "sim/SimScreenCapture.h"
+#include "sim/SimStageManager.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
@@ -205,7 +204,7 @@ class SimPermissions;
 
 // Installs a World's backends for the process while it lives.
 class InstallGuard {
-public:
+  public:
     InstallGuard() = default;
     explicit InstallGuard(World& world);
     InstallGuard(InstallGuard&& other) noexcept;
@@ -213,13 +212,13 @@ public:
     ~InstallGuard();
     void uninstall();
 
-private:
+  private:
     World* world_ = nullptr;
     std::weak_ptr<void> alive_;  // expires with the World, so a guard that outlives it is inert
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -381,7 +380,7 @@ public:
     void clearJournal();
     void setJournalEnabled(bool enabled);
 
-private:
+  private:
     friend class SimAccessibility;
     friend class SimWorkspace;
     friend class SimWindowServer;

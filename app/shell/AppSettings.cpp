@@ -79,9 +79,7 @@ void AppSettings::setAnimationEnabled(bool value) {
     writeBool(Keys::animationEnabled, value, Property::animationEnabled);
 }
 
-bool AppSettings::showFullSizePreview() const {
-    return readBool(Keys::showFullSizePreview, false);
-}
+bool AppSettings::showFullSizePreview() const { return readBool(Keys::showFullSizePreview, false); }
 void AppSettings::setShowFullSizePreview(bool value) {
     writeBool(Keys::showFullSizePreview, value, Property::showFullSizePreview);
 }
@@ -91,9 +89,7 @@ void AppSettings::setFullSizeDelay(double seconds) {
     writeDouble(Keys::fullSizeDelay, seconds, Property::fullSizeDelay);
 }
 
-double AppSettings::previewVerticalGap() const {
-    return readDouble(Keys::previewVerticalGap, 12);
-}
+double AppSettings::previewVerticalGap() const { return readDouble(Keys::previewVerticalGap, 12); }
 void AppSettings::setPreviewVerticalGap(double points) {
     writeDouble(Keys::previewVerticalGap, points, Property::previewVerticalGap);
 }

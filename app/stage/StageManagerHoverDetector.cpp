@@ -19,13 +19,13 @@ constexpr std::string_view kWindowsIDsAttribute = "AXWindowsIDs";
 }  // namespace
 
 std::optional<StageManagerHoverDetector::Group> StageManagerHoverDetector::groupAtPoint(double x,
-                                                                                       double y) {
+                                                                                        double y) {
     // The platform takes 32-bit coordinates; the narrowing clamps instead of overflowing.
     const float fx = cf::detail::clampFromDouble<float>(x);
     const float fy = cf::detail::clampFromDouble<float>(y);
     ax::AXUIElementRef element;
-    if (ax::AXUIElementCopyElementAtPosition(ax::AXUIElementCreateSystemWide(), fx, fy,
-                                             &element) != ax::kAXErrorSuccess ||
+    if (ax::AXUIElementCopyElementAtPosition(ax::AXUIElementCreateSystemWide(), fx, fy, &element) !=
+            ax::kAXErrorSuccess ||
         !element) {
         return std::nullopt;
     }
@@ -39,7 +39,8 @@ std::optional<StageManagerHoverDetector::Group> StageManagerHoverDetector::group
 
     pid_t pid = 0;
     if (ax::AXUIElementGetPid(element, &pid) != ax::kAXErrorSuccess) return std::nullopt;
-    auto application = platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
+    auto application =
+        platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
     if (!application || application->bundleIdentifier() != kWindowManagerBundleID) {
         return std::nullopt;
     }

@@ -106,11 +106,12 @@ void StageMouseMonitor::handleHoveredGroup(const Group& group) {
     lastHoveredStageKey_ = std::move(key);
     // Read at this moment, bypassing the model: an absent key reads 0.
     const double delay = settings_.defaults().doubleForKey(AppSettings::Keys::hoverDelay);
-    hoverTimer_ = NSTimer::scheduledTimerWithTimeInterval(
-        hoverInterval(delay), [weak = weakSelf_, group](NSTimer&) {
-            auto self = weak.lock();
-            if (self && self->onStageGroupHovered) self->onStageGroupHovered(group);
-        });
+    hoverTimer_ = NSTimer::scheduledTimerWithTimeInterval(hoverInterval(delay),
+                                                          [weak = weakSelf_, group](NSTimer&) {
+                                                              auto self = weak.lock();
+                                                              if (self && self->onStageGroupHovered)
+                                                                  self->onStageGroupHovered(group);
+                                                          });
 }
 
 void StageMouseMonitor::scheduleHoverEnd() {

@@ -104,7 +104,7 @@ class StageMouseMonitor : public std::enable_shared_from_this<StageMouseMonitor>
     std::optional<std::string> lastHoveredStageKey_;
     bool isHoveringPanel_ = false;
     const std::shared_ptr<StageGroupHoverWatcher> stageWatcher_;
-    std::weak_ptr<StageMouseMonitor> weakSelf_;            // set by create
+    std::weak_ptr<StageMouseMonitor> weakSelf_;             // set by create
     StageGroupHoverWatcher::Completion watcherCompletion_;  // handleHoveredGroup, held weakly
 };
 

@@ -103,7 +103,9 @@ cf::TypeRef decodeHex(const std::string& hex) {
 
 cf::TypeRef decodeTagged(const Json& json) {
     if (json.size() != 1) return nullptr;
-    const auto& [tag, body] = *json.items().begin();
+    const auto first = json.begin();
+    const std::string& tag = first.key();
+    const Json& body = first.value();
     if (tag == "$double") {
         if (body.is_number()) return cf::makeNumber(body.get<double>());
         if (!body.is_string()) return nullptr;
@@ -293,8 +295,8 @@ std::optional<std::string> NSUserDefaults::stringForKey(std::string_view key) co
 
 void NSUserDefaults::setObject(std::string_view key, cf::TypeRef value) {
     if (value && !encodeValue(value)) {
-        warn("A value that the user defaults cannot store was not written for " +
-             std::string(key) + ".");
+        warn("A value that the user defaults cannot store was not written for " + std::string(key) +
+             ".");
         return;
     }
     std::lock_guard lock(mutex_);

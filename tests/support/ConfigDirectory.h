@@ -13,7 +13,7 @@
 namespace testsupport {
 
 class ConfigDirectory {
-public:
+  public:
     ConfigDirectory() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vistrel-config-XXXXXX").string();
@@ -38,7 +38,7 @@ public:
     // Where the standard user defaults live inside it.
     std::filesystem::path defaultsFile() const { return path_ / "vistrel2" / "defaults.json"; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::optional<std::string> previous_;
 };

@@ -1,10 +1,9 @@
-#include "app/shell/AppSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "app/shell/AppSettings.h"
 #include "platform/cf/CF.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
@@ -21,7 +20,7 @@ using vistrel::WindowControlButtonStyle;
 using Keys = AppSettings::Keys;
 
 class AppSettingsTest : public ::testing::Test {
-protected:
+  protected:
     std::string raw(std::string_view key) const {
         return cf::CFCopyDescription(defaults.objectForKey(key));
     }
@@ -113,7 +112,8 @@ TEST_F(AppSettingsTest, EnumerationsParseTheirRawStringsExactly) {
               WindowControlButtonStyle::trafficLight);
     EXPECT_EQ(AppSettings::controlButtonStyleFromRaw("trafficlight"), std::nullopt);
     std::string themes, styles;
-    for (auto theme : AppSettings::allPanelThemes) themes += std::string(AppSettings::rawValue(theme)) + " ";
+    for (auto theme : AppSettings::allPanelThemes)
+        themes += std::string(AppSettings::rawValue(theme)) + " ";
     for (auto style : AppSettings::allControlButtonStyles) {
         styles += std::string(AppSettings::rawValue(style)) + " ";
     }
@@ -137,12 +137,30 @@ TEST_F(AppSettingsTest, WritingLaunchAtLoginAppliesIt) {
     };
     const Case cases[] = {
         {"registration succeeds", {}, {}, true, true, {}, {"register"}, true},
-        {"registration fails", denied, {}, true, false, "Operation not permitted",
-         {"register", "unregister"}, false},
-        {"registration and the unregistration after it fail", denied, missing, true, false,
-         "Operation not permitted", {"register", "unregister"}, false},
+        {"registration fails",
+         denied,
+         {},
+         true,
+         false,
+         "Operation not permitted",
+         {"register", "unregister"},
+         false},
+        {"registration and the unregistration after it fail",
+         denied,
+         missing,
+         true,
+         false,
+         "Operation not permitted",
+         {"register", "unregister"},
+         false},
         {"writing false unregisters", {}, {}, false, false, {}, {"unregister"}, false},
-        {"a failed unregistration is ignored", {}, missing, false, false, {}, {"unregister"},
+        {"a failed unregistration is ignored",
+         {},
+         missing,
+         false,
+         false,
+         {},
+         {"unregister"},
          false},
     };
     for (const Case& c : cases) {

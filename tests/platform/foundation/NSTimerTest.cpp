@@ -1,11 +1,10 @@
-#include "platform/foundation/NSTimer.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
 
+#include "platform/foundation/NSTimer.h"
 #include "platform/runtime/DeterministicRuntime.h"
 
 namespace {
@@ -15,7 +14,7 @@ using platform::foundation::NSTimer;
 using platform::runtime::Duration;
 
 class NSTimerTest : public ::testing::Test {
-protected:
+  protected:
     platform::runtime::DeterministicRuntime runtime;
     int fired = 0;
     std::function<void(NSTimer&)> count = [this](NSTimer& timer) {

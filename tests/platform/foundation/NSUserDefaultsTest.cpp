@@ -1,5 +1,3 @@
-#include "platform/foundation/NSUserDefaults.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "platform/os/OSLog.h"
 #include "tests/support/ConfigDirectory.h"
 
@@ -30,7 +29,7 @@ void writeFile(const fs::path& path, const std::string& text) {
 }
 
 class NSUserDefaultsTest : public ::testing::Test {
-protected:
+  protected:
     NSUserDefaultsTest() { platform::os::installLogSink(log); }
     ~NSUserDefaultsTest() override { platform::os::installLogSink(nullptr); }
 
@@ -103,8 +102,8 @@ TEST_F(NSUserDefaultsTest, AValueItCannotStoreIsRefusedAndChangesNothing) {
     NSUserDefaults defaults(file);
     defaults.setDouble("delay", 0.4);
     const platform::cg::CGPoint point{1, 2};
-    defaults.setObject("delay", platform::ax::AXValueCreate(platform::ax::kAXValueCGPointType,
-                                                            &point));
+    defaults.setObject("delay",
+                       platform::ax::AXValueCreate(platform::ax::kAXValueCGPointType, &point));
     EXPECT_EQ(defaults.doubleForKey("delay"), 0.4);
     EXPECT_EQ(NSUserDefaults(file).doubleForKey("delay"), 0.4);
     EXPECT_EQ(warnings(), 1u);
