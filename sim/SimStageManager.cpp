@@ -148,6 +148,7 @@ void World::setStageManagerEnabled(bool enabled) {
         const pid_t pid = launchApp(manager);
         std::lock_guard lock(mutex_);
         stage_.windowManager = pid;
+        stage_.tiles.clear();  // the tiles of a manager that quit went with it
     }
     std::lock_guard lock(mutex_);
     stage_.enabled = enabled;

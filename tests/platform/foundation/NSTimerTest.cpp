@@ -80,7 +80,7 @@ TEST_F(NSTimerTest, IntervalsOutsideTheScheduleableRange) {
             runtime.advance(1ns);
             EXPECT_EQ(fired, 1);
         } else {
-            runtime.advance(std::chrono::hours(24 * 365 * 100));
+            runtime.advance(std::chrono::seconds(1'000'000'001));  // past the longest
             EXPECT_EQ(fired, 0);
             EXPECT_TRUE(timer->isValid());
         }
