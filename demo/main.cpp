@@ -16,6 +16,7 @@
 #include "demo/DiscoveryReport.h"
 #include "demo/HoverDemo.h"
 #include "demo/LibraryReport.h"
+#include "demo/WindowServicesDemo.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
                                                             "deterministic scheduler only\n")
                                               : demo::hoverDemo(**world));
+    if (!options->realtime) report->text += "\n" + demo::windowServicesDemo(**world);
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

@@ -403,8 +403,12 @@ ax::AXError SimAccessibility::setAttributeValue(const ax::AXUIElementRef& elemen
         Target t = resolve(*element, "AXUIElementSetAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it =
-            world_.overrides_.find({element->pid(), element->objectID(), std::string(attribute)});
+        auto it = world_.overrides_.find(
+            {element->pid(), element->objectID(), "set " + std::string(attribute)});
+        if (it == world_.overrides_.end()) {
+            it = world_.overrides_.find(
+                {element->pid(), element->objectID(), std::string(attribute)});
+        }
         if (g.answered) {
             error = g.error;
         } else if (it != world_.overrides_.end() &&

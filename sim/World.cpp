@@ -433,6 +433,11 @@ void World::failAttribute(const AXUIElementRef& element, std::string_view name, 
     overrides_[{element->pid(), element->objectID(), std::string(name)}] = error;
 }
 
+void World::failAttributeWrite(const AXUIElementRef& element, std::string_view name,
+                               AXError error) {
+    failAttribute(element, "set " + std::string(name), error);
+}
+
 void World::clearOverride(const AXUIElementRef& element, std::string_view name) {
     if (!element) return;
     std::lock_guard lock(mutex_);

@@ -266,6 +266,9 @@ class World {
     void overrideAttribute(const AXUIElementRef& element, std::string_view name,
                            platform::cf::TypeRef value);
     void failAttribute(const AXUIElementRef& element, std::string_view name, AXError error);
+    // Only sets of the attribute answer this error; reads answer as before. Cleared with
+    // clearOverride(element, "set " + name).
+    void failAttributeWrite(const AXUIElementRef& element, std::string_view name, AXError error);
     void clearOverride(const AXUIElementRef& element, std::string_view name);
 
     // Reading the World.
@@ -289,6 +292,11 @@ class World {
     // window marked so; remote tokens reach every window.
     SpaceID addSpace(const SpaceSpec& request);  // 0 when the requested id is taken
     void setSpaceOnScreen(SpaceID space, bool onScreen);
+    // Each display has a current Space (SimWindowServerSpaces.cpp): the one set here, else the
+    // lowest-numbered Space of that display on screen, else none. Setting one shows it and
+    // hides the display's other Spaces of level 0, as switching desktops does.
+    void setCurrentSpace(SpaceID space);
+    std::optional<SpaceID> currentSpace(std::uint32_t display) const;
     void setSpaceLevel(SpaceID space, std::int32_t level);
     std::vector<SpaceState> spaces() const;  // by id
     void setWindowSpaces(CGWindowID id, std::vector<SpaceID> spaces);
@@ -421,6 +429,7 @@ class World {
     void record(JournalEntry entry);
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
+    std::optional<SpaceID> currentSpaceLocked(std::uint32_t display) const;
     void eraseFromStacking(CGWindowID id);
 
     // Everything from here to alive_ is guarded by mutex_.
@@ -442,6 +451,7 @@ class World {
     // The window server.
     std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
     SpaceID nextSpaceID_ = kDesktopSpace + 1;
+    std::map<std::uint32_t, SpaceID> currentSpaces_;  // by display; see setCurrentSpace
     std::vector<CGWindowID> stacking_;  // front to back
     bool windowListAvailable_ = true;
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;

@@ -30,6 +30,15 @@ class WindowServerBackend {
     virtual cf::ArrayRef hwCaptureWindowList(CGSConnectionID connection,
                                              std::span<const CGWindowID> windows,
                                              std::uint32_t options) = 0;
+    // The Space calls answer as a window server that does not answer unless a backend models
+    // displays' Spaces.
+    virtual cf::TypeRef copyManagedDisplaySpaces(CGSConnectionID connection);
+    virtual cf::TypeRef copyWindowsWithOptionsAndTags(CGSConnectionID connection,
+                                                      std::uint32_t owner,
+                                                      const cf::ArrayRef& spaces,
+                                                      std::uint32_t options,
+                                                      std::uint64_t& setTags,
+                                                      std::uint64_t& clearTags);
 };
 
 // Installs the process's window-server backend; nullptr uninstalls it.
