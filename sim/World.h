@@ -8,8 +8,8 @@
 // see SimDisplays.h), Space kinds (every Space is a
 // plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
 // window-list options relative to a window (answered as without them), desktop elements,
-// the Dock, menus and menu bars, captures refused without the Screen Recording
-// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
+// the Dock's own upkeep of its items (SimDock.h), menus and menu bars, captures refused
+// without the Screen Recording grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
 // Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without effect;
 // the front-process call makes the process frontmost),
 // notification delivery to observers (registrations are kept), activation
@@ -139,6 +139,13 @@ struct WindowState {
     Duration captureLatency{0};
 };
 
+// How an application answers the workspace's requests to quit (SimWorkspace.h).
+struct QuitBehaviour {
+    enum class Kind { quitsAtOnce, quitsAfterDelay, ignoresTerminate, ignoresBoth };
+    Kind kind = Kind::quitsAtOnce;
+    Duration delay{0};  // for quitsAfterDelay
+};
+
 // One process as the World holds it.
 struct ProcessState {
     pid_t pid = 0;
@@ -151,6 +158,7 @@ struct ProcessState {
     // Faults.
     bool hung = false;
     Duration latency{0};
+    QuitBehaviour quitBehaviour{};
 };
 
 // One platform call as the World saw it. `element` is "application", "window", "system-wide",
@@ -235,6 +243,7 @@ public:
     void unhide(pid_t pid);
     void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
     void activate(pid_t pid);  // the frontmost application
+    void setQuitBehaviour(pid_t pid, QuitBehaviour behaviour);  // SimWorkspace.cpp
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
     // requested window number is taken or was used before. New windows open in front.
