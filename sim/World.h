@@ -54,6 +54,7 @@
 #include "sim/SimLoginItems.h"
 #include "sim/SimStageManager.h"
 #include "sim/SimScreenCapture.h"
+#include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
@@ -66,6 +67,9 @@ using platform::cg::CGRect;
 using platform::cg::CGSize;
 using platform::cg::CGWindowID;
 using Duration = std::chrono::nanoseconds;
+
+// What a window-server capture answers for a window (World::setCaptureAnswer).
+enum class CaptureAnswer { images, absent, notImages, emptyList };
 
 // What to launch. An absent pid is the next free one.
 struct AppSpec {
@@ -137,6 +141,7 @@ struct WindowState {
     // Capture faults.
     bool captureFails = false;
     Duration captureLatency{0};
+    CaptureAnswer captureAnswer = CaptureAnswer::images;
 };
 
 // How an application answers the workspace's requests to quit (SimWorkspace.h).
@@ -264,6 +269,14 @@ public:
     void hang(pid_t pid);
     void resume(pid_t pid);
     void setLatency(pid_t pid, Duration latency);
+    // The accessibility interface stops (or resumes) answering: for one process (as hang and
+    // resume do) or, without a pid, for every process. The scheduled forms flip the switch after
+    // `calls` further calls of its scope, or at the virtual time `at` (SimUnresponsive.h).
+    void setAccessibilityUnresponsive(bool unresponsive, std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAfterCalls(bool unresponsive, int calls,
+                                                std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAt(bool unresponsive, platform::runtime::Instant at,
+                                        std::optional<pid_t> pid = std::nullopt);
     // Every accessibility call answers kAXErrorAPIDisabled while off. This is also the
     // accessibility grant (trust) the process is told it holds.
     void setAccessibilityEnabled(bool enabled);
@@ -324,6 +337,9 @@ public:
     void setCaptureLatency(CGWindowID id, Duration latency);
     void failCapture(CGWindowID id);
     void clearCaptureFailure(CGWindowID id);
+    // What a capture whose first window is `id` answers: images (as usual), null, a list of
+    // values that are not images, or an empty list.
+    void setCaptureAnswer(CGWindowID id, CaptureAnswer answer);
     // SkyLight: whether the framework opens, and which of its functions it has (all by default).
     void setSkyLightAvailable(bool available);
     void setSkyLightFunctionAvailable(std::string_view name, bool available);
@@ -432,6 +448,9 @@ private:
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
     void eraseFromStacking(CGWindowID id);
+    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
+    // the call, and answers whether it hangs (SimUnresponsive.cpp).
+    bool callHangsLocked(Process& process);
 
     // Everything from here to alive_ is guarded by mutex_.
     mutable std::mutex mutex_;
@@ -462,6 +481,7 @@ private:
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
+    UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     ElementsState elements_;
     StageManagerState stage_;
