@@ -5,6 +5,8 @@
 
 #include "sim/World.h"
 
+#include "platform/appkit/NSWorkspace.h"
+
 namespace sim {
 
 bool World::onScreenLocked(const WindowState& w) const {
@@ -43,8 +45,15 @@ SpaceID World::addSpace(const SpaceSpec& request) {
 }
 
 void World::setSpaceOnScreen(SpaceID space, bool onScreen) {
-    std::lock_guard lock(mutex_);
-    if (auto it = spaces_.find(space); it != spaces_.end()) it->second.onScreen = onScreen;
+    ChangeLock lock(*this);
+    auto it = spaces_.find(space);
+    if (it == spaces_.end()) return;
+    // Showing another Space is what the workspace announces as the active Space changing.
+    if (onScreen && !it->second.onScreen) {
+        announceWorkspaceLocked(platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification,
+                                nullptr);
+    }
+    it->second.onScreen = onScreen;
 }
 
 void World::setSpaceLevel(SpaceID space, std::int32_t level) {
