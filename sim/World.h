@@ -478,9 +478,6 @@ private:
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
     void eraseFromStacking(CGWindowID id);
-    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
-    // the call, and answers whether it hangs (SimUnresponsive.cpp).
-    bool callHangsLocked(Process& process);
     // Announcements (SimAnnouncements.cpp). A ChangeLock holds mutex_ and, once released,
     // delivers what the change announced; the helpers are called with it held.
     class ChangeLock;
@@ -491,6 +488,9 @@ private:
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
     void flushAnnouncements();
+    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
+    // the call, and answers whether it hangs (SimUnresponsive.cpp).
+    bool callHangsLocked(Process& process);
 
     // Everything from here to alive_ is guarded by mutex_.
     mutable std::mutex mutex_;

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/appkit/NSWorkspace.h"
 #include "platform/runtime/Continuation.h"
 #include "platform/runtime/Sleep.h"
 #include "vexilo/discovery/Logger.h"
@@ -51,6 +50,7 @@ std::shared_ptr<WindowTracker> WindowTracker::create() {
 
 WindowTracker::WindowTracker(Token)
     : repository_(std::make_shared<WindowRepository>()),
+      processWatcher_(ProcessWatcher::make()),
       axQueue_("com.vexilo.ax", rt::QoS::userInitiated) {}
 
 WindowTracker::~WindowTracker() = default;
@@ -74,13 +74,7 @@ void WindowTracker::setWakeCooldown(rt::Instant until) {
 void WindowTracker::clearWakeCooldown() { wakeCooldownUntil_.store(kNoCooldown); }
 
 std::vector<WindowTracker::Application> WindowTracker::regularApplications() const {
-    std::vector<Application> regular;
-    for (auto& app : appkit::NSWorkspace::shared().runningApplications()) {
-        if (app->activationPolicy() == appkit::NSApplicationActivationPolicyRegular) {
-            regular.push_back(std::move(app));
-        }
-    }
-    return regular;
+    return ProcessWatcher::regularApplications();
 }
 
 // Tracking of one application.

@@ -29,6 +29,7 @@
 #include "platform/cf/Image.h"
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Spawn.h"
@@ -41,7 +42,12 @@
 #include "vexilo/discovery/WindowEnumerator.h"
 #include "vexilo/discovery/WindowOperations.h"
 #include "vexilo/discovery/WindowRepository.h"
+#include "vexilo/tracking/AccessibilityEvent.h"
+#include "vexilo/tracking/AccessibilityWatcher.h"
+#include "vexilo/tracking/AccessibilityWatcherManager.h"
 #include "vexilo/tracking/DestroyBackoff.h"
+#include "vexilo/tracking/ProcessEvent.h"
+#include "vexilo/tracking/ProcessWatcher.h"
 #include "vexilo/tracking/WindowEvent.h"
 #include "vexilo/tracking/WindowSetEdits.h"
 
@@ -72,6 +78,11 @@ class WindowTracker final : public std::enable_shared_from_this<WindowTracker> {
 
     // Queries and streams; any thread.
     const std::shared_ptr<WindowRepository>& repository() const { return repository_; }
+    const std::shared_ptr<ProcessWatcher>& processWatcher() const { return processWatcher_; }
+    platform::runtime::Publisher<ProcessEvent> processEvents() const {
+        return processWatcher_->events();
+    }
+    Application frontmostApplication() const { return processWatcher_->frontmostApplication(); }
     // Every window event; each subscriber receives each event on the sending thread.
     platform::runtime::Publisher<WindowEvent> events() const { return eventSubject_.publisher(); }
     Records windowsForPID(pid_t pid) const { return repository_->windowsForPID(pid); }
@@ -108,12 +119,16 @@ class WindowTracker final : public std::enable_shared_from_this<WindowTracker> {
     platform::runtime::Task<WindowOperationResult<>> closeWindow(CapturedWindow window);
 
     // Process events, each on a task of its own.
+    platform::runtime::Task<void> handleProcessEvent(ProcessEvent event);
     void handleApplicationLaunched(Application application);
     void handleApplicationTerminated(pid_t pid);
     void handleApplicationActivated(Application application);
     void handleSpaceChanged();
 
-    // Accessibility events, on the accessibility queue. A focus change is applied at once.
+    // Accessibility events, on the accessibility queue, one at a time in arrival order: the
+    // event of a process that no longer runs is dropped, the costly ones are dropped during the
+    // post-wake cool-down, a focus change is applied at once and everything else is debounced.
+    void handleAccessibilityEvent(const AccessibilityEvent& event, pid_t pid);
     void handleFocusChange(std::optional<platform::cg::CGWindowID> number, pid_t pid);
     // The debounced edits of one process's records, holding the store's lock for the edit.
     void markMinimized(pid_t pid, WindowRef window, bool minimized);
@@ -131,6 +146,12 @@ class WindowTracker final : public std::enable_shared_from_this<WindowTracker> {
     // The did-wake reaction: a cool-down for the costly events, queued work discarded, then a
     // full scan once the accessibility interface answers again (or 15 seconds of waiting).
     void handleSystemWake();
+    // Sends notificationBannerChanged: the debounced reaction to the notification-centre
+    // process creating or destroying a window.
+    void notifyBannerChanged() const;
+    // The watcher of the notification-centre process, when tracking found it.
+    std::shared_ptr<AccessibilityWatcher> notificationCenterWatcher() const;
+    std::shared_ptr<AccessibilityWatcherManager> watcherManager() const;
 
     // Preview passes: a fresh image of every window of the process whose preview is missing or
     // stale, stored and announced; answers the process's stored windows afterwards.
@@ -162,6 +183,12 @@ class WindowTracker final : public std::enable_shared_from_this<WindowTracker> {
     void sendEvent(const WindowEvent& event) const { eventSubject_.send(event); }
     void sendDisappeared(const WindowSet& gone) const;
     void clearWakeCooldown();
+    bool inWakeCooldown() const;
+    // Debounces a synchronous edit of the store under `key`, holding the tracker weakly.
+    void debounceEdit(const std::string& key, std::function<void(WindowTracker&)> edit);
+    void watchNotificationCenter();
+    void registerWakeObserver();
+    void removeWakeObserver();
     void setWakeCooldown(Instant until);
     void discardQueuedWork();
     // Gives every watched process new observers and restarts the notification-centre watcher.
@@ -178,6 +205,7 @@ class WindowTracker final : public std::enable_shared_from_this<WindowTracker> {
     std::optional<platform::cf::ImageRef> capturePreviewImage(platform::cg::CGWindowID id) const;
 
     const std::shared_ptr<WindowRepository> repository_;
+    const std::shared_ptr<ProcessWatcher> processWatcher_;
     const platform::runtime::Subject<WindowEvent> eventSubject_;
     std::atomic<bool> headless_{false};
     std::atomic<bool> screenshotHeadless_{false};
@@ -203,7 +231,10 @@ class WindowTracker final : public std::enable_shared_from_this<WindowTracker> {
 
     // Taken alone: copy out, release, then call.
     mutable std::mutex stateLock_;
+    std::shared_ptr<AccessibilityWatcherManager> watcherManager_;          // guarded by stateLock_
     std::vector<platform::runtime::Subscription> subscriptions_;           // guarded by stateLock_
+    std::shared_ptr<AccessibilityWatcher> notificationCenterWatcher_;      // guarded by stateLock_
+    platform::foundation::NSObjectProtocol wakeObserver_;                  // guarded by stateLock_
     std::optional<platform::runtime::JoinHandle<void>> wakeRecoveryTask_;  // guarded by stateLock_
 };
 

@@ -186,12 +186,13 @@ TEST_F(DestroyAndWakeTest, AWakeScansOnceTheCanaryPassesAndClearsTheCooldownBefo
         SCOPED_TRACE(c.name);
         log.lines.clear();
         const auto wake = runtime.now();
+        tracker->handleSystemWake();
+        EXPECT_EQ(tracker->wakeCooldownUntil(), wake + 15s);
+        // The interface stops answering once the wake has re-registered the observers.
         if (c.responsiveAfter) {
             world.setAccessibilityUnresponsive(true);
             world.setAccessibilityUnresponsiveAt(false, wake + *c.responsiveAfter);
         }
-        tracker->handleSystemWake();
-        EXPECT_EQ(tracker->wakeCooldownUntil(), wake + 15s);
         const bool scanned = runtime.runUntil(
             [&] { return !linesNamed("Performing full window scan").empty(); }, 1min);
         ASSERT_TRUE(scanned);
@@ -209,8 +210,8 @@ TEST_F(DestroyAndWakeTest, AWakeScansOnceTheCanaryPassesAndClearsTheCooldownBefo
 
 TEST_F(DestroyAndWakeTest, ASecondWakeRestartsTheRecoveryAndItsCooldown) {
     startQuietly();
-    world.setAccessibilityUnresponsive(true);
     tracker->handleSystemWake();
+    world.setAccessibilityUnresponsive(true);
     runtime.advance(5s);
     const auto second = runtime.now();
     world.setAccessibilityUnresponsive(false);
