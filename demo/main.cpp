@@ -15,6 +15,7 @@
 
 #include "demo/DiscoveryReport.h"
 #include "demo/LibraryReport.h"
+#include "demo/LiveScript.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -47,21 +48,24 @@ std::optional<Options> parseArguments(int argc, char** argv) {
 }
 
 // What the library sees of the desktop, then discovery and the window operations.
-platform::runtime::Task<demo::LibraryReport> wholeDemo() {
+// Then the live part: the desktop changes while the library follows it.
+platform::runtime::Task<demo::LibraryReport> wholeDemo(sim::World* world) {
     auto report = co_await demo::libraryReport();
     auto discovery = co_await demo::discoveryReport();
     report.text += "\n" + discovery;
+    auto live = co_await demo::liveDemo(*world);
+    report.text += "\n" + live;
     co_return report;
 }
 
-demo::LibraryReport runDeterministic() {
+demo::LibraryReport runDeterministic(sim::World& world) {
     platform::runtime::DeterministicRuntime runtime;
-    return runtime.runBlocking([] { return wholeDemo(); });
+    return runtime.runBlocking([&world] { return wholeDemo(&world); });
 }
 
-std::optional<demo::LibraryReport> runRealtime() {
+std::optional<demo::LibraryReport> runRealtime(sim::World& world) {
     platform::runtime::ThreadedRuntime runtime;
-    auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
+    auto report = platform::runtime::spawnFn([&world] { return wholeDemo(&world); });
     return report.waitFor(std::chrono::seconds(60));
 }
 
@@ -104,7 +108,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic();
+        options->realtime ? runRealtime(**world) : runDeterministic(**world);
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;
