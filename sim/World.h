@@ -5,18 +5,16 @@
 // the platform calls the system made.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
-// see SimDisplays.h), Space kinds (every Space is a
-// plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
-// window-list options relative to a window (answered as without them), desktop elements,
-// the Dock's own upkeep of its items (SimDock.h), menus and menu bars, captures refused
-// without the Screen Recording grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
-// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without effect;
-// the front-process call makes the process frontmost),
-// activation side effects (launching does not activate; activate() only moves the frontmost
-// mark and announces it), an
-// application declining to quit (terminate ends it at once), process
-// ids being reused (ids are handed out once), and answers changing during a call: a call that
-// costs time answers from the state at its start.
+// see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
+// all), full-screen windows having Spaces of their own, window-list options relative to a window
+// (answered as without them), desktop elements, the Dock's own upkeep of its items (SimDock.h),
+// menus and menu bars, captures refused without the Screen Recording grant (the grant is
+// reported, see SimPermissions.h, but captures ignore it), the stage of Stage Manager
+// (SimStageManager.h), posted event records (journalled with their bytes, without effect; the
+// front-process call makes the process frontmost), activation side effects (launching does not
+// activate; activate() only moves the frontmost mark and announces it), process ids being reused
+// (ids are handed out once), and answers changing during a call: a call that costs time answers
+// from the state at its start.
 //
 // Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
 // zoom buttons), so that an element made from a small object id (a remote token) can name them;
