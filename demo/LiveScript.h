@@ -1,17 +1,16 @@
-// The script of desktop changes for the demo's live part, played in the simulated machine while
-// the live report (LiveReport.h) follows the desktop through the library: the Dock gains its
-// items, Mail gains a badge of 3, a window opens and is closed through the library, and an
-// application that ignores the first request to quit is quit, then forced.
+// The script of the demo's live part: desktop changes on the virtual clock, made through the
+// simulated machine's verbs while the library's watchers follow them (LiveTimeline.h). Runs on
+// the deterministic scheduler, from its driving thread (the main thread).
 #pragma once
 
 #include <string>
 
-#include "platform/runtime/Task.h"
+#include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
 
 namespace demo {
 
-// Plays the script on the main queue and answers the live report's timeline.
-platform::runtime::Task<std::string> liveDemo(sim::World& world);
+// Runs the script against `world` and answers the timeline of the steps and the events.
+std::string runLiveDesktop(sim::World& world, platform::runtime::DeterministicRuntime& runtime);
 
 }  // namespace demo

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "demo/DiscoveryReport.h"
-#include "demo/LibraryReport.h"
+#include "demo/FacadeScript.h"
 #include "demo/LiveScript.h"
+#include "demo/LibraryReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -48,25 +49,31 @@ std::optional<Options> parseArguments(int argc, char** argv) {
 }
 
 // What the library sees of the desktop, then discovery and the window operations.
-// Then the live part: the desktop changes while the library follows it.
+// Then the desktop changes while an application follows it through Vexilo::shared().
 platform::runtime::Task<demo::LibraryReport> wholeDemo(sim::World* world) {
     auto report = co_await demo::libraryReport();
     auto discovery = co_await demo::discoveryReport();
     report.text += "\n" + discovery;
-    auto live = co_await demo::liveDemo(*world);
+    auto facade = demo::facadeDemo(*world);
+    auto live = co_await std::move(facade);
     report.text += "\n" + live;
     co_return report;
 }
 
+// Then the live part: the watchers follow a script of desktop changes in virtual time.
 demo::LibraryReport runDeterministic(sim::World& world) {
     platform::runtime::DeterministicRuntime runtime;
-    return runtime.runBlocking([&world] { return wholeDemo(&world); });
+    auto report = runtime.runBlocking([&world] { return wholeDemo(&world); });
+    report.text += "\n" + demo::runLiveDesktop(world, runtime);
+    return report;
 }
 
 std::optional<demo::LibraryReport> runRealtime(sim::World& world) {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([&world] { return wholeDemo(&world); });
-    return report.waitFor(std::chrono::seconds(60));
+    auto done = report.waitFor(std::chrono::seconds(60));
+    if (done) done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    return done;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {

@@ -20,7 +20,8 @@
 // Not simulated: notifications of elements inside a window (buttons), "AXCreated" and the
 // other names outside the eleven that observers register, notifications on the distributed
 // centre (it exists for the system to observe; nothing of the machine posts there yet), a
-// failing observer creation changing an observer that already exists, and the order between
+// failing observer creation changing an observer that already exists, a sleep on the real
+// clock (sleepMachine blocks the calling thread there), and the order between
 // accessibility callouts and workspace notifications beyond both being main-thread jobs in the
 // order they were posted.
 #pragma once

@@ -412,7 +412,8 @@ public:
     void postRawWorkspaceNotification(std::string_view name,
                                       std::optional<platform::foundation::NSUserInfo> userInfo);
     // Posts will-sleep, moves the continuous and wall clocks on by `duration` without running
-    // anything, then posts did-wake before or after the timers that fell due meanwhile.
+    // anything, then posts did-wake before or after the timers that fell due meanwhile. Under
+    // the real clock the calling thread is blocked for the duration instead (it cannot jump).
     void sleepMachine(Duration duration, WakeOrder order);
     // The notification-centre process ("com.apple.notificationcenterui", accessory) and its
     // banners: a banner is a window of that process, so showing and dismissing one announce

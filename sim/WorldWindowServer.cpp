@@ -3,9 +3,8 @@
 // SimWindowServer, SimRemoteTokens and SimSkyLight.
 #include <algorithm>
 
-#include "sim/World.h"
-
 #include "platform/appkit/NSWorkspace.h"
+#include "sim/World.h"
 
 namespace sim {
 

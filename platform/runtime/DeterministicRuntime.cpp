@@ -1,7 +1,5 @@
 #include "platform/runtime/DeterministicRuntime.h"
 
-#include "platform/runtime/MainQueueIdle.h"
-
 #include <algorithm>
 #include <map>
 #include <random>
@@ -9,6 +7,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/runtime/MainQueueIdle.h"
 
 namespace platform::runtime {
 

@@ -1,7 +1,5 @@
 #include "platform/runtime/ThreadedRuntime.h"
 
-#include "platform/runtime/MainQueueIdle.h"
-
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -20,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/runtime/MainQueueIdle.h"
 
 namespace platform::runtime {
 

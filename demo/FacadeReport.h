@@ -2,7 +2,7 @@
 // `Vexilo::shared()`. It subscribes to the window events and prints each one as it arrives,
 // with the virtual time since the start; follows the Dock badge of chosen applications through
 // their observable state; and closes a window and quits an application through the facade.
-// The script that changes the desktop meanwhile is the simulated machine's (LiveScript.h).
+// The script that changes the desktop meanwhile is the simulated machine's (FacadeScript.h).
 #pragma once
 
 #include <sys/types.h>
@@ -20,14 +20,14 @@
 
 namespace demo {
 
-class LiveReport {
+class FacadeReport {
   public:
     // Subscribes to the library's events and its log of badge and quit lines, and starts the
     // library with badge polling. Main thread.
-    LiveReport();
-    ~LiveReport();
-    LiveReport(const LiveReport&) = delete;
-    LiveReport& operator=(const LiveReport&) = delete;
+    FacadeReport();
+    ~FacadeReport();
+    FacadeReport(const FacadeReport&) = delete;
+    FacadeReport& operator=(const FacadeReport&) = delete;
 
     // A line of the timeline at the current time.
     void note(const std::string& line);

@@ -1,4 +1,4 @@
-#include "demo/LiveReport.h"
+#include "demo/FacadeReport.h"
 
 #include <cstdio>
 #include <optional>
@@ -49,7 +49,7 @@ std::optional<vexilo::CapturedWindow> windowTitled(const std::vector<vexilo::Cap
 
 }  // namespace
 
-struct LiveReport::BadgeWatch {
+struct FacadeReport::BadgeWatch {
     pid_t pid = 0;
     std::shared_ptr<vexilo::AppWindowState> state;
     std::optional<std::string> last;
@@ -57,7 +57,7 @@ struct LiveReport::BadgeWatch {
     bool stopped = false;
 };
 
-LiveReport::LiveReport() : library_(Vexilo::shared()), start_(rt::now()) {
+FacadeReport::FacadeReport() : library_(Vexilo::shared()), start_(rt::now()) {
     events_ = library_->events().subscribe(
         [this](const vexilo::WindowEvent& event) { note(describe(event)); });
     Vexilo::setLoggingEnabled(true);
@@ -72,7 +72,7 @@ LiveReport::LiveReport() : library_(Vexilo::shared()), start_(rt::now()) {
     library_->startBadgePolling();
 }
 
-LiveReport::~LiveReport() {
+FacadeReport::~FacadeReport() {
     Vexilo::setLogHandler({});
     Vexilo::setLoggingEnabled(false);
     for (auto& watch : badges_) {
@@ -81,7 +81,7 @@ LiveReport::~LiveReport() {
     }
 }
 
-void LiveReport::note(const std::string& line) {
+void FacadeReport::note(const std::string& line) {
     const double seconds = std::chrono::duration<double>(rt::now() - start_).count();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "  +%7.3fs  ", seconds);
@@ -89,12 +89,12 @@ void LiveReport::note(const std::string& line) {
     lines_.push_back(stamp + line);
 }
 
-std::string LiveReport::nameOf(pid_t pid) {
+std::string FacadeReport::nameOf(pid_t pid) {
     auto app = platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
     return app ? app->localizedName().value_or("?") : "?";
 }
 
-void LiveReport::followBadge(pid_t pid) {
+void FacadeReport::followBadge(pid_t pid) {
     auto watch = std::make_shared<BadgeWatch>();
     watch->pid = pid;
     watch->state = library_->appStateFor(pid);
@@ -102,7 +102,7 @@ void LiveReport::followBadge(pid_t pid) {
     armBadgeWatch(watch);
 }
 
-void LiveReport::armBadgeWatch(const std::shared_ptr<BadgeWatch>& watch) {
+void FacadeReport::armBadgeWatch(const std::shared_ptr<BadgeWatch>& watch) {
     std::weak_ptr<BadgeWatch> weak = watch;
     watch->tracking = platform::observation::ObservationTracking::track(
         [watch] { watch->last = watch->state->badgeText(); },
@@ -123,7 +123,7 @@ void LiveReport::armBadgeWatch(const std::shared_ptr<BadgeWatch>& watch) {
         });
 }
 
-rt::Task<void> LiveReport::listWindows(pid_t pid) {
+rt::Task<void> FacadeReport::listWindows(pid_t pid) {
     auto app = platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
     if (!app) co_return;
     auto query = library_->windowsFor(app);
@@ -133,7 +133,7 @@ rt::Task<void> LiveReport::listWindows(pid_t pid) {
     note(line);
 }
 
-rt::Task<void> LiveReport::closeWindow(pid_t pid, std::string title) {
+rt::Task<void> FacadeReport::closeWindow(pid_t pid, std::string title) {
     auto query = library_->windowsForPID(pid);
     auto windows = co_await std::move(query);
     auto window = windowTitled(windows, title);
@@ -147,7 +147,7 @@ rt::Task<void> LiveReport::closeWindow(pid_t pid, std::string title) {
     }
 }
 
-rt::Task<void> LiveReport::quit(pid_t pid, std::string title, Vexilo::QuitMode mode,
+rt::Task<void> FacadeReport::quit(pid_t pid, std::string title, Vexilo::QuitMode mode,
                                 double timeout) {
     auto query = library_->windowsForPID(pid);
     auto windows = co_await std::move(query);
@@ -158,7 +158,7 @@ rt::Task<void> LiveReport::quit(pid_t pid, std::string title, Vexilo::QuitMode m
     library_->quitApplication(*window, mode, timeout);
 }
 
-std::string LiveReport::finish() {
+std::string FacadeReport::finish() {
     library_->stop();
     events_.cancel();
     std::lock_guard lock(mutex_);
