@@ -17,6 +17,7 @@
 #include "demo/FacadeScript.h"
 #include "demo/LiveScript.h"
 #include "demo/LibraryReport.h"
+#include "demo/TrackerReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -48,31 +49,40 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     return options;
 }
 
-// What the library sees of the desktop, then discovery and the window operations.
-// Then the desktop changes while an application follows it through Vexilo::shared().
-platform::runtime::Task<demo::LibraryReport> wholeDemo(sim::World* world) {
+// What the library sees of the desktop, then discovery and the window operations, then the
+// tracker following a script of desktop changes, then an application following more of them
+// through Vexilo::shared().
+platform::runtime::Task<demo::LibraryReport> wholeDemo(sim::World* world,
+                                                       platform::runtime::Duration machineSleep) {
     auto report = co_await demo::libraryReport();
     auto discovery = co_await demo::discoveryReport();
     report.text += "\n" + discovery;
+    auto tracking = co_await demo::trackerReport(*world, machineSleep);
+    report.text += "\n" + tracking;
     auto facade = demo::facadeDemo(*world);
     auto live = co_await std::move(facade);
     report.text += "\n" + live;
     co_return report;
 }
 
-// Then the live part: the watchers follow a script of desktop changes in virtual time.
-demo::LibraryReport runDeterministic(sim::World& world) {
+// Last, on virtual time only: the watchers follow a script of desktop changes.
+demo::LibraryReport runDeterministic(sim::World* world) {
     platform::runtime::DeterministicRuntime runtime;
-    auto report = runtime.runBlocking([&world] { return wholeDemo(&world); });
-    report.text += "\n" + demo::runLiveDesktop(world, runtime);
+    auto report =
+        runtime.runBlocking([world] { return wholeDemo(world, std::chrono::minutes(40)); });
+    report.text += "\n" + demo::runLiveDesktop(*world, runtime);
     return report;
 }
 
-std::optional<demo::LibraryReport> runRealtime(sim::World& world) {
+std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     platform::runtime::ThreadedRuntime runtime;
-    auto report = platform::runtime::spawnFn([&world] { return wholeDemo(&world); });
+    // The simulated sleep takes real time here.
+    auto report =
+        platform::runtime::spawnFn([world] { return wholeDemo(world, std::chrono::seconds(2)); });
     auto done = report.waitFor(std::chrono::seconds(60));
-    if (done) done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    if (done) {
+        done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    }
     return done;
 }
 
@@ -115,7 +125,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime(**world) : runDeterministic(**world);
+        options->realtime ? runRealtime(world->get()) : runDeterministic(world->get());
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;
