@@ -15,6 +15,7 @@
 
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
+#include "demo/HoverDemo.h"
 #include "demo/LiveScript.h"
 #include "demo/LibraryReport.h"
 #include "demo/TrackerReport.h"
@@ -138,6 +139,10 @@ int main(int argc, char** argv) {
     }
     report->text +=
         "Window images: " + std::to_string(written) + " written to " + images.string() + "/\n";
+    // The hover pipeline runs on virtual time only: its script rests the pointer for set times.
+    report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
+                                                            "deterministic scheduler only\n")
+                                              : demo::hoverDemo(**world));
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

@@ -42,9 +42,7 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
 cf::TypeRef point(CGPoint p) {
     return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, p);
 }
-cf::TypeRef size(CGSize s) {
-    return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, s);
-}
+cf::TypeRef size(CGSize s) { return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, s); }
 
 }  // namespace
 

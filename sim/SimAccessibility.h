@@ -27,7 +27,7 @@ using Duration = platform::ax::Duration;
 class World;
 
 class SimAccessibility final : public platform::ax::Backend {
-public:
+  public:
     explicit SimAccessibility(World& world) : world_(world) {}
 
     platform::ax::AXError copyAttributeValue(const platform::ax::AXUIElementRef& element,
@@ -59,7 +59,7 @@ public:
     // False for the kinds the World refuses (World::setAXValueCreationFails).
     bool createsValue(platform::ax::AXValueType type) override;
 
-private:
+  private:
     struct Target;
     struct Gate;
     // Called with the World's lock held.

@@ -86,9 +86,13 @@ ax::AXError SimAccessibility::elementAtPosition(const ax::AXUIElementRef& applic
     ax::AXError error = ax::kAXErrorSuccess;
     {
         std::lock_guard lock(world_.mutex_);
-        JournalEntry entry{"ax", "AXUIElementCopyElementAtPosition", 0,
+        JournalEntry entry{"ax",
+                           "AXUIElementCopyElementAtPosition",
+                           0,
                            application->isSystemWide() ? "system-wide" : "application",
-                           std::nullopt, cg::describe(point), 0};
+                           std::nullopt,
+                           cg::describe(point),
+                           0};
         const bool systemWide = application->isSystemWide();
         if (!world_.accessibilityEnabled_) {
             error = ax::kAXErrorAPIDisabled;

@@ -60,8 +60,8 @@ class World;
 class SimElements {
   public:
     // Answers an attribute of the element (pid, objectID) of the running process `pid`.
-    static platform::ax::AXError read(World& world, pid_t pid, std::uint64_t objectID, std::string_view attribute,
-                    platform::cf::TypeRef& value);
+    static platform::ax::AXError read(World& world, pid_t pid, std::uint64_t objectID,
+                                      std::string_view attribute, platform::cf::TypeRef& value);
     // Makes an element of the running process `pid`, or replaces the attributes of the one
     // named by `objectID` (0: a new one); answers its object id (0 when the process is gone).
     static std::uint64_t put(World& world, pid_t pid, std::uint64_t objectID,

@@ -32,9 +32,8 @@ class SimEvents final : public appkit::ScreenBackend {
     appkit::ScreenConfiguration screens() override {
         std::lock_guard lock(world_.mutex_);
         appkit::ScreenConfiguration out;
-        const double height = world_.displays_.empty()
-                                  ? 0
-                                  : cg::CGRectGetHeight(world_.displays_.front().frame);
+        const double height =
+            world_.displays_.empty() ? 0 : cg::CGRectGetHeight(world_.displays_.front().frame);
         for (const DisplayState& display : world_.displays_) {
             const CGRect f = cg::CGRectStandardize(display.frame);
             const CGRect frame = cg::CGRectMake(f.origin.x, height - f.origin.y - f.size.height,

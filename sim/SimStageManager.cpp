@@ -22,10 +22,10 @@ constexpr double kTileWidth = 156, kTileHeight = 112, kEdgeInset = 16, kTopInset
 constexpr const char* kGloballyEnabled = "GloballyEnabled";
 
 CGRect tileFrame(const CGRect& display, StripSide side, std::size_t index) {
-    const double x = side == StripSide::left
-                         ? cg::CGRectGetMinX(display) + kEdgeInset
-                         : cg::CGRectGetMaxX(display) - kEdgeInset - kTileWidth;
-    const double y = cg::CGRectGetMinY(display) + kTopInset + kTileStep * static_cast<double>(index);
+    const double x = side == StripSide::left ? cg::CGRectGetMinX(display) + kEdgeInset
+                                             : cg::CGRectGetMaxX(display) - kEdgeInset - kTileWidth;
+    const double y =
+        cg::CGRectGetMinY(display) + kTopInset + kTileStep * static_cast<double>(index);
     return cg::CGRectMake(x, y, kTileWidth, kTileHeight);
 }
 
@@ -69,9 +69,8 @@ void SimStageManager::refresh(World& world) {
         spec.attributes.emplace_back(std::string(ax::kAXTitleAttribute),
                                      cf::makeString(world.findProcess(pid)->state.name));
         const auto existing = stage.tiles.find(pid);
-        stage.tiles[pid] = SimElements::put(world, stage.windowManager,
-                                            existing == stage.tiles.end() ? 0 : existing->second,
-                                            spec);
+        stage.tiles[pid] = SimElements::put(
+            world, stage.windowManager, existing == stage.tiles.end() ? 0 : existing->second, spec);
     }
 }
 
@@ -80,8 +79,10 @@ std::vector<StageTile> SimStageManager::tiles(const World& world) {
     for (const auto& [pid, objectID] : world.stage_.tiles) {
         const ElementState& element =
             world.elements_.elements.at({world.stage_.windowManager, objectID});
-        StageTile tile{pid, ax::AXUIElement::make(world.stage_.windowManager, objectID),
-                       element.frame.value_or(CGRect{}), {}};
+        StageTile tile{pid,
+                       ax::AXUIElement::make(world.stage_.windowManager, objectID),
+                       element.frame.value_or(CGRect{}),
+                       {}};
         for (CGWindowID id : world.findProcess(pid)->state.windows) {
             const WindowState& w = world.windows_.at(id);
             if (w.level == 0 && world.onScreenLocked(w)) tile.windows.push_back(id);
@@ -97,8 +98,8 @@ std::vector<StageTile> SimStageManager::tiles(const World& world) {
 bool SimStageManager::synchronize(World& world, std::string_view applicationID) {
     std::lock_guard lock(world.mutex_);
     ++world.stage_.preferenceSynchronizations;
-    world.record({"cf", "CFPreferencesAppSynchronize", 0, "", std::nullopt,
-                  std::string(applicationID), 0});
+    world.record(
+        {"cf", "CFPreferencesAppSynchronize", 0, "", std::nullopt, std::string(applicationID), 0});
     return true;
 }
 
@@ -147,6 +148,7 @@ void World::setStageManagerEnabled(bool enabled) {
         const pid_t pid = launchApp(manager);
         std::lock_guard lock(mutex_);
         stage_.windowManager = pid;
+        stage_.tiles.clear();  // the tiles of a manager that quit went with it
     }
     std::lock_guard lock(mutex_);
     stage_.enabled = enabled;

@@ -1,8 +1,8 @@
-// The Stage Manager of the simulated machine: the window-manager process ("com.apple.WindowManager",
-// launched when Stage Manager is first turned on) and its strip of tiles, one "AXButton" per
-// group of windows off stage, with its frame and "AXWindowsIDs"; and the preferences of other
-// applications' domains (CFPreferences), where the window manager's "GloballyEnabled" says
-// whether Stage Manager is on.
+// The Stage Manager of the simulated machine: the window-manager process
+// ("com.apple.WindowManager", launched when Stage Manager is first turned on) and its strip of
+// tiles, one "AXButton" per group of windows off stage, with its frame and "AXWindowsIDs"; and the
+// preferences of other applications' domains (CFPreferences), where the window manager's
+// "GloballyEnabled" says whether Stage Manager is on.
 //
 // The tiles follow the World's windows: with Stage Manager on, every regular application other
 // than the frontmost one that has on-screen windows of the normal level is a group, its windows

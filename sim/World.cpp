@@ -12,14 +12,14 @@
 #include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
 #include "sim/SimAccessibility.h"
-#include "sim/SimRemoteTokens.h"
+#include "sim/SimEvents.h"
 #include "sim/SimPermissions.h"
 #include "sim/SimProcessManager.h"
+#include "sim/SimRemoteTokens.h"
 #include "sim/SimSkyLight.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 #include "sim/WindowDrawing.h"
-#include "sim/SimEvents.h"
 
 namespace sim {
 

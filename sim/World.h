@@ -42,8 +42,8 @@
 #include "platform/ax/AXUIElement.h"
 #include "platform/ax/AXValue.h"
 #include "platform/cf/Object.h"
-#include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGError.h"
+#include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
 #include "sim/SimAnnouncements.h"
@@ -51,9 +51,9 @@
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
 #include "sim/SimLoginItems.h"
-#include "sim/SimStageManager.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimUnresponsive.h"
+#include "sim/SimStageManager.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
@@ -217,7 +217,7 @@ class SimPermissions;
 
 // Installs a World's backends for the process while it lives.
 class InstallGuard {
-public:
+  public:
     InstallGuard() = default;
     explicit InstallGuard(World& world);
     InstallGuard(InstallGuard&& other) noexcept;
@@ -225,13 +225,13 @@ public:
     ~InstallGuard();
     void uninstall();
 
-private:
+  private:
     World* world_ = nullptr;
     std::weak_ptr<void> alive_;  // expires with the World, so a guard that outlives it is inert
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -427,7 +427,7 @@ public:
     void clearJournal();
     void setJournalEnabled(bool enabled);
 
-private:
+  private:
     friend class SimAccessibility;
     friend class SimWorkspace;
     friend class SimWindowServer;

@@ -29,8 +29,8 @@ using MonitorList = std::vector<std::shared_ptr<Monitor>>;
 struct Monitors {
     std::mutex mutex;
     std::shared_ptr<const MonitorList> list = std::make_shared<const MonitorList>();  // guarded
-    std::uint64_t nextID = 1;                                                       // guarded
-    bool globalAllowed = true;                                                      // guarded
+    std::uint64_t nextID = 1;                                                         // guarded
+    bool globalAllowed = true;                                                        // guarded
 
     std::shared_ptr<const MonitorList> snapshot() {
         std::lock_guard lock(mutex);

@@ -26,7 +26,8 @@ enum NSEventType : std::uint32_t {
 
 using NSEventMask = std::uint64_t;
 constexpr NSEventMask NSEventMaskFromType(NSEventType type) { return NSEventMask{1} << type; }
-inline constexpr NSEventMask NSEventMaskLeftMouseDown = NSEventMaskFromType(NSEventTypeLeftMouseDown);
+inline constexpr NSEventMask NSEventMaskLeftMouseDown =
+    NSEventMaskFromType(NSEventTypeLeftMouseDown);
 inline constexpr NSEventMask NSEventMaskRightMouseDown =
     NSEventMaskFromType(NSEventTypeRightMouseDown);
 inline constexpr NSEventMask NSEventMaskMouseMoved = NSEventMaskFromType(NSEventTypeMouseMoved);

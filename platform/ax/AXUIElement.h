@@ -26,7 +26,7 @@ using AXUIElementRef = std::shared_ptr<const AXUIElement>;
 // and handed out fresh by every call; two handles are CFEqual, and hash alike, exactly when
 // they name the same object (same process, same object id), however they were obtained.
 class AXUIElement final : public cf::Object {
-public:
+  public:
     // The object ids of a process's application element and of the system-wide element (which
     // belongs to no process: pid 0). Every other id names an object inside the process.
     static constexpr std::uint64_t kApplicationObjectID =
@@ -55,7 +55,7 @@ public:
     struct Token {};
     AXUIElement(Token, pid_t pid, std::uint64_t objectID) : pid_(pid), objectID_(objectID) {}
 
-private:
+  private:
     friend AXError AXUIElementSetMessagingTimeout(const AXUIElementRef&, float);
     pid_t pid_;
     std::uint64_t objectID_;

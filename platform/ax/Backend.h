@@ -26,7 +26,7 @@ using Duration = std::chrono::nanoseconds;
 inline constexpr Duration kAXDefaultMessagingTimeout = std::chrono::seconds(6);
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Each call on an element receives `timeout`, the messaging time-out in force for it: an

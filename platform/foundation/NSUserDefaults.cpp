@@ -72,17 +72,40 @@ std::optional<Json> encodeValue(const cf::TypeRef& value) {
         return Json::object({{"$dictionary", std::move(out)}});
     }
     if (auto data = cf::cast<cf::Data>(value)) {
-        return Json::object({{"$data", Json::binary_t(std::vector<std::uint8_t>(
-                                           data->bytes().begin(), data->bytes().end()))}});
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        for (std::uint8_t byte : data->bytes()) {
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 0xf];
+        }
+        return Json::object({{"$data", hex}});
     }
     return std::nullopt;
 }
 
 cf::TypeRef decodeValue(const Json& json);
 
+cf::TypeRef decodeHex(const std::string& hex) {
+    if (hex.size() % 2 != 0) return nullptr;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]), low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return nullptr;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return cf::makeData(std::move(bytes));
+}
+
 cf::TypeRef decodeTagged(const Json& json) {
     if (json.size() != 1) return nullptr;
-    const auto& [tag, body] = *json.items().begin();
+    const auto first = json.begin();
+    const std::string& tag = first.key();
+    const Json& body = first.value();
     if (tag == "$double") {
         if (body.is_number()) return cf::makeNumber(body.get<double>());
         if (!body.is_string()) return nullptr;
@@ -101,7 +124,7 @@ cf::TypeRef decodeTagged(const Json& json) {
         }
         return cf::makeDictionary(std::move(entries));
     }
-    if (tag == "$data" && body.is_binary()) return cf::makeData(std::vector(body.get_binary()));
+    if (tag == "$data" && body.is_string()) return decodeHex(body.get<std::string>());
     return nullptr;
 }
 
@@ -272,8 +295,8 @@ std::optional<std::string> NSUserDefaults::stringForKey(std::string_view key) co
 
 void NSUserDefaults::setObject(std::string_view key, cf::TypeRef value) {
     if (value && !encodeValue(value)) {
-        warn("A value that the user defaults cannot store was not written for " +
-             std::string(key) + ".");
+        warn("A value that the user defaults cannot store was not written for " + std::string(key) +
+             ".");
         return;
     }
     std::lock_guard lock(mutex_);

@@ -62,8 +62,8 @@ class NSUserDefaults {
     const std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::map<std::string, platform::cf::TypeRef, std::less<>> values_;  // guarded by mutex_
-    bool persists_ = true;                                               // guarded by mutex_
-    std::filesystem::path setAside_;                                     // guarded by mutex_
+    bool persists_ = true;                                              // guarded by mutex_
+    std::filesystem::path setAside_;                                    // guarded by mutex_
 };
 
 // The values as stored in the file, for tests of the format: JSON text of `values`, and back.

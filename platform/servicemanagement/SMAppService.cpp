@@ -12,8 +12,8 @@ platform::cf::BackendSlot<LoginItemBackend>& slot() {
 }
 
 std::unexpected<NSError> unavailable() {
-    return std::unexpected(NSError{"SMAppServiceErrorDomain", 1,
-                                   "The login item service is not available."});
+    return std::unexpected(
+        NSError{"SMAppServiceErrorDomain", 1, "The login item service is not available."});
 }
 
 }  // namespace
