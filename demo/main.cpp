@@ -18,6 +18,7 @@
 #include "demo/HoverDemo.h"
 #include "demo/LiveScript.h"
 #include "demo/LibraryReport.h"
+#include "demo/ThumbnailDemo.h"
 #include "demo/WindowServicesDemo.h"
 #include "demo/TrackerReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
                                                             "deterministic scheduler only\n")
                                               : demo::hoverDemo(**world));
     if (!options->realtime) report->text += "\n" + demo::windowServicesDemo(**world);
+    if (!options->realtime) report->text += "\n" + demo::thumbnailDemo(**world, options->out);
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

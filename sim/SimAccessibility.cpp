@@ -7,6 +7,7 @@
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
+#include "sim/SimWindowCapture.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -372,6 +373,9 @@ ax::AXError SimAccessibility::copyAttributeValue(const ax::AXUIElementRef& eleme
     ax::AXError error;
     {
         std::lock_guard lock(world_.mutex_);
+        if (attribute == ax::kAXPositionAttribute || attribute == ax::kAXSizeAttribute) {
+            SimWindowCapture::noteThread(world_, true);
+        }
         Target t = resolve(*element, "AXUIElementCopyAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;

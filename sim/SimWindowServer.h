@@ -52,6 +52,12 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
     platform::cf::ArrayRef hwCaptureWindowList(platform::cg::CGSConnectionID connection,
                                                std::span<const platform::cg::CGWindowID> windows,
                                                std::uint32_t options) override;
+    // SimWindowCapture.cpp: the window alone, at its size in points (tile-sized when off
+    // stage), whatever the bounds and image options; journalled as "CGWindowListCreateImage".
+    platform::cf::CGImageRef createWindowImage(platform::cg::CGRect screenBounds,
+                                               platform::cg::CGWindowListOption listOption,
+                                               platform::cg::CGWindowID windowID,
+                                               platform::cg::CGWindowImageOption imageOption) override;
     // SimWindowServerSpaces.cpp.
     platform::cf::TypeRef copyManagedDisplaySpaces(platform::cg::CGSConnectionID connection) override;
     platform::cf::TypeRef copyWindowsWithOptionsAndTags(platform::cg::CGSConnectionID connection,

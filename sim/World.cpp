@@ -17,6 +17,7 @@
 #include "sim/SimProcessManager.h"
 #include "sim/SimRemoteTokens.h"
 #include "sim/SimSkyLight.h"
+#include "sim/SimWindowCapture.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 #include "sim/WindowDrawing.h"
@@ -83,6 +84,7 @@ void World::installBackends() {
     screenCaptureBackend_ = SimScreenCapture::install(*this);
     displayBackend_ = SimDisplays::install(*this);
     desktopBackends_ = installDesktopBackends(*this);
+    graphicsBackend_ = SimWindowCapture::installGraphics(*this);
 }
 
 void World::uninstallBackends() {
@@ -118,6 +120,7 @@ void World::uninstallBackends() {
     SimScreenCapture::uninstall(screenCaptureBackend_);
     screenCaptureBackend_.reset();
     SimDisplays::uninstall(displayBackend_);
+    SimWindowCapture::uninstallGraphics(graphicsBackend_);
     displayBackend_.reset();
     desktopBackends_.reset();  // uninstalls them
 }

@@ -360,6 +360,19 @@ class World {
     void clearShareableContentFailure();
     void addRawShareableWindow(platform::sck::SCWindow window);
     int shareableContentRequests() const;
+    // Single-window captures of the framework (SimWindowCapture.cpp): what they answer, and the
+    // configuration each one was asked with, in order.
+    void setSingleWindowCaptureAnswer(SingleWindowCaptureAnswer answer);
+    std::vector<SingleWindowCapture> singleWindowCaptures() const;
+    // Blocking captures (the hardware capture, the public window image) and accessibility frame
+    // reads ("AXPosition", "AXSize") made on the main thread.
+    int mainThreadCaptures() const;
+    int mainThreadFrameReads() const;
+    // Public window images made (CGWindowListCreateImage), counted whatever they answered.
+    int windowImageRequests() const;
+    // The graphics service refuses every bitmap context while this is set (SimGraphics.h).
+    void setBitmapContextsFail(bool fail);
+    bool bitmapContextsFail() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
@@ -444,6 +457,7 @@ class World {
     friend class SimPermissions;
     friend class SimProcessManager;
     friend class SimScreenCapture;
+    friend struct SimWindowCapture;
     friend class SimDisplays;
     friend class SimElements;
     friend class SimEvents;
@@ -530,6 +544,7 @@ class World {
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
+    WindowCaptureState windowCapture_;
     UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     ElementsState elements_;
@@ -548,7 +563,8 @@ class World {
     std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
-    std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+    std::shared_ptr<void> desktopBackends_;
+    std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)  // screens, preferences, login items (SimEvents.cpp)
 };
 
 class World::ChangeLock {

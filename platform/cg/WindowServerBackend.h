@@ -11,6 +11,7 @@
 #include "platform/cf/Array.h"
 #include "platform/cf/Object.h"
 #include "platform/cg/CGSWindowServer.h"
+#include "platform/cg/CGWindowImage.h"
 #include "platform/cg/CGWindowList.h"
 
 namespace platform::cg {
@@ -39,6 +40,10 @@ class WindowServerBackend {
                                                       std::uint32_t options,
                                                       std::uint64_t& setTags,
                                                       std::uint64_t& clearTags);
+    // The public window capture answers no image unless a backend draws windows.
+    virtual cf::CGImageRef createWindowImage(CGRect screenBounds, CGWindowListOption listOption,
+                                             CGWindowID windowID,
+                                             CGWindowImageOption imageOption);
 };
 
 // Installs the process's window-server backend; nullptr uninstalls it.
