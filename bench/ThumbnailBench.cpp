@@ -232,3 +232,5 @@ BENCHMARK(BM_ConcurrentThumbnails)->Args({4, 1})->Args({4, 8})->Args({16, 8})->A
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

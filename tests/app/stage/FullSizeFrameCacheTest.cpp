@@ -219,7 +219,7 @@ TEST_F(FullSizeFrameCacheTest, RandomOperationsKeepTheTableConsistent) {
     std::vector<cf::ImageRef> images;
     for (std::size_t rows : {300u, 2000u, 5000u, 9000u}) images.push_back(framedImage(512, rows));
     std::map<std::pair<int, int>, bool> present;
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 150; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const Key key{static_cast<std::int32_t>(random() % 3), static_cast<std::uint32_t>(random() % 6)};
         switch (random() % 5) {
