@@ -200,9 +200,8 @@ void BM_ConcurrentThumbnails(benchmark::State& state) {
         std::vector<platform::cg::CGWindowID> ids;
         for (int n = 0; n < cards; ++n) ids.push_back(world.openWindow(app, {.title = "Card"}));
         world.setCaptureLatency(std::chrono::milliseconds(50));
-        auto generator = vistrel::ThumbnailGenerator::create({.stageManagerEnabled = [] {
-            return false;
-        }});
+        auto generator =
+            vistrel::ThumbnailGenerator::create({.stageManagerEnabled = [] { return false; }});
         std::vector<platform::runtime::JoinHandle<cf::CGImageRef>> handles;
         for (int m = 0; m < requests; ++m) {
             for (auto id : ids) {
@@ -211,24 +210,30 @@ void BM_ConcurrentThumbnails(benchmark::State& state) {
                     generator->thumbnail(vistrel::WindowInfo({.id = id, .pid = app}))));
             }
         }
-        runtime.runUntil([&] {
-            for (const auto& h : handles) {
-                if (!h.isFinished()) return false;
-            }
-            return true;
-        }, std::chrono::minutes(1));
+        runtime.runUntil(
+            [&] {
+                for (const auto& h : handles) {
+                    if (!h.isFinished()) return false;
+                }
+                return true;
+            },
+            std::chrono::minutes(1));
         int made = 0;
         for (const auto& e : world.journal()) made += e.call == "CGSHWCaptureWindowList";
         captures += made + world.windowImageRequests();
         windows += cards;
     }
-    state.counters["captures"] = benchmark::Counter(static_cast<double>(captures),
-                                                    benchmark::Counter::kAvgIterations);
-    state.counters["windows"] = benchmark::Counter(static_cast<double>(windows),
-                                                   benchmark::Counter::kAvgIterations);
+    state.counters["captures"] =
+        benchmark::Counter(static_cast<double>(captures), benchmark::Counter::kAvgIterations);
+    state.counters["windows"] =
+        benchmark::Counter(static_cast<double>(windows), benchmark::Counter::kAvgIterations);
     state.counters["requests"] = cards * requests;
 }
-BENCHMARK(BM_ConcurrentThumbnails)->Args({4, 1})->Args({4, 8})->Args({16, 8})->Args({16, 32})
+BENCHMARK(BM_ConcurrentThumbnails)
+    ->Args({4, 1})
+    ->Args({4, 8})
+    ->Args({16, 8})
+    ->Args({16, 32})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "demo/TemporaryConfiguration.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Spawn.h"
-#include "sim/World.h"
 #include "sim/WindowDrawing.h"
+#include "sim/World.h"
 
 namespace demo {
 
@@ -39,8 +39,12 @@ WindowInfo infoOf(sim::World& world, cg::CGWindowID id) {
                                    .isMinimized = w.minimized,
                                    .isVisible = true,
                                    .axElement = world.windowElement(id)});
-    return WindowInfo({.id = id, .title = w.title.value_or(""), .frame = w.frame,
-                       .isMinimized = w.minimized, .pid = w.pid, .capturedWindow = record});
+    return WindowInfo({.id = id,
+                       .title = w.title.value_or(""),
+                       .frame = w.frame,
+                       .isMinimized = w.minimized,
+                       .pid = w.pid,
+                       .capturedWindow = record});
 }
 
 std::string sizeText(double w, double h) {
@@ -51,10 +55,14 @@ std::string sizeText(double w, double h) {
 
 const char* kindName(FullSizePreviewResult::Kind kind) {
     switch (kind) {
-        case FullSizePreviewResult::Kind::fresh: return "fresh";
-        case FullSizePreviewResult::Kind::cachedFrame: return "cachedFrame";
-        case FullSizePreviewResult::Kind::tooSmall: return "tooSmall";
-        case FullSizePreviewResult::Kind::unavailable: return "unavailable";
+        case FullSizePreviewResult::Kind::fresh:
+            return "fresh";
+        case FullSizePreviewResult::Kind::cachedFrame:
+            return "cachedFrame";
+        case FullSizePreviewResult::Kind::tooSmall:
+            return "tooSmall";
+        case FullSizePreviewResult::Kind::unavailable:
+            return "unavailable";
     }
     return "?";
 }

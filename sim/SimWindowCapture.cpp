@@ -41,8 +41,8 @@ DrawnWindow SimWindowCapture::drawnForCapture(World& world, const WindowState& w
     SimStageManager::refresh(world);
     if (world.stage_.enabled && world.stage_.tiles.contains(w.pid) && drawn.width > 0 &&
         drawn.height > 0) {
-        const double scale = std::min({kTileImageWidth / drawn.width,
-                                       kTileImageHeight / drawn.height, 1.0});
+        const double scale =
+            std::min({kTileImageWidth / drawn.width, kTileImageHeight / drawn.height, 1.0});
         drawn.width = std::max(1.0, std::floor(drawn.width * scale));
         drawn.height = std::max(1.0, std::floor(drawn.height * scale));
     }
@@ -75,8 +75,8 @@ cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOp
         SimWindowCapture::noteThread(world_, false);
         ++world_.windowCapture_.windowImageRequests;
         const WindowState* w = world_.findWindow(windowID);
-        const bool drawable = w && !w->captureFails &&
-                              (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
+        const bool drawable =
+            w && !w->captureFails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
         world_.record({"cg", "CGWindowListCreateImage", 0, "", windowID,
                        "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
         if (!drawable) return nullptr;

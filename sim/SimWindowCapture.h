@@ -4,7 +4,8 @@
 // captured tile-sized, at most 156 x 112 pixels with its proportions kept, while its
 // accessibility frame stays full size), the count of blocking captures (the hardware capture,
 // the public window image; the framework's request is asynchronous and may start anywhere) and
-// frame reads made on the main thread, and the graphics service that can be made to refuse bitmap contexts.
+// frame reads made on the main thread, and the graphics service that can be made to refuse bitmap
+// contexts.
 //
 // Not simulated: shadows, the cursor and clipping (the configuration is recorded, not applied),
 // and a capture of several windows into one image.

@@ -563,8 +563,8 @@ class World {
     std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
-    std::shared_ptr<void> desktopBackends_;
-    std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)  // screens, preferences, login items (SimEvents.cpp)
+    std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+    std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)
 };
 
 class World::ChangeLock {

@@ -62,24 +62,23 @@ bool isFresh(Instant storedAt, Instant now) {
 FullSizeFrameCache::FullSizeFrameCache(std::optional<Events> events, Clock now)
     : now_(std::move(now)), table_(std::make_shared<Table>()) {
     if (!events) return;
-    cancellable_ = events->subscribe([weak = std::weak_ptr<Table>(table_)](
-                                         const vexilo::WindowEvent& event) {
-        const auto* gone = std::get_if<vexilo::WindowDisappeared>(&event);
-        if (!gone) return;
-        if (const auto table = weak.lock()) table->evictWindow(gone->id);
-    });
+    cancellable_ =
+        events->subscribe([weak = std::weak_ptr<Table>(table_)](const vexilo::WindowEvent& event) {
+            const auto* gone = std::get_if<vexilo::WindowDisappeared>(&event);
+            if (!gone) return;
+            if (const auto table = weak.lock()) table->evictWindow(gone->id);
+        });
 }
 
 FullSizeFrameCache::~FullSizeFrameCache() = default;
 
-bool FullSizeFrameCache::storeFrame(const cf::CGImageRef& image, Key key,
-                                    cg::CGSize logicalSize) {
+bool FullSizeFrameCache::storeFrame(const cf::CGImageRef& image, Key key, cg::CGSize logicalSize) {
     if (!(logicalSize.width > 0) || !(logicalSize.height > 0)) return false;
     if (isBlankImage(image)) return false;
     cf::CGImageRef copy = downscaledImage(image, maxWidth);
     if (!copy) return false;
-    const auto cost = static_cast<std::int64_t>(cf::CGImageGetBytesPerRow(copy) *
-                                                cf::CGImageGetHeight(copy));
+    const auto cost =
+        static_cast<std::int64_t>(cf::CGImageGetBytesPerRow(copy) * cf::CGImageGetHeight(copy));
     std::lock_guard guard(table_->lock);
     if (cost > costLimit) return false;
     Table& t = *table_;
@@ -92,8 +91,8 @@ bool FullSizeFrameCache::storeFrame(const cf::CGImageRef& image, Key key,
     return true;
 }
 
-std::optional<FullSizeFrameCache::Entry> FullSizeFrameCache::lookupFrame(
-    Key key, cg::CGSize logicalSize) {
+std::optional<FullSizeFrameCache::Entry> FullSizeFrameCache::lookupFrame(Key key,
+                                                                         cg::CGSize logicalSize) {
     std::lock_guard guard(table_->lock);
     Table& t = *table_;
     const auto it = t.entries.find(key);
@@ -137,9 +136,8 @@ FullSizeFrameCache::Snapshot FullSizeFrameCache::snapshot() const {
 
 bool isBlankImage(const cf::CGImageRef& image) {
     std::uint8_t samples[64] = {};
-    const auto context = cg::CGBitmapContextCreate(samples, 8, 8, 8, 8,
-                                                   cg::CGColorSpaceCreateDeviceGray(),
-                                                   cg::kCGImageAlphaNone);
+    const auto context = cg::CGBitmapContextCreate(
+        samples, 8, 8, 8, 8, cg::CGColorSpaceCreateDeviceGray(), cg::kCGImageAlphaNone);
     if (!context) return false;
     cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 8, 8), image);
     for (std::uint8_t sample : samples) {
@@ -156,16 +154,14 @@ cf::CGImageRef downscaledImage(const cf::CGImageRef& image, std::size_t maxWidth
         return static_cast<std::size_t>(std::max(1.0, std::round(pixels * scale)));
     };
     const std::size_t newWidth = side(width), newHeight = side(height);
-    const auto context =
-        cg::CGBitmapContextCreate(nullptr, newWidth, newHeight, 8, 0,
-                                  cg::CGColorSpaceCreateDeviceRGB(),
-                                  cg::kCGImageAlphaPremultipliedFirst);
+    const auto context = cg::CGBitmapContextCreate(nullptr, newWidth, newHeight, 8, 0,
+                                                   cg::CGColorSpaceCreateDeviceRGB(),
+                                                   cg::kCGImageAlphaPremultipliedFirst);
     if (!context) return nullptr;
     cg::CGContextSetInterpolationQuality(context, cg::kCGInterpolationMedium);
-    cg::CGContextDrawImage(context,
-                           cg::CGRectMake(0, 0, static_cast<double>(newWidth),
-                                          static_cast<double>(newHeight)),
-                           image);
+    cg::CGContextDrawImage(
+        context,
+        cg::CGRectMake(0, 0, static_cast<double>(newWidth), static_cast<double>(newHeight)), image);
     return cg::CGBitmapContextCreateImage(context);
 }
 

@@ -228,12 +228,11 @@ void ThumbnailGenerator::handleAppActivation(
     const auto* application = notification.userInfoValue<platform::appkit::NSRunningApplicationRef>(
         platform::appkit::NSWorkspaceApplicationKey);
     if (!application || !*application) return;
-    rt::spawnFn(rt::mainQueue(),
-                [weak = weak_from_this(), app = *application]() -> rt::Task<void> {
-                    const auto self = weak.lock();
-                    if (!self) co_return;
-                    co_await self->prewarmActivatedApp(app);
-                });
+    rt::spawnFn(rt::mainQueue(), [weak = weak_from_this(), app = *application]() -> rt::Task<void> {
+        const auto self = weak.lock();
+        if (!self) co_return;
+        co_await self->prewarmActivatedApp(app);
+    });
 }
 
 rt::Task<void> ThumbnailGenerator::prewarmActivatedApp(

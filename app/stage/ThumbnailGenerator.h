@@ -65,8 +65,8 @@ class ThumbnailGenerator : public std::enable_shared_from_this<ThumbnailGenerato
     static std::shared_ptr<ThumbnailGenerator> create(Services services);
 
     ImageTask thumbnail(WindowInfo window);
-    platform::runtime::Task<FullSizePreviewResult> fullSizePreview(
-        WindowInfo window, platform::cg::CGSize requested);
+    platform::runtime::Task<FullSizePreviewResult> fullSizePreview(WindowInfo window,
+                                                                   platform::cg::CGSize requested);
 
     FullSizeFrameCache& frameCache() { return *frameCache_; }
     const FullSizeFrameCache& frameCache() const { return *frameCache_; }

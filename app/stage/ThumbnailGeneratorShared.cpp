@@ -13,9 +13,8 @@ const std::shared_ptr<ThumbnailGenerator>& ThumbnailGenerator::shared() {
             .stageManagerEnabled = isStageManagerEnabled,
             .library = vexiloWindowLibrary(),
             .events = library->events(),
-            .setPreviewCacheDuration = [](double seconds) {
-                vexilo::Vexilo::shared()->setPreviewCacheDuration(seconds);
-            },
+            .setPreviewCacheDuration =
+                [](double seconds) { vexilo::Vexilo::shared()->setPreviewCacheDuration(seconds); },
         });
     }();
     return instance;

@@ -27,7 +27,7 @@ inline constexpr std::size_t bytesPerPixel(PixelFormat format) {
 }
 
 class Image final : public Object {
-public:
+  public:
     static CFTypeID staticTypeID();
     CFTypeID typeID() const override { return staticTypeID(); }
 
@@ -63,7 +63,7 @@ public:
           format_(format),
           bytes_(std::move(bytes)) {}
 
-private:
+  private:
     std::size_t width_, height_, bytesPerRow_;
     PixelFormat format_;
     std::vector<std::uint8_t> bytes_;

@@ -158,16 +158,16 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
     const std::size_t minimum = width * pixelBytes;
     if (bytesPerRow == 0) {
         if (data) return nullptr;  // a caller's buffer needs its row length
-        bytesPerRow = (minimum + kCGBitmapRowAlignment - 1) / kCGBitmapRowAlignment *
-                      kCGBitmapRowAlignment;
+        bytesPerRow =
+            (minimum + kCGBitmapRowAlignment - 1) / kCGBitmapRowAlignment * kCGBitmapRowAlignment;
     }
     if (bytesPerRow < minimum || bytesPerRow > kMaxBitmapBytes / height) return nullptr;
     if (const auto backend = graphicsSlot.installed();
         backend && !backend->allowsBitmapContext(width, height)) {
         return nullptr;
     }
-    return std::make_shared<CGContext>(static_cast<std::uint8_t*>(data), width, height,
-                                       bytesPerRow, *format);
+    return std::make_shared<CGContext>(static_cast<std::uint8_t*>(data), width, height, bytesPerRow,
+                                       *format);
 }
 
 std::size_t CGBitmapContextGetWidth(const CGContextRef& context) {
@@ -180,8 +180,7 @@ std::size_t CGBitmapContextGetBytesPerRow(const CGContextRef& context) {
     return context ? context->bytesPerRow : 0;
 }
 
-void CGContextSetInterpolationQuality(const CGContextRef& context,
-                                      CGInterpolationQuality quality) {
+void CGContextSetInterpolationQuality(const CGContextRef& context, CGInterpolationQuality quality) {
     if (context) context->quality = quality;
 }
 
@@ -191,8 +190,7 @@ CGInterpolationQuality CGContextGetInterpolationQuality(const CGContextRef& cont
 
 void areaAverage(const std::uint8_t* source, std::size_t sourceWidth, std::size_t sourceHeight,
                  std::size_t sourceBytesPerRow, std::size_t channels, std::uint8_t* target,
-                 std::size_t targetWidth, std::size_t targetHeight,
-                 std::size_t targetBytesPerRow) {
+                 std::size_t targetWidth, std::size_t targetHeight, std::size_t targetBytesPerRow) {
     const auto bx = boundaries(sourceWidth, targetWidth);
     const auto by = boundaries(sourceHeight, targetHeight);
     const std::size_t samples = sourceWidth * channels;
@@ -236,7 +234,8 @@ void areaAverage(const std::uint8_t* source, std::size_t sourceWidth, std::size_
 
 void CGContextDrawImage(const CGContextRef& context, CGRect rect, const cf::CGImageRef& image) {
     if (!context || !image) return;
-    const double left = std::round(rect.origin.x), right = std::round(rect.origin.x + rect.size.width);
+    const double left = std::round(rect.origin.x),
+                 right = std::round(rect.origin.x + rect.size.width);
     const double bottom = std::round(rect.origin.y);
     const double top = std::round(rect.origin.y + rect.size.height);
     if (!(right > left) || !(top > bottom)) return;
@@ -260,8 +259,8 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const cf::CGIm
                            context->quality == kCGInterpolationMedium ||
                            context->quality == kCGInterpolationHigh;
     if (shrinks && averaging) {
-        areaAverage(image->bytes().data(), sw, sh, image->bytesPerRow(), channels,
-                    scaled.data(), tw, th, tw * channels);
+        areaAverage(image->bytes().data(), sw, sh, image->bytesPerRow(), channels, scaled.data(),
+                    tw, th, tw * channels);
     } else {
         nearest(image->bytes().data(), sw, sh, image->bytesPerRow(), channels, scaled.data(), tw,
                 th, tw * channels);
@@ -275,7 +274,8 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const cf::CGIm
 
 cf::CGImageRef CGBitmapContextCreateImage(const CGContextRef& context) {
     if (!context) return nullptr;
-    std::vector<std::uint8_t> bytes(context->data, context->data + context->bytesPerRow * context->height);
+    std::vector<std::uint8_t> bytes(context->data,
+                                    context->data + context->bytesPerRow * context->height);
     return cf::Image::create(context->width, context->height, context->bytesPerRow,
                              std::move(bytes), context->format);
 }

@@ -68,8 +68,7 @@ std::size_t CGBitmapContextGetWidth(const CGContextRef& context);
 std::size_t CGBitmapContextGetHeight(const CGContextRef& context);
 std::size_t CGBitmapContextGetBytesPerRow(const CGContextRef& context);
 
-void CGContextSetInterpolationQuality(const CGContextRef& context,
-                                      CGInterpolationQuality quality);
+void CGContextSetInterpolationQuality(const CGContextRef& context, CGInterpolationQuality quality);
 CGInterpolationQuality CGContextGetInterpolationQuality(const CGContextRef& context);
 
 // Draws `image` scaled into `rect` (user space: origin at the bottom left of the bitmap, one
@@ -100,7 +99,6 @@ void installGraphicsBackend(std::shared_ptr<GraphicsBackend> backend);
 // the source's. Exposed for the benchmark and the quality test.
 void areaAverage(const std::uint8_t* source, std::size_t sourceWidth, std::size_t sourceHeight,
                  std::size_t sourceBytesPerRow, std::size_t channels, std::uint8_t* target,
-                 std::size_t targetWidth, std::size_t targetHeight,
-                 std::size_t targetBytesPerRow);
+                 std::size_t targetWidth, std::size_t targetHeight, std::size_t targetBytesPerRow);
 
 }  // namespace platform::cg

@@ -1,5 +1,3 @@
-#include "app/stage/FullSizeFrameCache.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "app/stage/FullSizeFrameCache.h"
 #include "platform/cg/CGBitmapContext.h"
 #include "platform/runtime/Subject.h"
 #include "tests/app/stage/FrameImages.h"
@@ -136,7 +135,8 @@ TEST_F(FullSizeFrameCacheTest, ACopyCostingExactlyTheLimitEvictsEveryOtherEntry)
 
 TEST_F(FullSizeFrameCacheTest, AHitPromotesWithoutRenewingItsAge) {
     const std::int64_t third = 5000 * 2048;
-    for (std::uint32_t id : {1u, 2u, 3u}) ASSERT_TRUE(cache.storeFrame(costing(third), {1, id}, size));
+    for (std::uint32_t id : {1u, 2u, 3u})
+        ASSERT_TRUE(cache.storeFrame(costing(third), {1, id}, size));
     advance(599s);
     ASSERT_TRUE(cache.lookupFrame({1, 1}, size));
     ASSERT_TRUE(cache.storeFrame(costing(third), {1, 4}, size));  // one entry has to go
@@ -204,7 +204,8 @@ TEST_F(FullSizeFrameCacheTest, AWindowThatDisappearedLeavesUnderEveryProcess) {
     platform::runtime::Subject<vexilo::WindowEvent> events;
     FullSizeFrameCache subscribed(events.publisher(), [this] { return now; });
     EXPECT_EQ(events.subscriberCount(), 1u);
-    for (Key key : {Key{1, 7}, Key{2, 7}, Key{1, 8}}) ASSERT_TRUE(subscribed.storeFrame(frame, key, size));
+    for (Key key : {Key{1, 7}, Key{2, 7}, Key{1, 8}})
+        ASSERT_TRUE(subscribed.storeFrame(frame, key, size));
     events.send(vexilo::PreviewCaptured{7, frame});
     events.send(vexilo::NotificationBannerChanged{});
     EXPECT_EQ(subscribed.snapshot().entries.size(), 3u);
@@ -221,7 +222,8 @@ TEST_F(FullSizeFrameCacheTest, RandomOperationsKeepTheTableConsistent) {
     std::map<std::pair<int, int>, bool> present;
     for (int step = 0; step < 150; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
-        const Key key{static_cast<std::int32_t>(random() % 3), static_cast<std::uint32_t>(random() % 6)};
+        const Key key{static_cast<std::int32_t>(random() % 3),
+                      static_cast<std::uint32_t>(random() % 6)};
         switch (random() % 5) {
             case 0:
             case 1:

@@ -1,11 +1,10 @@
-#include "app/stage/ThumbnailGenerator.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "app/stage/ThumbnailGenerator.h"
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "tests/app/stage/StageFixture.h"
@@ -53,14 +52,16 @@ class ThumbnailGeneratorTest : public testsupport::StageFixture {
         const sim::WindowState w = *world.window(id);
         std::optional<vexilo::CapturedWindow> record;
         if (withRecord) record = recordOf(id);
-        return WindowInfo({.id = id, .title = w.title.value_or(""), .frame = w.frame,
-                           .isMinimized = w.minimized, .isOnAnotherSpace = anotherSpace,
-                           .pid = w.pid, .capturedWindow = record});
+        return WindowInfo({.id = id,
+                           .title = w.title.value_or(""),
+                           .frame = w.frame,
+                           .isMinimized = w.minimized,
+                           .isOnAnotherSpace = anotherSpace,
+                           .pid = w.pid,
+                           .capturedWindow = record});
     }
     // Captures of every kind the machine answered.
-    int captures() const {
-        return count("CGSHWCaptureWindowList") + world.windowImageRequests();
-    }
+    int captures() const { return count("CGSHWCaptureWindowList") + world.windowImageRequests(); }
     void expectNothingOnTheMainThread() const {
         EXPECT_EQ(world.mainThreadCaptures(), 0);
         EXPECT_EQ(world.mainThreadFrameReads(), 0);
@@ -71,10 +72,10 @@ class ThumbnailGeneratorTest : public testsupport::StageFixture {
     std::shared_ptr<StoredWindows> library = std::make_shared<StoredWindows>();
     pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
-    CGWindowID draft = world.openWindow(notes, {.title = "Draft",
-                                                .frame = cg::CGRectMake(100, 100, 1000, 800)});
-    CGWindowID inbox = world.openWindow(mail, {.title = "Inbox",
-                                               .frame = cg::CGRectMake(200, 120, 1000, 800)});
+    CGWindowID draft =
+        world.openWindow(notes, {.title = "Draft", .frame = cg::CGRectMake(100, 100, 1000, 800)});
+    CGWindowID inbox =
+        world.openWindow(mail, {.title = "Inbox", .frame = cg::CGRectMake(200, 120, 1000, 800)});
 };
 
 TEST_F(ThumbnailGeneratorTest, CreationHandsTheLibraryAFiveSecondPreviewFreshness) {
@@ -107,15 +108,21 @@ TEST_F(ThumbnailGeneratorTest, TakesTheFirstSourceThatGivesAnImage) {
         bool anotherSpace;
         sim::SingleWindowCaptureAnswer framework;
         bool preview;
-        std::size_t width;  // of the answer: 1000 from a capture, 10 the preview, 333 the framework's
+        std::size_t
+            width;  // of the answer: 1000 from a capture, 10 the preview, 333 the framework's
         int frameworkCaptures, windowServerCaptures;
     };
     const std::vector<Case> cases = {
-        {"another Space: the framework", true, sim::SingleWindowCaptureAnswer::image, true, 1000, 1, 0},
-        {"another Space, framework fails: the preview", true, sim::SingleWindowCaptureAnswer::error, true, 10, 1, 0},
-        {"another Space, no image, no preview: a capture", true, sim::SingleWindowCaptureAnswer::noImage, false, 1000, 1, 1},
-        {"current Space: the preview", false, sim::SingleWindowCaptureAnswer::image, true, 10, 0, 0},
-        {"current Space, no preview: a capture", false, sim::SingleWindowCaptureAnswer::image, false, 1000, 0, 1},
+        {"another Space: the framework", true, sim::SingleWindowCaptureAnswer::image, true, 1000, 1,
+         0},
+        {"another Space, framework fails: the preview", true, sim::SingleWindowCaptureAnswer::error,
+         true, 10, 1, 0},
+        {"another Space, no image, no preview: a capture", true,
+         sim::SingleWindowCaptureAnswer::noImage, false, 1000, 1, 1},
+        {"current Space: the preview", false, sim::SingleWindowCaptureAnswer::image, true, 10, 0,
+         0},
+        {"current Space, no preview: a capture", false, sim::SingleWindowCaptureAnswer::image,
+         false, 1000, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +133,10 @@ TEST_F(ThumbnailGeneratorTest, TakesTheFirstSourceThatGivesAnImage) {
         if (c.preview) {
             auto record = *window.capturedWindow();
             record.setCachedPreview(preview);
-            window = WindowInfo({.id = draft, .frame = window.frame(),
-                                 .isOnAnotherSpace = c.anotherSpace, .pid = notes,
+            window = WindowInfo({.id = draft,
+                                 .frame = window.frame(),
+                                 .isOnAnotherSpace = c.anotherSpace,
+                                 .pid = notes,
                                  .capturedWindow = record});
         }
         const auto image = onMain(generator->thumbnail(window));
@@ -163,8 +172,8 @@ TEST(CaptureDimension, IsAWholeNumberOfAtLeastOneWithOutsideValuesClamped) {
         std::size_t pixels;
     };
     const std::vector<Case> cases = {
-        {"truncated", 799.9, 799}, {"below one", 0.4, 1},   {"negative", -20, 1},
-        {"NaN", std::nan(""), 1},  {"infinite", inf, 1},    {"huge", 1e12, 16384},
+        {"truncated", 799.9, 799}, {"below one", 0.4, 1}, {"negative", -20, 1},
+        {"NaN", std::nan(""), 1},  {"infinite", inf, 1},  {"huge", 1e12, 16384},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,3 @@
-#include "platform/cg/CGBitmapContext.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/cg/CGBitmapContext.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ TEST(BitmapContext, AcceptsOnlyTheModelledKindsAndPadsRowsTo64Bytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto context =
-            cg::CGBitmapContextCreate(c.data, c.width, c.height, c.bits, c.bytesPerRow, c.space, c.info);
+        const auto context = cg::CGBitmapContextCreate(c.data, c.width, c.height, c.bits,
+                                                       c.bytesPerRow, c.space, c.info);
         EXPECT_EQ(cg::CGBitmapContextGetBytesPerRow(context), c.expectedBytesPerRow);
     }
 }
@@ -119,9 +119,8 @@ TEST(BitmapContext, ShrinkingKeepsASmallBrightBlockAndGreyFollowsTheLumaWeights)
     white[0] = white[1] = white[2] = 255;
     const auto image = cf::Image::create(64, 64, 256, bytes);
     std::uint8_t samples[64] = {};
-    const auto context = cg::CGBitmapContextCreate(samples, 8, 8, 8, 8,
-                                                   cg::CGColorSpaceCreateDeviceGray(),
-                                                   cg::kCGImageAlphaNone);
+    const auto context = cg::CGBitmapContextCreate(
+        samples, 8, 8, 8, 8, cg::CGColorSpaceCreateDeviceGray(), cg::kCGImageAlphaNone);
     cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 8, 8), image);
     EXPECT_EQ(samples[1 * 8 + 6], 4);
     EXPECT_EQ(samples[0], 0);
@@ -138,18 +137,18 @@ TEST(BitmapContext, ShrinkingKeepsASmallBrightBlockAndGreyFollowsTheLumaWeights)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::uint8_t one[64] = {};
-        const auto ctx = cg::CGBitmapContextCreate(one, 8, 8, 8, 8,
-                                                   cg::CGColorSpaceCreateDeviceGray(),
-                                                   cg::kCGImageAlphaNone);
-        cg::CGContextDrawImage(ctx, cg::CGRectMake(0, 0, 8, 8), cf::Image::filled(16, 16, c.colour));
+        const auto ctx = cg::CGBitmapContextCreate(
+            one, 8, 8, 8, 8, cg::CGColorSpaceCreateDeviceGray(), cg::kCGImageAlphaNone);
+        cg::CGContextDrawImage(ctx, cg::CGRectMake(0, 0, 8, 8),
+                               cf::Image::filled(16, 16, c.colour));
         EXPECT_EQ(one[0], c.grey);
     }
 }
 
 TEST(BitmapContext, TheImageOfAnRGBContextKeepsColoursInItsOwnLayout) {
-    const auto context = cg::CGBitmapContextCreate(nullptr, 4, 2, 8, 0,
-                                                   cg::CGColorSpaceCreateDeviceRGB(),
-                                                   cg::kCGImageAlphaPremultipliedFirst);
+    const auto context =
+        cg::CGBitmapContextCreate(nullptr, 4, 2, 8, 0, cg::CGColorSpaceCreateDeviceRGB(),
+                                  cg::kCGImageAlphaPremultipliedFirst);
     cg::CGContextSetInterpolationQuality(context, cg::kCGInterpolationMedium);
     cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 4, 2),
                            cf::Image::filled(8, 4, {10, 20, 30, 255}));
