@@ -115,7 +115,7 @@ void composite(const std::uint8_t* scaled, std::size_t scaledBytesPerRow, cf::Pi
         const std::uint8_t* in = scaled + y * scaledBytesPerRow;
         std::uint8_t* out = context.data + (y0 + y) * context.bytesPerRow + x0 * outBytes;
         for (std::size_t x = 0; x < width; ++x, in += inBytes, out += outBytes) {
-            std::uint32_t s[4];
+            std::uint32_t s[4] = {0, 0, 0, 0};
             toBGRA(in, from, s);
             switch (context.format) {
                 case cf::PixelFormat::grey: {
