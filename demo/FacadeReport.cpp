@@ -148,7 +148,7 @@ rt::Task<void> FacadeReport::closeWindow(pid_t pid, std::string title) {
 }
 
 rt::Task<void> FacadeReport::quit(pid_t pid, std::string title, Vexilo::QuitMode mode,
-                                double timeout) {
+                                  double timeout) {
     auto query = library_->windowsForPID(pid);
     auto windows = co_await std::move(query);
     auto window = windowTitled(windows, title);

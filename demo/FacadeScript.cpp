@@ -35,7 +35,8 @@ rt::Task<std::string> play(sim::World* world) {
 
     const auto mail = pidNamed(*world, "Mail");
     const auto notes = pidNamed(*world, "Notes");
-    const auto terminal = pidNamed(*world, "Terminal");
+    // Photos: the watchers' script that follows needs the other applications.
+    const auto quitter = pidNamed(*world, "Photos");
     if (mail) {
         report.followBadge(*mail);
         report.note("(the Dock shows 3 on Mail)");
@@ -52,15 +53,15 @@ rt::Task<std::string> play(sim::World* world) {
         co_await std::move(close);
         (void)co_await rt::sleep(1s);
     }
-    if (terminal) {
-        world->setQuitBehaviour(*terminal, {sim::QuitBehaviour::Kind::ignoresTerminate});
-        const auto first = world->process(*terminal)->windows;
+    if (quitter) {
+        world->setQuitBehaviour(*quitter, {sim::QuitBehaviour::Kind::ignoresTerminate});
+        const auto first = world->process(*quitter)->windows;
         const auto title = first.empty() ? std::string() : world->window(first.front())->title;
         auto ask =
-            report.quit(*terminal, title.value_or(""), vexilo::Vexilo::QuitMode::terminate, 1.0);
+            report.quit(*quitter, title.value_or(""), vexilo::Vexilo::QuitMode::terminate, 1.0);
         co_await std::move(ask);
         (void)co_await rt::sleep(1500ms);
-        auto force = report.quit(*terminal, title.value_or(""),
+        auto force = report.quit(*quitter, title.value_or(""),
                                  vexilo::Vexilo::QuitMode::forceTerminate, 1.0);
         co_await std::move(force);
         (void)co_await rt::sleep(1s);

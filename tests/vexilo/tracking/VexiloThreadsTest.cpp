@@ -86,8 +86,11 @@ TEST(VexiloThreadsTest, PollingFollowsTheDockWhileStatesAreReadElsewhere) {
     reader.join();
     EXPECT_EQ(faults.load(), 0);
     EXPECT_GE(state->badgeVersion(), 3u);
+    // The facade and its watchers belong to the main thread: they end there.
     onMain([&] {
         facade->stop();
+        state.reset();
+        facade.reset();
         return true;
     });
     installed.uninstall();
