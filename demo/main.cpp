@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "demo/DiscoveryReport.h"
+#include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
+#include "demo/LiveScript.h"
 #include "demo/LibraryReport.h"
+#include "demo/TrackerReport.h"
 #include "demo/WindowServicesDemo.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
@@ -48,23 +51,41 @@ std::optional<Options> parseArguments(int argc, char** argv) {
     return options;
 }
 
-// What the library sees of the desktop, then discovery and the window operations.
-platform::runtime::Task<demo::LibraryReport> wholeDemo() {
+// What the library sees of the desktop, then discovery and the window operations, then the
+// tracker following a script of desktop changes, then an application following more of them
+// through Vexilo::shared().
+platform::runtime::Task<demo::LibraryReport> wholeDemo(sim::World* world,
+                                                       platform::runtime::Duration machineSleep) {
     auto report = co_await demo::libraryReport();
     auto discovery = co_await demo::discoveryReport();
     report.text += "\n" + discovery;
+    auto tracking = co_await demo::trackerReport(*world, machineSleep);
+    report.text += "\n" + tracking;
+    auto facade = demo::facadeDemo(*world);
+    auto live = co_await std::move(facade);
+    report.text += "\n" + live;
     co_return report;
 }
 
-demo::LibraryReport runDeterministic() {
+// Last, on virtual time only: the watchers follow a script of desktop changes.
+demo::LibraryReport runDeterministic(sim::World* world) {
     platform::runtime::DeterministicRuntime runtime;
-    return runtime.runBlocking([] { return wholeDemo(); });
+    auto report =
+        runtime.runBlocking([world] { return wholeDemo(world, std::chrono::minutes(40)); });
+    report.text += "\n" + demo::runLiveDesktop(*world, runtime);
+    return report;
 }
 
-std::optional<demo::LibraryReport> runRealtime() {
+std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     platform::runtime::ThreadedRuntime runtime;
-    auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
-    return report.waitFor(std::chrono::seconds(60));
+    // The simulated sleep takes real time here.
+    auto report =
+        platform::runtime::spawnFn([world] { return wholeDemo(world, std::chrono::seconds(2)); });
+    auto done = report.waitFor(std::chrono::seconds(60));
+    if (done) {
+        done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    }
+    return done;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -106,7 +127,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic();
+        options->realtime ? runRealtime(world->get()) : runDeterministic(world->get());
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;

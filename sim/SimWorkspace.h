@@ -34,7 +34,7 @@ private:
     // Journals the request and, when `pid` runs, applies `effect` to it under the World's lock.
     template <class Effect>
     bool request(const char* call, pid_t pid, std::string name, Effect effect);
-    bool end(const char* call, pid_t pid);
+    bool end(const char* call, pid_t pid, bool force);
 
     World& world_;
 };

@@ -5,17 +5,16 @@
 // the platform calls the system made.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
-// see SimDisplays.h), Space kinds (every Space is a
-// plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
-// window-list options relative to a window (answered as without them), desktop elements,
-// the Dock, menus and menu bars, captures refused without the Screen Recording
-// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
-// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without
-// effect; the front-process call makes the process frontmost), notification delivery to observers
-// (registrations are kept), activation side effects (launching does not activate; activate() only
-// moves the frontmost mark), an application declining to quit (terminate ends it at once), process
-// ids being reused (ids are handed out once), and answers changing during a call: a call that
-// costs time answers from the state at its start.
+// see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
+// all), full-screen windows having Spaces of their own, window-list options relative to a window
+// (answered as without them), desktop elements, the Dock's own upkeep of its items (SimDock.h),
+// menus and menu bars, captures refused without the Screen Recording grant (the grant is
+// reported, see SimPermissions.h, but captures ignore it), the stage of Stage Manager
+// (SimStageManager.h), posted event records (journalled with their bytes, without effect; the
+// front-process call makes the process frontmost), activation side effects (launching does not
+// activate; activate() only moves the frontmost mark and announces it), process ids being reused
+// (ids are handed out once), and answers changing during a call: a call that costs time answers
+// from the state at its start.
 //
 // Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
 // zoom buttons), so that an element made from a small object id (a remote token) can name them;
@@ -47,11 +46,13 @@
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
+#include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
 #include "sim/SimLoginItems.h"
 #include "sim/SimScreenCapture.h"
+#include "sim/SimUnresponsive.h"
 #include "sim/SimStageManager.h"
 #include "sim/WindowServerTypes.h"
 
@@ -65,6 +66,9 @@ using platform::cg::CGRect;
 using platform::cg::CGSize;
 using platform::cg::CGWindowID;
 using Duration = std::chrono::nanoseconds;
+
+// What a window-server capture answers for a window (World::setCaptureAnswer).
+enum class CaptureAnswer { images, absent, notImages, emptyList };
 
 // What to launch. An absent pid is the next free one.
 struct AppSpec {
@@ -136,6 +140,14 @@ struct WindowState {
     // Capture faults.
     bool captureFails = false;
     Duration captureLatency{0};
+    CaptureAnswer captureAnswer = CaptureAnswer::images;
+};
+
+// How an application answers the workspace's requests to quit (SimWorkspace.h).
+struct QuitBehaviour {
+    enum class Kind { quitsAtOnce, quitsAfterDelay, ignoresTerminate, ignoresBoth };
+    Kind kind = Kind::quitsAtOnce;
+    Duration delay{0};  // for quitsAfterDelay
 };
 
 // One process as the World holds it.
@@ -150,6 +162,7 @@ struct ProcessState {
     // Faults.
     bool hung = false;
     Duration latency{0};
+    QuitBehaviour quitBehaviour{};
 };
 
 // One platform call as the World saw it. `element` is "application", "window", "system-wide",
@@ -234,6 +247,7 @@ class World {
     void unhide(pid_t pid);
     void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
     void activate(pid_t pid);  // the frontmost application
+    void setQuitBehaviour(pid_t pid, QuitBehaviour behaviour);  // SimWorkspace.cpp
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
     // requested window number is taken or was used before. New windows open in front.
@@ -254,6 +268,14 @@ class World {
     void hang(pid_t pid);
     void resume(pid_t pid);
     void setLatency(pid_t pid, Duration latency);
+    // The accessibility interface stops (or resumes) answering: for one process (as hang and
+    // resume do) or, without a pid, for every process. The scheduled forms flip the switch after
+    // `calls` further calls of its scope, or at the virtual time `at` (SimUnresponsive.h).
+    void setAccessibilityUnresponsive(bool unresponsive, std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAfterCalls(bool unresponsive, int calls,
+                                                std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAt(bool unresponsive, platform::runtime::Instant at,
+                                        std::optional<pid_t> pid = std::nullopt);
     // Every accessibility call answers kAXErrorAPIDisabled while off. This is also the
     // accessibility grant (trust) the process is told it holds.
     void setAccessibilityEnabled(bool enabled);
@@ -322,6 +344,9 @@ class World {
     void setCaptureLatency(CGWindowID id, Duration latency);
     void failCapture(CGWindowID id);
     void clearCaptureFailure(CGWindowID id);
+    // What a capture whose first window is `id` answers: images (as usual), null, a list of
+    // values that are not images, or an empty list.
+    void setCaptureAnswer(CGWindowID id, CaptureAnswer answer);
     // SkyLight: whether the framework opens, and which of its functions it has (all by default).
     void setSkyLightAvailable(bool available);
     void setSkyLightFunctionAvailable(std::string_view name, bool available);
@@ -374,6 +399,36 @@ class World {
     void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
     bool loginItemRegistered() const;
     std::vector<std::string> loginItemCalls() const;
+    // Announcements and their faults (SimAnnouncements.h).
+    pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
+    void quitSilently(pid_t pid);  // no destroyed burst, no did-terminate
+    // The next `count` announcements named `name` (a workspace or accessibility notification)
+    // are lost.
+    void dropNotifications(std::string_view name, int count = 1);
+    // Every announcement is delivered this much later (virtual time under the deterministic
+    // runtime), in order.
+    void setNotificationLatency(Duration latency);
+    // AXObserverCreate for `pid` answers kAXErrorFailure while set.
+    void failObserverCreation(pid_t pid, bool fails);
+    // `name` (any name, also one outside the accessibility table) to every observer registered
+    // on the process, with `element` (null: the application element) and the context of the
+    // observer's first registration, or no context.
+    void postRawAccessibilityNotification(pid_t pid, AXUIElementRef element, std::string_view name,
+                                          RawContext context = RawContext::registered);
+    // `name` on the workspace's notification centre with this user info (absent: none), so a
+    // missing key or a value of the wrong type reaches the observers.
+    void postRawWorkspaceNotification(std::string_view name,
+                                      std::optional<platform::foundation::NSUserInfo> userInfo);
+    // Posts will-sleep, moves the continuous and wall clocks on by `duration` without running
+    // anything, then posts did-wake before or after the timers that fell due meanwhile. Under
+    // the real clock the calling thread is blocked for the duration instead (it cannot jump).
+    void sleepMachine(Duration duration, WakeOrder order);
+    // The notification-centre process ("com.apple.notificationcenterui", accessory) and its
+    // banners: a banner is a window of that process, so showing and dismissing one announce
+    // "AXWindowCreated" and "AXUIElementDestroyed". showBanner launches the process when needed.
+    pid_t launchNotificationCenter();
+    CGWindowID showBanner(std::string text);
+    void dismissBanner(CGWindowID banner);
 
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
@@ -431,6 +486,19 @@ class World {
     bool listedInAXWindowsLocked(const WindowState& window) const;
     std::optional<SpaceID> currentSpaceLocked(std::uint32_t display) const;
     void eraseFromStacking(CGWindowID id);
+    // Announcements (SimAnnouncements.cpp). A ChangeLock holds mutex_ and, once released,
+    // delivers what the change announced; the helpers are called with it held.
+    class ChangeLock;
+    pid_t launchLocked(const AppSpec& request);
+    void quitLocked(pid_t pid);
+    void setHiddenLocked(Process& process, bool hidden);
+    void activateLocked(pid_t pid);
+    void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
+    void announceWorkspaceLocked(std::string_view name, const Process* process);
+    void flushAnnouncements();
+    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
+    // the call, and answers whether it hangs (SimUnresponsive.cpp).
+    bool callHangsLocked(Process& process);
 
     // Everything from here to alive_ is guarded by mutex_.
     mutable std::mutex mutex_;
@@ -462,11 +530,13 @@ class World {
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
+    UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     ElementsState elements_;
     StageManagerState stage_;
     EventsState events_;
     LoginItemsState loginItems_;
+    AnnouncementState announcements_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -479,6 +549,21 @@ class World {
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
     std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+};
+
+class World::ChangeLock {
+public:
+    explicit ChangeLock(World& world) : world_(world), lock_(world.mutex_) {}
+    ~ChangeLock() {
+        lock_.unlock();
+        world_.flushAnnouncements();
+    }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+
+private:
+    World& world_;
+    std::unique_lock<std::mutex> lock_;
 };
 
 }  // namespace sim
