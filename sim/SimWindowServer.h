@@ -53,7 +53,8 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                                std::span<const platform::cg::CGWindowID> windows,
                                                std::uint32_t options) override;
     // SimWindowServerSpaces.cpp.
-    platform::cf::TypeRef copyManagedDisplaySpaces(platform::cg::CGSConnectionID connection) override;
+    platform::cf::TypeRef copyManagedDisplaySpaces(
+        platform::cg::CGSConnectionID connection) override;
     platform::cf::TypeRef copyWindowsWithOptionsAndTags(platform::cg::CGSConnectionID connection,
                                                         std::uint32_t owner,
                                                         const platform::cf::ArrayRef& spaces,
