@@ -59,7 +59,8 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                                platform::cg::CGWindowID windowID,
                                                platform::cg::CGWindowImageOption imageOption) override;
     // SimWindowServerSpaces.cpp.
-    platform::cf::TypeRef copyManagedDisplaySpaces(platform::cg::CGSConnectionID connection) override;
+    platform::cf::TypeRef copyManagedDisplaySpaces(
+        platform::cg::CGSConnectionID connection) override;
     platform::cf::TypeRef copyWindowsWithOptionsAndTags(platform::cg::CGSConnectionID connection,
                                                         std::uint32_t owner,
                                                         const platform::cf::ArrayRef& spaces,
