@@ -24,7 +24,7 @@ asan: deps
 
 tsan: deps
 	cmake --preset tsan
-	cmake --build build/tsan --target vistrel_thread_tests -j $(JOBS)
+	cmake --build build/tsan --target vistrel_thread_tests vistrel_benches -j $(JOBS)
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads
 
 test: lint asan tsan

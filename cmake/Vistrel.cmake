@@ -8,6 +8,15 @@ set(VISTREL_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initial
 # g++ 12 reports overlapping copies that cannot happen in inlined std::string concatenation
 # at -O2 (a known false positive of its restrict analysis).
 list(APPEND VISTREL_WARNINGS -Wno-restrict)
+# The sanitizer presets compile at -O0: instrumentation at -O1 costs about twice the CPU time per
+# unit (UndefinedBehaviorSanitizer most), while every check is still compiled in at -O0 and the
+# tests are short. (The object-size check of UndefinedBehaviorSanitizer sees fewer object sizes
+# without optimisation; AddressSanitizer, in the same tree, reports those out-of-bounds accesses.) The gold linker links the large sanitizer programs in about two thirds of the time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold VISTREL_HAS_GOLD)
+if(VISTREL_HAS_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
 if(VISTREL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
