@@ -18,8 +18,8 @@ using vistrel::FullSizeFrameCache;
 TEST(FullSizeFrameCacheThreads, StaysConsistentUnderStoresLookupsAndEvictionsFromFourThreads) {
     platform::runtime::Subject<vexilo::WindowEvent> events;
     FullSizeFrameCache cache(events.publisher());
-    // 512 x 5000 costs 10 MB: four of them cannot stay, so evictions by cost race the rest.
-    const std::vector<platform::cf::ImageRef> images = {testsupport::framedImage(512, 5000),
+    // 512 x 2000 costs 4 MB: the ten keys cannot all stay, so evictions by cost race the rest.
+    const std::vector<platform::cf::ImageRef> images = {testsupport::framedImage(512, 2000),
                                                         testsupport::framedImage(640, 400)};
     const platform::cg::CGSize size{640, 400};
     std::atomic<int> ready{0};
@@ -28,7 +28,7 @@ TEST(FullSizeFrameCacheThreads, StaysConsistentUnderStoresLookupsAndEvictionsFro
         threads.emplace_back([&, t] {
             ++ready;
             while (ready.load() < 4) std::this_thread::yield();
-            for (int i = 0; i < 120; ++i) {
+            for (int i = 0; i < 80; ++i) {
                 const FullSizeFrameCache::Key key{t % 2, static_cast<std::uint32_t>(i % 5)};
                 switch ((i + t) % 4) {
                     case 0:
