@@ -15,6 +15,7 @@
 
 #include "demo/DiscoveryReport.h"
 #include "demo/HoverDemo.h"
+#include "demo/LiveScript.h"
 #include "demo/LibraryReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
@@ -55,15 +56,20 @@ platform::runtime::Task<demo::LibraryReport> wholeDemo() {
     co_return report;
 }
 
-demo::LibraryReport runDeterministic() {
+// Then the live part: the watchers follow a script of desktop changes in virtual time.
+demo::LibraryReport runDeterministic(sim::World& world) {
     platform::runtime::DeterministicRuntime runtime;
-    return runtime.runBlocking([] { return wholeDemo(); });
+    auto report = runtime.runBlocking([] { return wholeDemo(); });
+    report.text += "\n" + demo::runLiveDesktop(world, runtime);
+    return report;
 }
 
 std::optional<demo::LibraryReport> runRealtime() {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
-    return report.waitFor(std::chrono::seconds(60));
+    auto done = report.waitFor(std::chrono::seconds(60));
+    if (done) done->text += "\nLive desktop: shown on the deterministic scheduler (without --realtime)\n";
+    return done;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic();
+        options->realtime ? runRealtime() : runDeterministic(**world);
     if (!report) {
         std::cerr << "vistrel_demo: the library did not finish within a minute\n";
         return 1;

@@ -268,13 +268,13 @@ ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
         if (attribute == kAXHiddenAttribute) {
             auto hidden = cf::bridgeToBool(value);
             if (!hidden) return kAXErrorIllegalArgument;
-            t.process->state.hidden = *hidden;
+            world_.setHiddenLocked(*t.process, *hidden);
             return kAXErrorSuccess;
         }
         if (attribute == kAXFrontmostAttribute) {
             auto front = cf::bridgeToBool(value);
             if (!front) return kAXErrorIllegalArgument;
-            if (*front) world_.frontmost_ = pid;
+            if (*front) world_.activateLocked(pid);
             return kAXErrorSuccess;
         }
         return kAXErrorAttributeUnsupported;
@@ -287,12 +287,14 @@ ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
         CGPoint p;
         if (!AXValueGetValue(axValue, kAXValueCGPointType, &p)) return kAXErrorIllegalArgument;
         w.frame.origin = p;
+        world_.announceAXLocked(pid, w.objectID, kAXWindowMovedNotification);
         return kAXErrorSuccess;
     }
     if (attribute == kAXSizeAttribute) {
         CGSize s;
         if (!AXValueGetValue(axValue, kAXValueCGSizeType, &s)) return kAXErrorIllegalArgument;
         w.frame.size = s;
+        world_.announceAXLocked(pid, w.objectID, kAXWindowResizedNotification);
         return kAXErrorSuccess;
     }
     if (attribute == kAXMinimizedAttribute || attribute == kAXFullScreenAttribute ||
@@ -399,7 +401,7 @@ ax::AXError SimAccessibility::setAttributeValue(const ax::AXUIElementRef& elemen
     Duration cost;
     ax::AXError error;
     {
-        std::lock_guard lock(world_.mutex_);
+        World::ChangeLock lock(world_);
         Target t = resolve(*element, "AXUIElementSetAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
@@ -423,7 +425,7 @@ ax::AXError SimAccessibility::performAction(const ax::AXUIElementRef& element,
     Duration cost;
     ax::AXError error;
     {
-        std::lock_guard lock(world_.mutex_);
+        World::ChangeLock lock(world_);
         Target t = resolve(*element, "AXUIElementPerformAction", action);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
@@ -518,6 +520,8 @@ ax::AXError SimAccessibility::createObserver(pid_t pid) {
         error = ax::kAXErrorAPIDisabled;
     } else if (!world_.findProcess(pid)) {
         error = ax::kAXErrorIllegalArgument;
+    } else if (world_.announcements_.failingObservers.contains(pid)) {
+        error = ax::kAXErrorFailure;
     }
     entry.result = error;
     world_.record(std::move(entry));

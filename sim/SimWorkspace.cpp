@@ -40,7 +40,7 @@ std::optional<pid_t> SimWorkspace::frontmostApplication() {
 
 template <class Effect>
 bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect effect) {
-    std::lock_guard lock(world_.mutex_);
+    World::ChangeLock lock(world_);
     World::Process* p = world_.findProcess(pid);
     JournalEntry e = entry(call, pid);
     e.name = std::move(name);
@@ -51,16 +51,17 @@ bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect
 }
 
 bool SimWorkspace::hide(pid_t pid) {
-    return request("hide", pid, "", [](World::Process& p) { p.state.hidden = true; });
+    return request("hide", pid, "", [this](World::Process& p) { world_.setHiddenLocked(p, true); });
 }
 
 bool SimWorkspace::unhide(pid_t pid) {
-    return request("unhide", pid, "", [](World::Process& p) { p.state.hidden = false; });
+    return request("unhide", pid, "",
+                   [this](World::Process& p) { world_.setHiddenLocked(p, false); });
 }
 
 bool SimWorkspace::activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) {
     return request("activate", pid, "options=" + std::to_string(options),
-                   [this](World::Process& p) { world_.frontmost_ = p.state.pid; });
+                   [this](World::Process& p) { world_.activateLocked(p.state.pid); });
 }
 
 bool SimWorkspace::end(const char* call, pid_t pid) {

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "platform/appkit/Backend.h"
-#include "platform/ax/AXRemoteToken.h"
+#include "platform/appkit/NSWorkspace.h"
+#include "platform/ax/AXConstants.h"
 #include "platform/ax/Backend.h"
+#include "platform/ax/AXRemoteToken.h"
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
@@ -147,7 +149,11 @@ void World::record(JournalEntry entry) {
 // Processes
 
 pid_t World::launchApp(const AppSpec& request) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
+    return launchLocked(request);
+}
+
+pid_t World::launchLocked(const AppSpec& request) {
     pid_t pid = request.pid.value_or(0);
     if (request.pid) {
         if (pid <= 0 || usedPids_.contains(pid)) return 0;
@@ -163,15 +169,29 @@ pid_t World::launchApp(const AppSpec& request) {
     process.state.policy = request.policy;
     process.state.hidden = request.hidden;
     process.state.colour = request.colour.value_or(colourForName(request.name));
+    announceWorkspaceLocked(platform::appkit::NSWorkspaceWillLaunchApplicationNotification,
+                            &process);
     processes_.emplace(pid, std::move(process));
     launchOrder_.push_back(pid);
+    announceWorkspaceLocked(platform::appkit::NSWorkspaceDidLaunchApplicationNotification,
+                            findProcess(pid));
     return pid;
 }
 
 void World::quit(pid_t pid) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
+    quitLocked(pid);
+}
+
+void World::quitLocked(pid_t pid) {
     Process* process = findProcess(pid);
     if (!process) return;
+    // Its observers hear of every window's end first, one notification per window.
+    for (CGWindowID id : process->state.windows) {
+        announceAXLocked(pid, windows_.at(id).objectID,
+                         platform::ax::kAXUIElementDestroyedNotification);
+    }
+    const Process ended = *process;
     for (CGWindowID id : process->state.windows) {
         windows_.erase(id);
         eraseFromStacking(id);
@@ -181,16 +201,18 @@ void World::quit(pid_t pid) {
     std::erase(launchOrder_, pid);
     processes_.erase(pid);
     if (frontmost_ == pid) frontmost_.reset();
+    announceWorkspaceLocked(platform::appkit::NSWorkspaceDidTerminateApplicationNotification,
+                            &ended);
 }
 
 void World::hide(pid_t pid) {
-    std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) p->state.hidden = true;
+    ChangeLock lock(*this);
+    if (Process* p = findProcess(pid)) setHiddenLocked(*p, true);
 }
 
 void World::unhide(pid_t pid) {
-    std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) p->state.hidden = false;
+    ChangeLock lock(*this);
+    if (Process* p = findProcess(pid)) setHiddenLocked(*p, false);
 }
 
 void World::setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy) {
@@ -199,14 +221,14 @@ void World::setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy)
 }
 
 void World::activate(pid_t pid) {
-    std::lock_guard lock(mutex_);
-    if (findProcess(pid)) frontmost_ = pid;
+    ChangeLock lock(*this);
+    activateLocked(pid);
 }
 
 // Windows
 
 CGWindowID World::openWindow(pid_t pid, const WindowSpec& request) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
     Process* process = findProcess(pid);
     if (!process) return platform::cg::kCGNullWindowID;
     CGWindowID id = request.id.value_or(platform::cg::kCGNullWindowID);
@@ -257,9 +279,11 @@ CGWindowID World::openWindow(pid_t pid, const WindowSpec& request) {
     } else {
         w.main = !hasMain && !request.minimized;
     }
+    const std::uint64_t objectID = w.objectID;
     windows_.emplace(id, std::move(w));
     process->state.windows.insert(process->state.windows.begin(), id);
     stacking_.insert(stacking_.begin(), id);
+    announceAXLocked(pid, objectID, platform::ax::kAXWindowCreatedNotification);
     return id;
 }
 
@@ -297,36 +321,43 @@ void World::removeWindow(Process& process, CGWindowID id) {
 }
 
 void World::closeWindow(CGWindowID id) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
     closeLocked(id);
 }
 
 void World::minimize(CGWindowID id) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
     minimizeLocked(id);
 }
 
 void World::restore(CGWindowID id) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
     restoreLocked(id);
 }
 
 void World::moveWindow(CGWindowID id, CGPoint position) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->frame.origin = position;
+    ChangeLock lock(*this);
+    if (WindowState* w = findWindow(id)) {
+        w->frame.origin = position;
+        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMovedNotification);
+    }
 }
 
 void World::resizeWindow(CGWindowID id, CGSize size) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->frame.size = size;
+    ChangeLock lock(*this);
+    if (WindowState* w = findWindow(id)) {
+        w->frame.size = size;
+        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowResizedNotification);
+    }
 }
 
 void World::setTitle(CGWindowID id, std::optional<std::string> title) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
     // The application names the window to both the accessibility interface and the window server.
     if (WindowState* w = findWindow(id)) {
         w->serverTitle = title;
         w->title = std::move(title);
+        announceAXLocked(w->pid, w->objectID, platform::ax::kAXTitleChangedNotification);
     }
 }
 
@@ -336,13 +367,14 @@ void World::setFullScreen(CGWindowID id, bool fullScreen) {
 }
 
 void World::raise(CGWindowID id) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
     raiseLocked(id);
 }
 
 void World::closeLocked(CGWindowID id) {
     const WindowState* w = findWindow(id);
     if (!w) return;
+    announceAXLocked(w->pid, w->objectID, platform::ax::kAXUIElementDestroyedNotification);
     removeWindow(*findProcess(w->pid), id);
 }
 
@@ -352,6 +384,7 @@ void World::minimizeLocked(CGWindowID id) {
     w->minimized = true;
     w->main = false;
     electMain(*findProcess(w->pid));
+    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMiniaturizedNotification);
 }
 
 void World::restoreLocked(CGWindowID id) {
@@ -359,12 +392,18 @@ void World::restoreLocked(CGWindowID id) {
     if (!w || !w->minimized) return;
     w->minimized = false;
     electMain(*findProcess(w->pid));
+    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowDeminiaturizedNotification);
 }
 
 void World::raiseLocked(CGWindowID id) {
     WindowState* w = findWindow(id);
     if (!w) return;
     Process& process = *findProcess(w->pid);
+    if (w->minimized) {
+        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowDeminiaturizedNotification);
+    }
+    announceAXLocked(w->pid, w->objectID, platform::ax::kAXFocusedWindowChangedNotification);
+    announceAXLocked(w->pid, w->objectID, platform::ax::kAXMainWindowChangedNotification);
     w->minimized = false;
     for (CGWindowID other : process.state.windows) windows_.at(other).main = false;
     w->main = true;
@@ -379,6 +418,8 @@ void World::zoomLocked(CGWindowID id) {
     if (!w || !w->zoomedFrame) return;
     std::swap(w->frame, *w->zoomedFrame);
     w->zoomed = !w->zoomed;
+    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMovedNotification);
+    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowResizedNotification);
 }
 
 // Faults

@@ -11,9 +11,9 @@
 // the Dock, menus and menu bars, captures refused without the Screen Recording
 // grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
 // Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without
-// effect; the front-process call makes the process frontmost), notification delivery to observers
-// (registrations are kept), activation side effects (launching does not activate; activate() only
-// moves the frontmost mark), an application declining to quit (terminate ends it at once), process
+// effect; the front-process call makes the process frontmost), activation side effects
+// (launching does not activate; activate() only moves the frontmost mark and announces it), an
+// application declining to quit (terminate ends it at once), process
 // ids being reused (ids are handed out once), and answers changing during a call: a call that
 // costs time answers from the state at its start.
 //
@@ -47,6 +47,7 @@
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
+#include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
@@ -366,6 +367,36 @@ class World {
     void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
     bool loginItemRegistered() const;
     std::vector<std::string> loginItemCalls() const;
+    // Announcements and their faults (SimAnnouncements.h).
+    pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
+    void quitSilently(pid_t pid);  // no destroyed burst, no did-terminate
+    // The next `count` announcements named `name` (a workspace or accessibility notification)
+    // are lost.
+    void dropNotifications(std::string_view name, int count = 1);
+    // Every announcement is delivered this much later (virtual time under the deterministic
+    // runtime), in order.
+    void setNotificationLatency(Duration latency);
+    // AXObserverCreate for `pid` answers kAXErrorFailure while set.
+    void failObserverCreation(pid_t pid, bool fails);
+    // `name` (any name, also one outside the accessibility table) to every observer registered
+    // on the process, with `element` (null: the application element) and the context of the
+    // observer's first registration, or no context.
+    void postRawAccessibilityNotification(pid_t pid, AXUIElementRef element, std::string_view name,
+                                          RawContext context = RawContext::registered);
+    // `name` on the workspace's notification centre with this user info (absent: none), so a
+    // missing key or a value of the wrong type reaches the observers.
+    void postRawWorkspaceNotification(std::string_view name,
+                                      std::optional<platform::foundation::NSUserInfo> userInfo);
+    // Posts will-sleep, moves the continuous and wall clocks on by `duration` without running
+    // anything, then posts did-wake before or after the timers that fell due meanwhile. Under
+    // the real clock the calling thread is blocked for the duration instead (it cannot jump).
+    void sleepMachine(Duration duration, WakeOrder order);
+    // The notification-centre process ("com.apple.notificationcenterui", accessory) and its
+    // banners: a banner is a window of that process, so showing and dismissing one announce
+    // "AXWindowCreated" and "AXUIElementDestroyed". showBanner launches the process when needed.
+    pid_t launchNotificationCenter();
+    CGWindowID showBanner(std::string text);
+    void dismissBanner(CGWindowID banner);
 
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
@@ -422,6 +453,16 @@ class World {
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
     void eraseFromStacking(CGWindowID id);
+    // Announcements (SimAnnouncements.cpp). A ChangeLock holds mutex_ and, once released,
+    // delivers what the change announced; the helpers are called with it held.
+    class ChangeLock;
+    pid_t launchLocked(const AppSpec& request);
+    void quitLocked(pid_t pid);
+    void setHiddenLocked(Process& process, bool hidden);
+    void activateLocked(pid_t pid);
+    void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
+    void announceWorkspaceLocked(std::string_view name, const Process* process);
+    void flushAnnouncements();
 
     // Everything from here to alive_ is guarded by mutex_.
     mutable std::mutex mutex_;
@@ -457,6 +498,7 @@ class World {
     StageManagerState stage_;
     EventsState events_;
     LoginItemsState loginItems_;
+    AnnouncementState announcements_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -469,6 +511,21 @@ class World {
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
     std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+};
+
+class World::ChangeLock {
+public:
+    explicit ChangeLock(World& world) : world_(world), lock_(world.mutex_) {}
+    ~ChangeLock() {
+        lock_.unlock();
+        world_.flushAnnouncements();
+    }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+
+private:
+    World& world_;
+    std::unique_lock<std::mutex> lock_;
 };
 
 }  // namespace sim

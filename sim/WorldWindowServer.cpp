@@ -3,6 +3,7 @@
 // SimWindowServer, SimRemoteTokens and SimSkyLight.
 #include <algorithm>
 
+#include "platform/appkit/NSWorkspace.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -43,8 +44,15 @@ SpaceID World::addSpace(const SpaceSpec& request) {
 }
 
 void World::setSpaceOnScreen(SpaceID space, bool onScreen) {
-    std::lock_guard lock(mutex_);
-    if (auto it = spaces_.find(space); it != spaces_.end()) it->second.onScreen = onScreen;
+    ChangeLock lock(*this);
+    auto it = spaces_.find(space);
+    if (it == spaces_.end()) return;
+    // Showing another Space is what the workspace announces as the active Space changing.
+    if (onScreen && !it->second.onScreen) {
+        announceWorkspaceLocked(platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification,
+                                nullptr);
+    }
+    it->second.onScreen = onScreen;
 }
 
 void World::setSpaceLevel(SpaceID space, std::int32_t level) {

@@ -38,6 +38,11 @@ std::vector<NSRunningApplicationRef> NSWorkspace::runningApplications() const {
     return out;
 }
 
+foundation::NSNotificationCenter& NSWorkspace::notificationCenter() const {
+    static auto* center = new foundation::NSNotificationCenter;  // queued blocks may outlive main
+    return *center;
+}
+
 NSRunningApplicationRef NSWorkspace::frontmostApplication() const {
     auto backend = installedBackend();
     if (!backend) return nullptr;

@@ -33,6 +33,12 @@ void AXObserver::invokeCallback(const AXUIElementRef& element, const std::string
     callback_(shared_from_this(), element, notification, refcon);
 }
 
+bool AXObserver::post(const AXUIElementRef& element, std::string notification, void* refcon) const {
+    return source_->deliver([self = shared_from_this(), element,
+                             notification = std::move(notification),
+                             refcon] { self->invokeCallback(element, notification, refcon); });
+}
+
 std::string AXObserver::description() const {
     return "<AXObserver #" + std::to_string(id_) + " pid=" + std::to_string(pid_) + ">";
 }

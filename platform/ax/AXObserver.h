@@ -41,6 +41,12 @@ public:
     // Runs the callback for one notification; the delivery side calls it on the run loop.
     void invokeCallback(const AXUIElementRef& element, const std::string& notification,
                         void* refcon) const;
+    // The delivery side: queues one callout through the observer's run-loop source, to run on
+    // the main thread while the main run loop is in a mode the source is added for. The callout
+    // holds the observer (and so its callback) until it ran. Answers false, dropping it, when
+    // the source is in no run loop; a callout still waiting when the source is removed never
+    // runs.
+    bool post(const AXUIElementRef& element, std::string notification, void* refcon) const;
 
     std::string description() const override;
 

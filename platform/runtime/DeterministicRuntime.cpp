@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/MainQueueIdle.h"
+
 namespace platform::runtime {
 
 namespace {
@@ -133,7 +135,13 @@ struct DeterministicRuntime::Impl {
         auto node = pick->lane->jobs.extract(pick->key);
         detail::Lane::Scope scope(pick->lane);
         node.mapped()();
+        if (pick->lane == main.get() && !mainHasDueJob()) detail::mainQueueWentIdle();
         return true;
+    }
+
+    // Whether the main lane has a job due now (it is busy); a held main lane counts as idle.
+    bool mainHasDueJob() const {
+        return !main->held && !main->jobs.empty() && main->jobs.begin()->first.first <= nowNanos();
     }
 
     std::size_t drainReady() {

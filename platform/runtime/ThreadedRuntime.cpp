@@ -11,12 +11,15 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/runtime/MainQueueIdle.h"
 
 namespace platform::runtime {
 
@@ -31,11 +34,15 @@ void nameThread(const std::string& name) {
 std::int64_t realNanos() { return RealClock::shared().now().time_since_epoch().count(); }
 
 // Threads that take jobs from one queue. The pool starts `minThreads` and grows up to
-// `maxThreads` while more jobs wait than threads are idle.
+// `maxThreads` while more jobs wait than threads are idle. `onIdle`, when given, runs on the
+// pool thread each time a job leaves the queue empty (the main queue's before-waiting moment).
 class ThreadPool {
   public:
-    ThreadPool(std::string name, unsigned minThreads, unsigned maxThreads)
-        : name_(std::move(name)), maxThreads_(std::max(minThreads, maxThreads)) {
+    ThreadPool(std::string name, unsigned minThreads, unsigned maxThreads,
+               std::function<void()> onIdle = {})
+        : name_(std::move(name)),
+          maxThreads_(std::max(minThreads, maxThreads)),
+          onIdle_(std::move(onIdle)) {
         std::lock_guard lock(mutex_);
         for (unsigned i = 0; i < minThreads; ++i) spawnLocked();
     }
@@ -92,11 +99,17 @@ class ThreadPool {
             job();
             job = nullptr;  // its captures go before the lock is taken again
             lock.lock();
+            if (onIdle_ && jobs_.empty() && !stopping_) {
+                lock.unlock();
+                onIdle_();
+                lock.lock();
+            }
         }
     }
 
     const std::string name_;
     const unsigned maxThreads_;
+    const std::function<void()> onIdle_;
     std::mutex mutex_;
     std::condition_variable available_;
     std::deque<Job> jobs_;              // guarded by mutex_, like the three below
@@ -244,7 +257,7 @@ struct ThreadedRuntime::Impl {
     }
 
     std::atomic<bool> closed{false};  // set at shutdown: every post is dropped from then on
-    ThreadPool mainPool{"main", 1, 1};
+    ThreadPool mainPool{"main", 1, 1, [this] { mainWentIdle(); }};
     ThreadPool globalPool;
     ThreadPool serialPool;
     TimerThread timers;
@@ -253,6 +266,11 @@ struct ThreadedRuntime::Impl {
     std::mutex strandsMutex;
     std::vector<std::weak_ptr<StrandLane>> strands;  // guarded by strandsMutex
     bool shutDown = false;
+
+    void mainWentIdle() {
+        detail::Lane::Scope scope(main.get());
+        detail::mainQueueWentIdle();
+    }
 };
 
 namespace {

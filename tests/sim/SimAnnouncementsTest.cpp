@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSWorkspace.h"
+#include "platform/ax/AXConstants.h"
+#include "platform/ax/AXObserver.h"
+#include "platform/ax/AXValue.h"
+#include "platform/cf/Boolean.h"
+#include "platform/cf/RunLoop.h"
+#include "platform/runtime/Timer.h"
+#include "tests/support/DesktopFixture.h"
+
+namespace {
+
+namespace appkit = platform::appkit;
+namespace ax = platform::ax;
+namespace cf = platform::cf;
+namespace rt = platform::runtime;
+using namespace std::chrono_literals;
+using platform::cg::CGPoint;
+using platform::cg::CGSize;
+using platform::cg::CGWindowID;
+
+// What the system would hear: every accessibility notification of the observed processes
+// ("ax AXWindowMoved 1001", "ax AXApplicationHidden app") and every workspace notification
+// ("ws NSWorkspaceDidLaunchApplicationNotification 700", "-" without an application).
+class SimAnnouncementsTest : public testsupport::DesktopFixture {
+  protected:
+    SimAnnouncementsTest() {
+        observe(mail);
+        token = appkit::NSWorkspace::shared().notificationCenter().addObserverForName(
+            std::nullopt, nullptr, platform::foundation::NSOperationQueue::mainQueue(),
+            [this](const platform::foundation::NSNotification& n) {
+                auto app = n.userInfoValue<appkit::NSRunningApplicationRef>(
+                    appkit::NSWorkspaceApplicationKey);
+                heard.push_back("ws " + n.name() + " " +
+                                (app ? std::to_string((*app)->processIdentifier()) : "-"));
+            });
+    }
+    ~SimAnnouncementsTest() override {
+        appkit::NSWorkspace::shared().notificationCenter().removeObserver(token);
+    }
+
+    void observe(pid_t pid) {
+        ax::AXObserverRef observer;
+        auto callback = [this](const ax::AXObserverRef&, const ax::AXUIElementRef& element,
+                               const std::string& name,
+                               void*) { heard.push_back("ax " + name + " " + nameOf(element)); };
+        ASSERT_EQ(ax::AXObserverCreate(pid, callback, &observer), ax::kAXErrorSuccess);
+        const auto app = ax::AXUIElementCreateApplication(pid);
+        for (auto name :
+             {ax::kAXWindowCreatedNotification, ax::kAXUIElementDestroyedNotification,
+              ax::kAXWindowMiniaturizedNotification, ax::kAXWindowDeminiaturizedNotification,
+              ax::kAXApplicationHiddenNotification, ax::kAXApplicationShownNotification,
+              ax::kAXFocusedWindowChangedNotification, ax::kAXWindowResizedNotification,
+              ax::kAXWindowMovedNotification, ax::kAXTitleChangedNotification,
+              ax::kAXMainWindowChangedNotification}) {
+            ASSERT_EQ(ax::AXObserverAddNotification(observer, app, name, nullptr),
+                      ax::kAXErrorSuccess);
+        }
+        cf::CFRunLoopAddSource(cf::CFRunLoopGetMain(), ax::AXObserverGetRunLoopSource(observer),
+                               cf::kCFRunLoopDefaultMode);
+        observers.push_back(observer);
+    }
+
+    std::string nameOf(const ax::AXUIElementRef& element) const {
+        if (element->isApplication()) return "app";
+        auto it = objects.find(element->objectID());
+        return it == objects.end() ? "?" : std::to_string(it->second);
+    }
+
+    CGWindowID open(pid_t pid, std::string title) {
+        const CGWindowID id = world.openWindow(pid, {.title = std::move(title)});
+        objects[world.window(id)->objectID] = id;
+        return id;
+    }
+
+    std::vector<std::string> take() {
+        runtime.runUntilIdle();
+        return std::exchange(heard, {});
+    }
+
+    pid_t mail = world.launchApp({.name = "Mail", .pid = 600});
+    pid_t notes = world.launchApp({.name = "Notes", .pid = 601});
+    std::map<std::uint64_t, CGWindowID> objects;
+    std::vector<ax::AXObserverRef> observers;
+    std::vector<std::string> heard;
+    platform::foundation::NSObjectProtocol token;
+    CGWindowID inbox = open(mail, "Inbox");
+    CGWindowID drafts = open(mail, "Drafts");
+};
+
+TEST_F(SimAnnouncementsTest, EveryChangeAnnouncesItselfAsThePlatformDoes) {
+    const std::string in = std::to_string(inbox), dr = std::to_string(drafts);
+    const CGPoint point{9, 9};
+    const auto setAttribute = [](const ax::AXUIElementRef& element, std::string_view name,
+                                 cf::TypeRef value) {
+        ASSERT_EQ(ax::AXUIElementSetAttributeValue(element, name, value), ax::kAXErrorSuccess);
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    };
+    // In this order: each case starts from the desktop the ones before it left.
+    const std::vector<Case> cases = {
+        {"opening a window", [&] { open(mail, "Sent"); }, {"ax AXWindowCreated 1002"}},
+        {"minimising and restoring",
+         [&] {
+             world.minimize(inbox);
+             world.restore(inbox);
+         },
+         {"ax AXWindowMiniaturized " + in, "ax AXWindowDeminiaturized " + in}},
+        {"moving, resizing and retitling",
+         [&] {
+             world.moveWindow(inbox, CGPoint{5, 5});
+             world.resizeWindow(inbox, CGSize{300, 200});
+             world.setTitle(inbox, "Inbox (2)");
+         },
+         {"ax AXWindowMoved " + in, "ax AXWindowResized " + in, "ax AXTitleChanged " + in}},
+        {"raising a minimised window",
+         [&] {
+             world.minimize(drafts);
+             world.raise(drafts);
+         },
+         {"ax AXWindowMiniaturized " + dr, "ax AXWindowDeminiaturized " + dr,
+          "ax AXFocusedWindowChanged " + dr, "ax AXMainWindowChanged " + dr}},
+        {"hiding and showing the application",
+         [&] {
+             world.hide(mail);
+             world.hide(mail);  // already hidden: no change, no notification
+             world.unhide(mail);
+         },
+         {"ax AXApplicationHidden app", "ax AXApplicationShown app"}},
+        {"the system's own writes and actions",
+         [&] {
+             setAttribute(world.windowElement(inbox), ax::kAXMinimizedAttribute, cf::booleanTrue());
+             setAttribute(world.windowElement(inbox), ax::kAXPositionAttribute,
+                          ax::AXValueCreate(ax::kAXValueCGPointType, &point));
+             setAttribute(ax::AXUIElementCreateApplication(mail), ax::kAXHiddenAttribute,
+                          cf::booleanTrue());
+             appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(mail)->unhide();
+         },
+         {"ax AXWindowMiniaturized " + in, "ax AXWindowMoved " + in, "ax AXApplicationHidden app",
+          "ax AXApplicationShown app"}},
+        {"activations",
+         [&] {
+             world.activate(notes);
+             appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(mail)
+                 ->activateWithOptions(0);
+         },
+         {"ws NSWorkspaceDidActivateApplicationNotification 601",
+          "ws NSWorkspaceDidDeactivateApplicationNotification 601",
+          "ws NSWorkspaceDidActivateApplicationNotification 600"}},
+        {"a launch",
+         [&] { world.launchApp({.name = "Maps", .pid = 700}); },
+         {"ws NSWorkspaceWillLaunchApplicationNotification 700",
+          "ws NSWorkspaceDidLaunchApplicationNotification 700"}},
+        {"showing another Space",
+         [&] {
+             const auto space = world.addSpace({.onScreen = false});
+             world.setSpaceOnScreen(space, true);
+             world.setSpaceOnScreen(space, true);  // already showing
+         },
+         {"ws NSWorkspaceActiveSpaceDidChangeNotification -"}},
+        {"closing through the close button",
+         [&] {
+             ASSERT_EQ(
+                 ax::AXUIElementPerformAction(world.closeButtonElement(drafts), ax::kAXPressAction),
+                 ax::kAXErrorSuccess);
+         },
+         {"ax AXUIElementDestroyed " + dr}},
+        {"a quit: one destroyed notification per window, then did-terminate",
+         [&] { world.quit(mail); },
+         {"ax AXUIElementDestroyed 1002", "ax AXUIElementDestroyed " + in,
+          "ws NSWorkspaceDidTerminateApplicationNotification 600"}},
+    };
+    take();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(take(), c.expected);
+    }
+}
+
+TEST_F(SimAnnouncementsTest, DroppedNotificationsAreLostAndTheRestDelivered) {
+    take();
+    world.dropNotifications(appkit::NSWorkspaceDidLaunchApplicationNotification);
+    world.dropNotifications(ax::kAXWindowMovedNotification, 2);
+    world.launchApp({.name = "Maps", .pid = 700});
+    world.launchApp({.name = "Books", .pid = 701});
+    for (double x : {1.0, 2.0, 3.0}) world.moveWindow(inbox, CGPoint{x, x});
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          "ws NSWorkspaceWillLaunchApplicationNotification 700",
+                          "ws NSWorkspaceWillLaunchApplicationNotification 701",
+                          "ws NSWorkspaceDidLaunchApplicationNotification 701",
+                          "ax AXWindowMoved " + std::to_string(inbox),
+                      }));
+}
+
+TEST_F(SimAnnouncementsTest, SilentChangesAndLatency) {
+    take();
+    world.launchAppSilently({.name = "Maps", .pid = 700});
+    world.quitSilently(notes);
+    EXPECT_TRUE(take().empty());
+    EXPECT_FALSE(world.process(notes));
+
+    world.setNotificationLatency(200ms);
+    world.moveWindow(inbox, CGPoint{4, 4});
+    world.hide(mail);
+    EXPECT_TRUE(take().empty());
+    runtime.advance(200ms);
+    EXPECT_EQ(take(), (std::vector<std::string>{"ax AXWindowMoved " + std::to_string(inbox),
+                                                "ax AXApplicationHidden app"}));
+}
+
+TEST_F(SimAnnouncementsTest, SleepMovesBothClocksAndWakesBeforeOrAfterTheDueTimers) {
+    struct Case {
+        std::string name;
+        sim::WakeOrder order;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"did-wake before the timers",
+         sim::WakeOrder::beforeDueTimers,
+         {"ws NSWorkspaceWillSleepNotification -", "ws NSWorkspaceDidWakeNotification -", "timer"}},
+        {"did-wake after the timers",
+         sim::WakeOrder::afterDueTimers,
+         {"ws NSWorkspaceWillSleepNotification -", "timer", "ws NSWorkspaceDidWakeNotification -"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        take();
+        rt::Timer timer = rt::Timer::after(rt::mainQueue(), 10s, [&] { heard.push_back("timer"); });
+        const auto instant = runtime.now();
+        const auto date = runtime.clock().date();
+        world.sleepMachine(std::chrono::minutes(1), c.order);
+        EXPECT_EQ(runtime.now() - instant, std::chrono::minutes(1));
+        EXPECT_EQ(runtime.clock().date() - date, std::chrono::minutes(1));
+        EXPECT_EQ(take(), c.expected);
+    }
+}
+
+TEST_F(SimAnnouncementsTest, BannersAreWindowsOfTheNotificationCenterProcess) {
+    const pid_t center = world.launchNotificationCenter();
+    EXPECT_EQ(world.launchNotificationCenter(), center);
+    const auto process = world.process(center);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->bundleID, "com.apple.notificationcenterui");
+    EXPECT_EQ(process->policy, appkit::NSApplicationActivationPolicyAccessory);
+    observe(center);
+    take();
+    const CGWindowID banner = world.showBanner("New mail");
+    objects[world.window(banner)->objectID] = banner;
+    world.dismissBanner(banner);
+    const std::string b = std::to_string(banner);
+    EXPECT_EQ(take(), (std::vector<std::string>{"ax AXWindowCreated " + b,
+                                                "ax AXUIElementDestroyed " + b}));
+}
+
+}  // namespace
