@@ -1,7 +1,8 @@
 // The demo: the system against a simulated desktop. It loads a scenario, installs the simulated
 // machine behind the platform stand-ins, runs the library against it on the deterministic
 // scheduler (or, with --realtime, on real threads and the real clock), prints what the library
-// sees and writes the same report, and the window images it captured, to the output folder.
+// sees and writes the same report, and the window images it captured, to the output folder;
+// on the deterministic scheduler also the pictures of the desktop and the card decorations.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "demo/HoverDemo.h"
 #include "demo/LiveScript.h"
 #include "demo/LibraryReport.h"
+#include "demo/Snapshots.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -56,10 +58,17 @@ platform::runtime::Task<demo::LibraryReport> wholeDemo() {
     co_return report;
 }
 
-// Then the live part: the watchers follow a script of desktop changes in virtual time.
-demo::LibraryReport runDeterministic(sim::World& world) {
+// The pictures of the desktop as the scenario sets it up and of the card decorations, made on
+// the main thread (views and windows belong to it); then the library's report; then the live
+// part: the watchers follow a script of desktop changes in virtual time.
+std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
+                                                    const std::filesystem::path& out) {
     platform::runtime::DeterministicRuntime runtime;
+    const auto snapshots = demo::writeSnapshots(
+        world, {}, out, [&](platform::runtime::Duration d) { runtime.advance(d); });
+    if (!snapshots.ok) return std::nullopt;
     auto report = runtime.runBlocking([] { return wholeDemo(); });
+    report.text += "\n" + snapshots.text;
     report.text += "\n" + demo::runLiveDesktop(world, runtime);
     return report;
 }
@@ -111,9 +120,11 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic(**world);
+        options->realtime ? runRealtime() : runDeterministic(**world, options->out);
     if (!report) {
-        std::cerr << "vistrel_demo: the library did not finish within a minute\n";
+        std::cerr << (options->realtime
+                          ? "vistrel_demo: the library did not finish within a minute\n"
+                          : "vistrel_demo: cannot write the snapshots\n");
         return 1;
     }
     const auto images = options->out / "windows";

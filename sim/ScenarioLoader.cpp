@@ -254,7 +254,7 @@ AppEntry readApp(const json& v, const std::string& path) {
     if (!v.is_object()) fail(path, "expected an object");
     allowOnly(v, path,
               {"name", "bundleID", "pid", "policy", "hidden", "hung", "latencyMs", "windows",
-               "colour"});
+               "colour", "icon"});
     AppEntry app;
     app.request.name = readString(v, path, "name");
     app.request.bundleID = readOptionalString(v, path, "bundleID", std::nullopt);
@@ -262,6 +262,7 @@ AppEntry readApp(const json& v, const std::string& path) {
     app.request.policy = readPolicy(v, path);
     app.request.hidden = readBool(v, path, "hidden", false);
     app.request.colour = readColour(v, path, "colour");
+    app.request.icon = readBool(v, path, "icon", true);
     app.hung = readBool(v, path, "hung", false);
     if (const json* l = find(v, "latencyMs")) {
         const std::string p = at(path, "latencyMs");

@@ -12,7 +12,7 @@
 //     "applications": [
 //       { "name": "Mail", "bundleID": "com.example.mail", "pid": 501,
 //         "policy": "regular" | "accessory" | "prohibited", "hidden": false,
-//         "hung": false, "latencyMs": 0, "colour": "#3366cc",
+//         "hung": false, "latencyMs": 0, "colour": "#3366cc", "icon": true,
 //         "windows": [   // front to back
 //           { "title": "Inbox", "position": [x, y], "size": [w, h], "id": 1234,
 //             "role": "AXWindow", "subrole": "AXStandardWindow",

@@ -1,11 +1,14 @@
 #include "sim/SimWindowServer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
+#include "sim/SimOwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
 
@@ -40,7 +43,10 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
                         "option=" + std::to_string(option), 0));
     if (!world_.windowListAvailable_) return nullptr;
     const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
-    std::vector<cf::TypeRef> entries;
+    // Front to back: higher levels first; within a level the application's own windows lie
+    // over the other applications' windows.
+    std::vector<std::pair<std::int64_t, cf::TypeRef>> leveled;
+    if (world_.ownWindowsBackend_) appendOwnWindows(onScreenOnly, leveled);
     for (CGWindowID id : world_.stacking_) {
         const WindowState& w = world_.windows_.at(id);
         const bool onScreen = world_.onScreenLocked(w);
@@ -57,10 +63,41 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
         };
         if (w.serverTitle)
             e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(*w.serverTitle));
-        entries.push_back(cf::makeDictionary(std::move(e)));
+        leveled.emplace_back(w.level, cf::makeDictionary(std::move(e)));
     }
+    std::stable_sort(leveled.begin(), leveled.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<cf::TypeRef> entries;
+    for (auto& [level, entry] : leveled) entries.push_back(std::move(entry));
     for (const auto& raw : world_.rawWindowListEntries_) entries.push_back(raw);
     return cf::makeArray(std::move(entries));
+}
+
+void SimWindowServer::appendOwnWindows(
+    bool onScreenOnly, std::vector<std::pair<std::int64_t, cf::TypeRef>>& out) const {
+    const double height = world_.displays_.empty() ? kDefaultDisplayFrame.size.height
+                                                   : world_.displays_.front().frame.size.height;
+    const pid_t owner = world_.events_.ownApplication.value_or(getpid());
+    const World::Process* process = world_.findProcess(owner);
+    const std::string name = process ? process->state.name : "";
+    const auto now = platform::runtime::now();
+    for (const OwnWindow& w : world_.ownWindowsBackend_->windows()) {
+        if (onScreenOnly && !w.state.visible) continue;
+        const CGRect f = w.state.frame;
+        const CGRect global{{f.origin.x, height - f.origin.y - f.size.height}, f.size};
+        std::vector<std::pair<std::string, cf::TypeRef>> e = {
+            {std::string(cg::kCGWindowNumber), cf::makeNumber(w.number)},
+            {std::string(cg::kCGWindowBounds), boundsOf(global)},
+            {std::string(cg::kCGWindowOwnerPID), cf::makeNumber(owner)},
+            {std::string(cg::kCGWindowOwnerName), cf::makeString(name)},
+            {std::string(cg::kCGWindowLayer), cf::makeNumber(w.state.level)},
+            {std::string(cg::kCGWindowAlpha), cf::makeNumber(w.state.alpha.at(now))},
+            {std::string(cg::kCGWindowIsOnscreen), cf::makeBoolean(w.state.visible)},
+        };
+        if (!w.state.title.empty())
+            e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(w.state.title));
+        out.emplace_back(w.state.level, cf::makeDictionary(std::move(e)));
+    }
 }
 
 cg::CGSConnectionID SimWindowServer::mainConnectionID() { return kSimConnectionID; }

@@ -10,10 +10,14 @@
 // Only kCGWindowListOptionOnScreenOnly changes which windows are listed. A capture draws each
 // window it can find (closed windows and failing ones give no image) and answers null when it
 // has no image at all; it costs its latency after the World's lock is released. It does not
-// simulate the screen-recording grant: every capture is allowed.
+// simulate the screen-recording grant: every capture is allowed. The application's own windows
+// (SimOwnWindows.h) are listed too; the whole list is ordered by level, front to back.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cg/WindowServerBackend.h"
 
@@ -45,6 +49,10 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                                std::uint32_t options) override;
 
   private:
+    // The application's own windows as window-list entries with their levels. Called with the
+    // World's lock held (takes the own windows' lock after it).
+    void appendOwnWindows(bool onScreenOnly,
+                          std::vector<std::pair<std::int64_t, platform::cf::TypeRef>>& out) const;
     // A call about one window: a foreign connection fails, then an override answers (an error,
     // or a value handed to `fromOverride`), then the window (`fromWindow`); no window is
     // kCGErrorIllegalArgument. Journals the call.

@@ -1,14 +1,11 @@
 #include "sim/SimWorkspace.h"
 
+#include "sim/AppIcons.h"
 #include "sim/World.h"
 
 namespace sim {
 
 namespace {
-
-platform::appkit::ProcessRecord recordOf(const ProcessState& p) {
-    return {p.pid, p.bundleID, p.name, p.policy, p.hidden};
-}
 
 JournalEntry entry(const char* call, pid_t pid) {
     return {"appkit", call, pid, "", std::nullopt, "", 0};
@@ -16,11 +13,22 @@ JournalEntry entry(const char* call, pid_t pid) {
 
 }  // namespace
 
+platform::appkit::ProcessRecord SimWorkspace::recordLocked(const ProcessState& p) {
+    platform::cf::ImageRef icon;
+    if (p.icon) {
+        auto& cached = icons_[p.pid];
+        if (!cached) cached = drawAppIcon(p.name, p.colour);
+        icon = cached;
+    }
+    return {p.pid, p.bundleID, p.name, p.policy, p.hidden, icon};
+}
+
 std::vector<platform::appkit::ProcessRecord> SimWorkspace::runningApplications() {
     std::lock_guard lock(world_.mutex_);
     world_.record(entry("runningApplications", 0));
     std::vector<platform::appkit::ProcessRecord> out;
-    for (pid_t pid : world_.launchOrder_) out.push_back(recordOf(world_.processes_.at(pid).state));
+    for (pid_t pid : world_.launchOrder_)
+        out.push_back(recordLocked(world_.processes_.at(pid).state));
     return out;
 }
 
@@ -29,7 +37,7 @@ std::optional<platform::appkit::ProcessRecord> SimWorkspace::application(pid_t p
     world_.record(entry("NSRunningApplication", pid));
     const World::Process* p = world_.findProcess(pid);
     if (!p) return std::nullopt;
-    return recordOf(p->state);
+    return recordLocked(p->state);
 }
 
 std::optional<pid_t> SimWorkspace::frontmostApplication() {

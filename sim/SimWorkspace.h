@@ -6,9 +6,11 @@
 // ("frontmostApplication"), each look-up of one process, by pid or for a state property
 // ("NSRunningApplication"), and the requests by their names ("hide", "unhide", "activate" with
 // the options as "options=<n>", "terminate", "forceTerminate"), with result 0 when the process
-// ran and 1 when it did not.
+// ran and 1 when it did not. An application launched with an icon (the default) reports one,
+// drawn once per process from its colour and initial (AppIcons.h).
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/appkit/Backend.h"
@@ -16,9 +18,10 @@
 namespace sim {
 
 class World;
+struct ProcessState;
 
 class SimWorkspace final : public platform::appkit::Backend {
-public:
+  public:
     explicit SimWorkspace(World& world) : world_(world) {}
 
     std::vector<platform::appkit::ProcessRecord> runningApplications() override;
@@ -30,13 +33,16 @@ public:
     bool terminate(pid_t pid) override;
     bool forceTerminate(pid_t pid) override;
 
-private:
+  private:
     // Journals the request and, when `pid` runs, applies `effect` to it under the World's lock.
     template <class Effect>
     bool request(const char* call, pid_t pid, std::string name, Effect effect);
     bool end(const char* call, pid_t pid);
+    // The record of `p`, its icon drawn on first use. Called with the World's lock held.
+    platform::appkit::ProcessRecord recordLocked(const ProcessState& p);
 
     World& world_;
+    std::map<pid_t, platform::cf::ImageRef> icons_;  // guarded by the World's lock
 };
 
 }  // namespace sim

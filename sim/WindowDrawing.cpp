@@ -82,22 +82,26 @@ Colour colourForName(std::string_view name) {
 }
 
 cf::ImageRef drawWindow(const DrawnWindow& window) {
+    const double scale = window.scale >= 1 && window.scale <= 4 ? window.scale : 1;
     const int width = pixels(window.width);
     const int height = pixels(window.height);
     if (width == 0 || height == 0) return nullptr;
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height),
+    const int pixelWidth = static_cast<int>(width * scale);
+    const int pixelHeight = static_cast<int>(height * scale);
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight),
                     cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     {
         Context cr(cairo_create(surface.get()), cairo_destroy);
+        cairo_scale(cr.get(), scale, scale);
         drawBody(cr.get(), window, width, height);
         drawTitleBar(cr.get(), window, width);
     }
     cairo_surface_flush(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const auto w = static_cast<std::size_t>(width);
-    const auto h = static_cast<std::size_t>(height);
+    const auto w = static_cast<std::size_t>(pixelWidth);
+    const auto h = static_cast<std::size_t>(pixelHeight);
     std::vector<std::uint8_t> bgra(w * h * 4);
     for (std::size_t y = 0; y < h; ++y) {
         const auto* row =

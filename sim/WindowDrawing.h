@@ -14,9 +14,10 @@ namespace sim {
 
 struct DrawnWindow {
     std::string title;
-    double width = 0;  // points; one pixel per point
+    double width = 0;  // points
     double height = 0;
     Colour colour;
+    double scale = 1;  // pixels per point
 };
 
 inline constexpr double kTitleBarHeight = 28;

@@ -13,6 +13,7 @@
 #include "platform/skylight/SkyLight.h"
 #include "sim/SimAccessibility.h"
 #include "sim/SimEvents.h"
+#include "sim/SimOwnWindows.h"
 #include "sim/SimPermissions.h"
 #include "sim/SimProcessManager.h"
 #include "sim/SimRemoteTokens.h"
@@ -83,6 +84,8 @@ void World::installBackends() {
     screenCaptureBackend_ = SimScreenCapture::install(*this);
     displayBackend_ = SimDisplays::install(*this);
     desktopBackends_ = installDesktopBackends(*this);
+    ownWindowsBackend_ = SimOwnWindows::install(*this);
+    sessionBackend_ = SimSession::install(*this);
 }
 
 void World::uninstallBackends() {
@@ -120,6 +123,10 @@ void World::uninstallBackends() {
     SimDisplays::uninstall(displayBackend_);
     displayBackend_.reset();
     desktopBackends_.reset();  // uninstalls them
+    // The own windows stay readable (the picture of the last desktop) until the next install.
+    SimOwnWindows::uninstall(ownWindowsBackend_);
+    SimSession::uninstall(sessionBackend_);
+    sessionBackend_.reset();
 }
 
 World::Process* World::findProcess(pid_t pid) {
@@ -171,6 +178,7 @@ pid_t World::launchLocked(const AppSpec& request) {
     process.state.colour = request.colour.value_or(colourForName(request.name));
     announceWorkspaceLocked(platform::appkit::NSWorkspaceWillLaunchApplicationNotification,
                             &process);
+    process.state.icon = request.icon;
     processes_.emplace(pid, std::move(process));
     launchOrder_.push_back(pid);
     announceWorkspaceLocked(platform::appkit::NSWorkspaceDidLaunchApplicationNotification,

@@ -49,6 +49,7 @@
 #include "platform/sck/SCShareableContent.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
+#include "sim/SimSession.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
 #include "sim/SimLoginItems.h"
@@ -76,6 +77,8 @@ struct AppSpec {
     std::optional<pid_t> pid{};
     // The colour its windows are drawn in; absent: one picked from the name.
     std::optional<Colour> colour{};
+    // Whether the workspace reports an icon for it (drawn from its colour and initial).
+    bool icon = true;
 
     // The Finder ("com.apple.finder"), which the accessibility health probe looks for.
     static AppSpec finder();
@@ -148,6 +151,7 @@ struct ProcessState {
     bool hidden = false;
     std::vector<CGWindowID> windows;  // front to back
     Colour colour;
+    bool icon = true;
     // Faults.
     bool hung = false;
     Duration latency{0};
@@ -202,6 +206,7 @@ class Backend;
 namespace sim {
 
 class SimPermissions;
+class SimOwnWindows;
 
 // Installs a World's backends for the process while it lives.
 class InstallGuard {
@@ -328,6 +333,12 @@ class World {
     void clearShareableContentFailure();
     void addRawShareableWindow(platform::sck::SCWindow window);
     int shareableContentRequests() const;
+    // The process that stands for this application itself (setOwnApplication, below): its own
+    // windows (SimOwnWindows.h) are listed as this process's.
+    // A window number for a window of this application's own, never handed out again.
+    CGWindowID allocateWindowNumber();
+    // The application's own windows (null until the World is installed).
+    std::shared_ptr<SimOwnWindows> ownWindows() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
@@ -398,6 +409,25 @@ class World {
     CGWindowID showBanner(std::string text);
     void dismissBanner(CGWindowID banner);
 
+    // The login session (SimSession.h). Each verb posts its distributed notification when it
+    // changes the state.
+    void lockScreen();
+    void unlockScreen();
+    void startScreensaver();
+    void stopScreensaver();
+    bool screenLocked() const;
+    bool screensaverRunning() const;
+    // Posts `name` on the distributed centre and changes nothing (as any process can).
+    void postDistributedNotification(std::string_view name);
+    // Whether CGSessionCopyCurrentDictionary answers (true at start).
+    void setSessionDictionaryAvailable(bool available);
+    // The next SLSSpaceCreate calls answer these, in order: 0 fails and makes no Space, another
+    // id makes that Space (0 when it is taken).
+    void scriptSpaceCreate(std::vector<std::uint64_t> answers);
+    // The person drags own window `number` by `delta` (global points, y down); answers whether
+    // it moved (a window that is not movable stays). Main thread.
+    bool dragOwnWindow(CGWindowID number, CGPoint delta);
+
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
     void clearJournal();
@@ -417,6 +447,8 @@ class World {
     friend class SimEvents;
     friend class SimStageManager;
     friend class SimLoginItems;
+    friend class SimOwnWindows;
+    friend class SimSession;
     friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
@@ -462,6 +494,7 @@ class World {
     void activateLocked(pid_t pid);
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
+    std::optional<std::uint64_t> takeScriptedSpaceCreateLocked();
     void flushAnnouncements();
 
     // Everything from here to alive_ is guarded by mutex_.
@@ -499,6 +532,7 @@ class World {
     EventsState events_;
     LoginItemsState loginItems_;
     AnnouncementState announcements_;
+    SessionState session_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -511,6 +545,8 @@ class World {
     std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
     std::shared_ptr<SimDisplays> displayBackend_;
     std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+    std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
+    std::shared_ptr<SimSession> sessionBackend_;
 };
 
 class World::ChangeLock {

@@ -20,10 +20,11 @@ struct ProcessRecord {
     std::optional<std::string> localizedName;
     NSApplicationActivationPolicy activationPolicy = NSApplicationActivationPolicyRegular;
     bool hidden = false;
+    platform::cf::ImageRef icon{};  // null: the application has no icon
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Every running process, in launch order.
     virtual std::vector<ProcessRecord> runningApplications() = 0;

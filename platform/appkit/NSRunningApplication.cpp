@@ -17,18 +17,20 @@ std::optional<ProcessRecord> lookUp(pid_t pid) {
 NSRunningApplication::NSRunningApplication(Token, pid_t pid,
                                            std::optional<std::string> bundleIdentifier,
                                            std::optional<std::string> localizedName,
-                                           NSApplicationActivationPolicy policy)
+                                           NSApplicationActivationPolicy policy,
+                                           platform::cf::ImageRef icon)
     : pid_(pid),
       bundleIdentifier_(std::move(bundleIdentifier)),
       localizedName_(std::move(localizedName)),
-      launchPolicy_(policy) {}
+      launchPolicy_(policy),
+      icon_(std::move(icon)) {}
 
 NSRunningApplicationRef NSRunningApplication::runningApplicationWithProcessIdentifier(pid_t pid) {
     auto record = lookUp(pid);
     if (!record) return nullptr;
     return std::make_shared<const NSRunningApplication>(
         Token{}, record->pid, record->bundleIdentifier, record->localizedName,
-        record->activationPolicy);
+        record->activationPolicy, record->icon);
 }
 
 NSApplicationActivationPolicy NSRunningApplication::activationPolicy() const {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/cf/Image.h"
+
 namespace platform::appkit {
 
 using NSInteger = std::int64_t;
@@ -31,13 +33,16 @@ class NSRunningApplication;
 using NSRunningApplicationRef = std::shared_ptr<const NSRunningApplication>;
 
 class NSRunningApplication {
-public:
+  public:
     // The application of process `pid`, or null when no such process runs.
     static NSRunningApplicationRef runningApplicationWithProcessIdentifier(pid_t pid);
 
     pid_t processIdentifier() const { return pid_; }
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
     const std::optional<std::string>& localizedName() const { return localizedName_; }
+    // The application's icon image as the workspace gave it when this object was made; null
+    // for an application without one.
+    const platform::cf::ImageRef& icon() const { return icon_; }
 
     // Live state. Once the process has ended (or with no workspace backend) the policy keeps
     // its last value, isHidden is false and isTerminated true.
@@ -63,13 +68,15 @@ public:
     struct Token {};
     NSRunningApplication(Token, pid_t pid, std::optional<std::string> bundleIdentifier,
                          std::optional<std::string> localizedName,
-                         NSApplicationActivationPolicy policy);
+                         NSApplicationActivationPolicy policy,
+                         platform::cf::ImageRef icon = nullptr);
 
-private:
+  private:
     pid_t pid_;
     std::optional<std::string> bundleIdentifier_;
     std::optional<std::string> localizedName_;
     NSApplicationActivationPolicy launchPolicy_;
+    platform::cf::ImageRef icon_;
 };
 
 }  // namespace platform::appkit

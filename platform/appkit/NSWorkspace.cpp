@@ -14,7 +14,7 @@ constinit cf::BackendSlot<Backend> slot;
 NSRunningApplicationRef makeApplication(const ProcessRecord& record) {
     return std::make_shared<const NSRunningApplication>(
         NSRunningApplication::Token{}, record.pid, record.bundleIdentifier, record.localizedName,
-        record.activationPolicy);
+        record.activationPolicy, record.icon);
 }
 
 }  // namespace

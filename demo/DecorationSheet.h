@@ -1,0 +1,44 @@
+// The demo's pictures of the card decorations, drawn by the view toolkit: a sheet of the
+// control cluster in its three styles, each without and with the pointer over it (hover reaches
+// the cluster through the host's pointer dispatch), the minimised badge on a dimmed image and
+// the three placeholders, in the light and the dark scheme; and a preview-panel-like floating
+// panel of cards that the desktop picture composes over the desktop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSRunningApplication.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/cf/Image.h"
+#include "platform/runtime/Clock.h"
+
+namespace demo {
+
+struct SheetInputs {
+    platform::cf::ImageRef windowImage;  // shown in the cards
+    std::string windowTitle;
+    platform::appkit::NSRunningApplicationRef app;             // with an icon
+    platform::appkit::NSRunningApplicationRef appWithoutIcon;  // for the bare placeholder
+    double scale = 2;
+    // Lets virtual time pass (the glyphs' fade-in).
+    std::function<void(platform::runtime::Duration)> wait;
+};
+
+platform::cf::ImageRef decorationSheet(const SheetInputs& inputs);
+
+struct PanelCard {
+    platform::cf::ImageRef image;
+    std::string title;
+};
+
+// A floating, non-activating panel at `origin` (the application framework's coordinates) with a
+// header of `app` and a row of cards, on the ultra-thin material; ordered front and faded in
+// over 0.2 seconds. The first card shows traffic lights, the others the classic buttons.
+std::shared_ptr<platform::appkit::NSPanel> showCardPanel(
+    const platform::appkit::NSRunningApplicationRef& app, const std::vector<PanelCard>& windows,
+    platform::cg::CGPoint origin);
+
+}  // namespace demo

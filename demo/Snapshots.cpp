@@ -1,0 +1,129 @@
+#include "demo/Snapshots.h"
+
+#include <chrono>
+
+#include "demo/DecorationSheet.h"
+#include "platform/cf/CF.h"
+#include "platform/cg/CGWindowList.h"
+#include "sim/DesktopPicture.h"
+#include "sim/SimOwnWindows.h"
+#include "sim/WindowDrawing.h"
+
+namespace demo {
+
+namespace appkit = platform::appkit;
+namespace cg = platform::cg;
+using namespace std::chrono_literals;
+
+namespace {
+
+platform::cf::ImageRef imageOf(
+    const sim::World& world, cg::CGWindowID id,
+    const std::vector<std::pair<cg::CGWindowID, platform::cf::ImageRef>>& captures) {
+    for (const auto& [captured, image] : captures) {
+        if (captured == id && image) return image;
+    }
+    const auto w = world.window(id);
+    const auto p = w ? world.process(w->pid) : std::nullopt;
+    if (!w || !p) return nullptr;
+    return sim::drawWindow(
+        {w->title.value_or(""), w->frame.size.width, w->frame.size.height, p->colour});
+}
+
+// Whether the window server lists window `number` at `level` (through the platform's call).
+bool listedAtLevel(std::int64_t number, std::int64_t level) {
+    auto list = cg::CGWindowListCopyWindowInfo(cg::kCGWindowListOptionOnScreenOnly, 0);
+    if (!list) return false;
+    for (platform::cf::CFIndex i = 0; i < list->count(); ++i) {
+        auto entry = platform::cf::cast<platform::cf::Dictionary>(list->at(i));
+        if (!entry) continue;
+        auto n = entry->valueOfType<platform::cf::Number>(cg::kCGWindowNumber);
+        auto l = entry->valueOfType<platform::cf::Number>(cg::kCGWindowLayer);
+        if (n && l && *n && *l && (*n)->int64Value() == number) return (*l)->int64Value() == level;
+    }
+    return false;
+}
+
+}  // namespace
+
+SnapshotResult writeSnapshots(
+    sim::World& world,
+    const std::vector<std::pair<cg::CGWindowID, platform::cf::ImageRef>>& captures,
+    const std::filesystem::path& out,
+    const std::function<void(platform::runtime::Duration)>& wait) {
+    SnapshotResult result;
+    const auto folder = out / "snapshots";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+
+    const auto strip = sim::stripForApplications(world);
+    // The panel shows the strip's largest group, beside its tile.
+    appkit::NSRunningApplicationRef app;
+    std::vector<PanelCard> cards;
+    const sim::StripTile* group = nullptr;
+    for (const auto& tile : strip) {
+        if (!group || tile.windows.size() > group->windows.size()) group = &tile;
+    }
+    if (group) {
+        const auto first = world.window(group->windows.front());
+        if (first)
+            app = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(first->pid);
+        for (cg::CGWindowID id : group->windows) {
+            if (cards.size() < 3)
+                cards.push_back(
+                    {imageOf(world, id, captures), world.window(id)->title.value_or("")});
+        }
+    }
+    const double screenHeight = world.displays().front().frame.size.height;
+    auto panel = showCardPanel(app, cards, {0, 0});
+    const cg::CGRect tile = group ? group->frame : cg::CGRect{{18, 120}, {150, 110}};
+    const double top = tile.origin.y - 10;
+    panel->setFrameOrigin(
+        {tile.origin.x + tile.size.width + 24, screenHeight - top - panel->frame().size.height});
+    const double midFade = panel->alphaValue();
+    wait(300ms);
+    // The pointer comes to rest on the first card's controls: hover reaches the panel's cluster
+    // through the window server's pointer routing.
+    const cg::CGRect g = world.ownWindows()->globalFrame(
+        world.ownWindows()->window(static_cast<cg::CGWindowID>(panel->windowNumber()))->state);
+    const cg::CGPoint pointer{g.origin.x + 12 + 6 + 6 + 14, g.origin.y + 12 + 8 + 20 + 6 + 6};
+    world.ownWindows()->pointerMoved(pointer);
+    wait(200ms);
+
+    sim::DesktopPictureOptions options;
+    options.pointer = pointer;
+    options.strip = strip;
+    for (double scale : {1.0, 2.0}) {
+        options.scale = scale;
+        const auto name = scale == 1 ? "desktop.png" : "desktop@2x.png";
+        if (!sim::writePNG(sim::drawDesktop(world, options), folder / name)) result.ok = false;
+    }
+    appkit::NSRunningApplicationRef bare;
+    for (const auto& p : world.processes()) {
+        if (!p.icon)
+            bare = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(p.pid);
+    }
+    SheetInputs inputs{cards.empty() ? nullptr : cards.front().image,
+                       cards.empty() ? "" : cards.front().title,
+                       app,
+                       bare,
+                       2,
+                       wait};
+    if (!sim::writePNG(decorationSheet(inputs), folder / "decorations@2x.png")) result.ok = false;
+    inputs.scale = 1;
+    if (!sim::writePNG(decorationSheet(inputs), folder / "decorations.png")) result.ok = false;
+
+    result.text +=
+        "Snapshots: desktop.png, desktop@2x.png, decorations.png, decorations@2x.png in " +
+        folder.string() + "/\n";
+    result.text += "Card panel: window " + std::to_string(panel->windowNumber()) +
+                   (listedAtLevel(panel->windowNumber(), appkit::NSFloatingWindowLevel)
+                        ? " listed at the floating level"
+                        : " NOT listed at the floating level") +
+                   ", alpha " + std::to_string(midFade).substr(0, 4) + " when shown, " +
+                   std::to_string(panel->alphaValue()).substr(0, 4) + " after its fade-in\n";
+    panel->orderOut();
+    return result;
+}
+
+}  // namespace demo

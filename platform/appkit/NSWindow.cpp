@@ -1,0 +1,248 @@
+#include "platform/appkit/NSWindow.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/runtime/Executor.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/CairoImage.h"
+
+namespace platform::appkit {
+
+namespace runtime = platform::runtime;
+using platform::cg::CGRect;
+
+namespace {
+std::weak_ptr<NSWindow>& keyWindow() {
+    static std::weak_ptr<NSWindow> key;  // main thread only
+    return key;
+}
+
+runtime::Duration seconds(double s) {
+    return std::chrono::duration_cast<runtime::Duration>(std::chrono::duration<double>(s));
+}
+}  // namespace
+
+NSWindow::NSWindow(CGRect contentRect, NSWindowStyleMask style, NSBackingStoreType, bool)
+    : style_(style), frame_(contentRect) {}
+
+NSWindow::~NSWindow() {
+    alphaEnd_.invalidate();
+    if (alphaGroup_) std::exchange(alphaGroup_, nullptr)->animationEnded();
+    if (server_ && number_) server_->destroyWindow(static_cast<platform::cg::CGWindowID>(number_));
+}
+
+bool NSWindow::canBecomeKeyWindow() const {
+    return (style_ & (NSWindowStyleMaskTitled | NSWindowStyleMaskResizable)) != 0;
+}
+
+bool NSWindow::canBecomeMainWindow() const {
+    return (style_ & (NSWindowStyleMaskTitled | NSWindowStyleMaskResizable)) != 0;
+}
+
+bool NSPanel::canBecomeKeyWindow() const {
+    return NSWindow::canBecomeKeyWindow() || (styleMask() & NSWindowStyleMaskNonactivatingPanel);
+}
+
+void NSPanel::setFloatingPanel(bool floating) {
+    floating_ = floating;
+    setLevel(floating ? NSFloatingWindowLevel : NSNormalWindowLevel);
+}
+
+void NSWindow::setLevel(NSWindowLevel level) {
+    level_ = level;
+    publish();
+}
+
+void NSWindow::setOpaque(bool opaque) {
+    opaque_ = opaque;
+    publish();
+}
+
+void NSWindow::setHasShadow(bool shadow) {
+    hasShadow_ = shadow;
+    publish();
+}
+
+void NSWindow::setCollectionBehavior(NSWindowCollectionBehavior behavior) {
+    collection_ = behavior;
+    publish();
+}
+
+void NSWindow::setIgnoresMouseEvents(bool ignores) {
+    ignoresMouse_ = ignores;
+    publish();
+}
+
+double NSWindow::alphaValue() const { return alpha_.at(runtime::now()); }
+
+void NSWindow::setAlphaValue(double alpha) { startAlpha(alpha, std::nullopt, nullptr); }
+
+void NSWindow::Animator::setAlphaValue(double alpha) {
+    NSAnimationContext* context = NSAnimationContext::currentContext();
+    if (!context) {
+        window_.setAlphaValue(alpha);
+        return;
+    }
+    window_.startAlpha(alpha, context->animation(), context->group());
+}
+
+void NSWindow::endAlphaAnimation() {
+    alphaEnd_.invalidate();
+    if (auto group = std::exchange(alphaGroup_, nullptr)) group->animationEnded();
+}
+
+void NSWindow::startAlpha(double to, std::optional<platform::observation::Animation> animation,
+                          std::shared_ptr<detail::AnimationGroup> group) {
+    to = std::isnan(to) ? 0.0 : std::clamp(to, 0.0, 1.0);
+    const runtime::Instant now = runtime::now();
+    const double reached = alpha_.at(now);
+    endAlphaAnimation();  // a running animation stops where it is
+    if (!animation || !(animation->duration > 0) || reached == to || !runtime::installedRuntime()) {
+        alpha_ = AlphaState{to, to, now, std::nullopt};
+        publish();
+        return;
+    }
+    alpha_ = AlphaState{reached, to, now, animation};
+    if (group) {
+        group->animationStarted();
+        alphaGroup_ = std::move(group);
+    }
+    std::weak_ptr<NSWindow> weak = weak_from_this();
+    alphaEnd_ = runtime::Timer::after(runtime::mainQueue(), seconds(animation->duration), [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->alpha_ = AlphaState{self->alpha_.to, self->alpha_.to, runtime::now(), std::nullopt};
+        if (auto g = std::exchange(self->alphaGroup_, nullptr)) g->animationEnded();
+        self->publish();
+    });
+    publish();
+}
+
+void NSWindow::setFrame(CGRect frame, bool) {
+    frame_ = frame;
+    if (contentView_) contentView_->setFrame({{0, 0}, frame.size});
+    publish();
+}
+
+void NSWindow::setFrameOrigin(platform::cg::CGPoint origin) { setFrame({origin, frame_.size}); }
+
+void NSWindow::setContentView(std::shared_ptr<NSHostingView> view) {
+    contentView_ = std::move(view);
+    if (contentView_) contentView_->setFrame({{0, 0}, frame_.size});
+}
+
+void NSWindow::orderFront() {
+    visible_ = true;
+    if (!number_) {
+        if (auto server = installedWindowServerConnection()) {
+            server_ = server;
+            number_ =
+                server->createWindow(std::static_pointer_cast<WindowContent>(shared_from_this()));
+        }
+    }
+    publish(true);
+}
+
+void NSWindow::orderFrontRegardless() { orderFront(); }
+
+void NSWindow::orderOut() {
+    visible_ = false;
+    if (isKeyWindow()) keyWindow().reset();
+    publish();
+}
+
+void NSWindow::makeKeyWindow() {
+    if (!canBecomeKeyWindow()) return;
+    keyWindow() = weak_from_this();
+}
+
+void NSWindow::makeKeyAndOrderFront() {
+    makeKeyWindow();
+    orderFront();
+}
+
+bool NSWindow::isKeyWindow() const {
+    auto key = keyWindow().lock();
+    return key && key.get() == this;
+}
+
+std::shared_ptr<NSWindow> NSWindow::keyWindowOfApplication() { return keyWindow().lock(); }
+
+void NSWindow::close() {
+    auto self = shared_from_this();  // a delegate may drop its reference
+    if (auto d = delegate()) d->windowWillClose(*this);
+    orderOut();
+}
+
+void NSWindow::setTitle(std::string title) {
+    title_ = std::move(title);
+    publish();
+}
+
+WindowServerState NSWindow::serverState() const {
+    return {frame_,        level_,      visible_, opaque_, hasShadow_,
+            ignoresMouse_, collection_, alpha_,   title_,  visibleWithoutLogin_};
+}
+
+void NSWindow::setCanBecomeVisibleWithoutLogin(bool v) {
+    visibleWithoutLogin_ = v;
+    publish();
+}
+
+bool NSWindow::userDragged(platform::cg::CGPoint origin) {
+    const bool titled = (style_ & NSWindowStyleMaskTitled) != 0;
+    if (!movable_ || !(titled || movableByBackground_)) return false;
+    setFrameOrigin(origin);
+    return true;
+}
+
+void NSWindow::publish(bool raise) {
+    if (server_ && number_)
+        server_->updateWindow(static_cast<platform::cg::CGWindowID>(number_), serverState(), raise);
+}
+
+platform::cf::ImageRef NSWindow::renderContent(double scale,
+                                               const platform::ui::Backdrop* backdrop) {
+    const int width = static_cast<int>(std::ceil(frame_.size.width * scale));
+    const int height = static_cast<int>(std::ceil(frame_.size.height * scale));
+    if (width <= 0 || height <= 0) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    if (background_.alpha > 0) {
+        cairo_set_source_rgba(cr, background_.red, background_.green, background_.blue,
+                              opaque_ ? 1.0 : background_.alpha);
+        cairo_paint(cr);
+    }
+    if (contentView_) contentView_->host().draw(cr, scale, backdrop);
+    cairo_destroy(cr);
+    auto image = platform::ui::imageFromSurface(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+void NSWindow::pointerMoved(platform::cg::CGPoint point) {
+    if (!ignoresMouse_ && contentView_) contentView_->host().pointerMoved(point);
+}
+
+void NSWindow::pointerExited() {
+    if (contentView_) contentView_->host().pointerExited();
+}
+
+void NSWindow::pointerDown(platform::cg::CGPoint point) {
+    if (!ignoresMouse_ && contentView_) contentView_->host().pointerDown(point);
+}
+
+void NSWindow::pointerUp(platform::cg::CGPoint point) {
+    if (!ignoresMouse_ && contentView_) contentView_->host().pointerUp(point);
+}
+
+void NSWindow::scrollWheel(platform::cg::CGPoint point, const platform::ui::ScrollEvent& event) {
+    if (!ignoresMouse_ && contentView_) contentView_->host().scrollWheel(point, event);
+}
+
+}  // namespace platform::appkit

@@ -1,0 +1,75 @@
+// Fonts of the view toolkit: a size and a weight, or one of the platform's text styles, drawn
+// with the DejaVu Sans faces of the "fonts-dejavu-core" package (regular, and bold for semibold
+// and heavier), so that text measures the same on every machine. Metrics are unhinted and in
+// points: a layout does not depend on the pixel scale it is drawn at.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct _cairo_font_face cairo_font_face_t;
+
+namespace platform::ui {
+
+enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2,
+};
+
+struct Font {
+    double size = 13;
+    FontWeight weight = FontWeight::regular;
+    std::optional<TextStyle> style{};  // the text style it was made from, if any
+
+    // The system font at `size` points.
+    static Font system(double size, FontWeight weight = FontWeight::regular) {
+        return {size, weight, std::nullopt};
+    }
+    // A text style: its size and weight on this platform (large title 26, title 22, title 2 17,
+    // title 3 15, headline 13 bold, body 13, callout 12, subheadline 11, footnote, caption and
+    // caption 2 10).
+    static Font textStyle(TextStyle style);
+    Font bold() const { return withWeight(FontWeight::bold); }
+    Font withWeight(FontWeight w) const {
+        Font f = *this;
+        f.weight = w;
+        return f;
+    }
+
+    std::string description() const;  // "system 10 heavy", "title3 15 regular"
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+const char* toString(FontWeight weight);
+
+struct FontMetrics {
+    double ascent = 0;   // above the baseline
+    double descent = 0;  // below the baseline, positive
+    double lineHeight = 0;
+};
+
+// Measuring and drawing text; safe from any thread.
+namespace typeface {
+FontMetrics metrics(const Font& font);
+// The advance width of `text` on one line, in points.
+double width(std::string_view text, const Font& font);
+// The cairo face of a font (owned by the process-wide cache); null when the font files cannot
+// be loaded, in which case text measures by a fixed advance of 0.6 em per character.
+cairo_font_face_t* face(const Font& font);
+// The font file used for `font` ("" when none could be loaded).
+std::string fontFile(const Font& font);
+}  // namespace typeface
+
+}  // namespace platform::ui

@@ -1,0 +1,109 @@
+// The inspector: finds views of a host's laid-out tree by tag, kind or text and reads what the
+// platform's view inspection would show of each — its frame (host coordinates, points), the
+// resolved paints of its shape or text, font, opacity (its own and through its ancestors, also
+// as presented at a time during an animation), scale, stroke, shadows, visibility, enabled
+// state, the animation of its last change, its transition and accessibility. Tests assert
+// numbers and structure with it, never pixels. An inspected view is valid until the host
+// rebuilds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Clock.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewHost.h"
+
+namespace platform::ui {
+
+namespace detail {
+struct Element;
+}
+
+struct InspectedStroke {
+    RGBA colour;
+    double width = 0;
+    StrokePlacement placement = StrokePlacement::centered;
+    double miterLimit = 10;
+};
+
+struct InspectedShadow {
+    RGBA colour;
+    double radius = 0, x = 0, y = 0;
+};
+
+class InspectedView {
+  public:
+    explicit InspectedView(const detail::Element* element) : e_(element) {}
+
+    // "vStack", "hStack", "zStack", "grid", "spacer", "text", "image", "shape", "color",
+    // "spinner", "button", a modifier's name ("frame", "padding", "opacity", …) or, for a
+    // component, its type's name.
+    std::string kind() const;
+    std::optional<std::string> tag() const;
+    CGRect frame() const;
+    std::vector<InspectedView> children() const;
+    std::optional<InspectedView> parent() const;
+    // The first view at or below this one (looking through single-child modifiers) that holds
+    // what is asked for.
+    std::optional<std::string> text() const;     // as shown
+    std::optional<std::string> textKey() const;  // the localizable key ("" for verbatim)
+    std::optional<std::string> symbol() const;   // a system symbol's name
+    bool hasBitmap() const;
+    std::optional<ShapeKind> shapeKind() const;
+    std::optional<double> cornerRadius() const;
+    bool continuousCorners() const;
+    std::optional<RGBA> fill() const;
+    std::optional<Material> material() const;
+    std::optional<InspectedStroke> stroke() const;
+    // Text and symbol colour (the foreground in force at the content).
+    RGBA foreground() const;
+    Font font() const;
+    ColorScheme colorScheme() const;
+    // Shadows applied to this view by its own modifiers (outermost last).
+    std::vector<InspectedShadow> shadows() const;
+    // Spacing and alignment of the stack at or below.
+    std::optional<double> spacing() const;
+    // Opacity: this view's own modifiers, and through all its ancestors; the presented value
+    // at `at` follows running animations.
+    double opacity() const;
+    double effectiveOpacity() const;
+    double presentedOpacity(platform::runtime::Instant at) const;
+    double scale() const;
+    double presentedScale(platform::runtime::Instant at) const;
+    bool isVisible() const;  // effective opacity above zero
+    bool isEnabled() const;
+    std::optional<Animation> animation() const;  // of this view's last change, looking through
+    std::optional<Transition> transition() const;
+    std::optional<std::string> accessibilityLabel() const;
+
+    // Searches in this subtree (itself included), in tree order.
+    std::optional<InspectedView> find(const std::string& tag) const;
+    std::vector<InspectedView> findAll(const std::string& tag) const;
+    std::optional<InspectedView> findText(const std::string& text) const;
+    std::vector<InspectedView> findKind(const std::string& kind) const;
+
+    const detail::Element* element() const { return e_; }
+
+  private:
+    const detail::Element* e_;
+};
+
+class Inspector {
+  public:
+    // Builds and lays out the host when it needs it.
+    explicit Inspector(ViewHost& host);
+    std::optional<InspectedView> root() const;
+    std::optional<InspectedView> find(const std::string& tag) const;
+    std::vector<InspectedView> findAll(const std::string& tag) const;
+    std::optional<InspectedView> findText(const std::string& text) const;
+    std::vector<InspectedView> findKind(const std::string& kind) const;
+    // How many views the tree holds.
+    std::size_t count() const;
+
+  private:
+    const detail::Element* root_;
+};
+
+}  // namespace platform::ui

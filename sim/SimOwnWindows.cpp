@@ -1,0 +1,142 @@
+#include "sim/SimOwnWindows.h"
+
+#include <algorithm>
+
+#include "platform/runtime/Clock.h"
+#include "sim/World.h"
+
+namespace sim {
+
+namespace appkit = platform::appkit;
+using platform::cg::CGPoint;
+using platform::cg::CGRect;
+using platform::cg::CGWindowID;
+
+// The World's side (declared in World.h).
+
+CGWindowID World::allocateWindowNumber() {
+    std::lock_guard lock(mutex_);
+    while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
+    const CGWindowID id = nextWindowID_++;
+    usedWindowIDs_.insert(id);
+    return id;
+}
+
+std::shared_ptr<SimOwnWindows> World::ownWindows() const { return ownWindowsBackend_; }
+
+// The backend.
+
+std::shared_ptr<SimOwnWindows> SimOwnWindows::install(World& world) {
+    auto backend = std::make_shared<SimOwnWindows>(world);
+    appkit::installWindowServerConnection(backend);
+    return backend;
+}
+
+void SimOwnWindows::uninstall(const std::shared_ptr<SimOwnWindows>& backend) {
+    if (backend && appkit::installedWindowServerConnection() == backend)
+        appkit::installWindowServerConnection(nullptr);
+}
+
+CGWindowID SimOwnWindows::createWindow(std::weak_ptr<appkit::WindowContent> content) {
+    const CGWindowID number = world_.allocateWindowNumber();  // the World's lock, not ours
+    std::lock_guard lock(mutex_);
+    windows_[number] = OwnWindow{number, {}, std::move(content), nextRaise_++};
+    return number;
+}
+
+void SimOwnWindows::updateWindow(CGWindowID number, const appkit::WindowServerState& state,
+                                 bool raise) {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(number);
+    if (it == windows_.end()) return;
+    it->second.state = state;
+    if (raise) it->second.raised = nextRaise_++;
+}
+
+void SimOwnWindows::destroyWindow(CGWindowID number) {
+    std::lock_guard lock(mutex_);
+    windows_.erase(number);
+}
+
+std::vector<OwnWindow> SimOwnWindows::windows() const {
+    std::vector<OwnWindow> out;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [number, w] : windows_) out.push_back(w);
+    }
+    std::sort(out.begin(), out.end(), [](const OwnWindow& a, const OwnWindow& b) {
+        if (a.state.level != b.state.level) return a.state.level > b.state.level;
+        return a.raised > b.raised;
+    });
+    return out;
+}
+
+std::vector<OwnWindow> SimOwnWindows::visibleWindows() const {
+    auto all = windows();
+    std::erase_if(all, [](const OwnWindow& w) { return !w.state.visible; });
+    return all;
+}
+
+std::optional<OwnWindow> SimOwnWindows::window(CGWindowID number) const {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(number);
+    if (it == windows_.end()) return std::nullopt;
+    return it->second;
+}
+
+double SimOwnWindows::mainDisplayHeight() const {
+    const auto displays = world_.displays();
+    return displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
+}
+
+CGRect SimOwnWindows::globalFrame(const appkit::WindowServerState& state) const {
+    const CGRect f = state.frame;
+    return {{f.origin.x, mainDisplayHeight() - f.origin.y - f.size.height}, f.size};
+}
+
+std::optional<SimOwnWindows::Target> SimOwnWindows::targetAt(CGPoint global) const {
+    const double height = mainDisplayHeight();
+    for (const OwnWindow& w : visibleWindows()) {
+        if (w.state.ignoresMouseEvents || w.state.alpha.to <= 0) continue;
+        const CGRect f = w.state.frame;
+        const CGRect g{{f.origin.x, height - f.origin.y - f.size.height}, f.size};
+        if (!platform::cg::CGRectContainsPoint(g, global)) continue;
+        auto content = w.content.lock();
+        if (!content) continue;
+        return Target{std::move(content), w.number, {global.x - g.origin.x, global.y - g.origin.y}};
+    }
+    return std::nullopt;
+}
+
+void SimOwnWindows::pointerMoved(CGPoint global) {
+    auto target = targetAt(global);
+    const CGWindowID now = target ? target->number : 0;
+    if (hovered_ && hovered_ != now) {
+        if (auto left = window(hovered_)) {
+            if (auto content = left->content.lock()) content->pointerExited();
+        }
+    }
+    hovered_ = now;
+    if (target) target->content->pointerMoved(target->local);
+}
+
+void SimOwnWindows::pointerDown(CGPoint global) {
+    if (auto target = targetAt(global)) target->content->pointerDown(target->local);
+}
+
+void SimOwnWindows::pointerUp(CGPoint global) {
+    if (auto target = targetAt(global)) target->content->pointerUp(target->local);
+}
+
+void SimOwnWindows::click(CGPoint global) {
+    pointerDown(global);
+    pointerUp(global);
+}
+
+void SimOwnWindows::scrollWheel(CGPoint global, const platform::ui::ScrollEvent& event) {
+    if (auto target = targetAt(global)) target->content->scrollWheel(target->local, event);
+}
+
+CGWindowID SimOwnWindows::windowUnderPointer() const { return hovered_; }
+
+}  // namespace sim

@@ -1,0 +1,194 @@
+// Windows and panels against the simulated window server: alpha animations read in virtual
+// time and the rule for a superseded one, window numbers and levels in the window list, key
+// windows, closing, hosting views, and pointer routing from the window server to the views.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSAnimationContext.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/cf/CF.h"
+#include "platform/cg/CGWindowList.h"
+#include "platform/ui/Inspector.h"
+#include "sim/SimOwnWindows.h"
+#include "tests/support/DesktopFixture.h"
+
+namespace platform::appkit {
+namespace {
+
+using namespace std::chrono_literals;
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+namespace ui = platform::ui;
+
+class NSWindowTest : public testsupport::DesktopFixture {
+  protected:
+    std::shared_ptr<NSPanel> panel(cg::CGRect frame, NSWindowLevel level) {
+        auto p = std::make_shared<NSPanel>(frame, NSWindowStyleMaskNonactivatingPanel);
+        p->setLevel(level);
+        return p;
+    }
+    // Fades `window` to `to` over `seconds`, linearly; `done` counts the completion.
+    void fade(NSWindow& window, double to, double seconds, int& done) {
+        NSAnimationContext::runAnimationGroup(
+            [&](NSAnimationContext& context) {
+                context.setDuration(seconds);
+                context.setTimingFunction(NSAnimationTimingFunction::linear);
+                window.animator().setAlphaValue(to);
+            },
+            [&done] { ++done; });
+    }
+    struct Listed {
+        std::int64_t number, level;
+        pid_t owner;
+        friend bool operator==(const Listed&, const Listed&) = default;
+    };
+    std::vector<Listed> windowList() {
+        std::vector<Listed> out;
+        auto list = cg::CGWindowListCopyWindowInfo(cg::kCGWindowListOptionOnScreenOnly, 0);
+        for (cf::CFIndex i = 0; i < list->count(); ++i) {
+            auto e = cf::cast<cf::Dictionary>(list->at(i));
+            out.push_back(
+                {(*e->valueOfType<cf::Number>(cg::kCGWindowNumber))->int64Value(),
+                 (*e->valueOfType<cf::Number>(cg::kCGWindowLayer))->int64Value(),
+                 static_cast<pid_t>(
+                     (*e->valueOfType<cf::Number>(cg::kCGWindowOwnerPID))->int64Value())});
+        }
+        return out;
+    }
+};
+
+TEST_F(NSWindowTest, AlphaAnimationIsReadMidwayInVirtualTimeAndCompletesAtItsEnd) {
+    auto p = panel(cg::CGRectMake(100, 100, 200, 100), NSFloatingWindowLevel);
+    p->setAlphaValue(0);
+    p->orderFront();
+    int done = 0;
+    fade(*p, 1, 0.2, done);
+    EXPECT_EQ(p->alphaValue(), 0);
+    runtime.advance(100ms);
+    EXPECT_DOUBLE_EQ(p->alphaValue(), 0.5);
+    EXPECT_EQ(done, 0);
+    runtime.advance(100ms);
+    EXPECT_EQ(p->alphaValue(), 1);
+    EXPECT_EQ(done, 1);
+    // Outside a group the animator sets at once.
+    p->animator().setAlphaValue(0.3);
+    EXPECT_DOUBLE_EQ(p->alphaValue(), 0.3);
+}
+
+TEST_F(NSWindowTest, ASupersededAnimationStopsWhereItIsAndItsGroupCompletes) {
+    auto p = panel(cg::CGRectMake(100, 100, 200, 100), NSFloatingWindowLevel);
+    p->setAlphaValue(0);
+    p->orderFront();
+    int first = 0, second = 0;
+    fade(*p, 1, 1.0, first);
+    runtime.advance(250ms);
+    fade(*p, 0, 0.5, second);
+    EXPECT_DOUBLE_EQ(p->alphaValue(), 0.25) << "the new animation starts where the old one was";
+    runtime.runUntilIdle();
+    EXPECT_EQ(first, 1) << "the replaced group has ended";
+    runtime.advance(250ms);
+    EXPECT_DOUBLE_EQ(p->alphaValue(), 0.125);
+    EXPECT_EQ(second, 0);
+    p->setAlphaValue(0.9);  // an immediate change supersedes too
+    runtime.runUntilIdle();
+    EXPECT_EQ(second, 1);
+    runtime.advance(1s);
+    EXPECT_DOUBLE_EQ(p->alphaValue(), 0.9);
+}
+
+TEST_F(NSWindowTest, WindowsGetNumbersFromTheWindowServerAndAreListedAtTheirLevels) {
+    const pid_t self =
+        world.launchApp({.name = "Vistrel 2", .policy = NSApplicationActivationPolicyAccessory});
+    world.setOwnApplication(self);
+    const pid_t mail = world.launchApp({.name = "Mail"});
+    const auto inbox = world.openWindow(mail, {.title = "Inbox"});
+    auto floating = panel(cg::CGRectMake(0, 0, 100, 100), NSFloatingWindowLevel);
+    auto status = panel(cg::CGRectMake(0, 0, 50, 50), NSStatusWindowLevel);
+    EXPECT_EQ(floating->windowNumber(), 0) << "no number before it is ordered in";
+    floating->orderFront();
+    status->orderFrontRegardless();
+    EXPECT_NE(floating->windowNumber(), 0);
+    EXPECT_NE(floating->windowNumber(), status->windowNumber());
+    EXPECT_NE(floating->windowNumber(), inbox);
+    EXPECT_EQ(windowList(),
+              (std::vector<Listed>{{status->windowNumber(), NSStatusWindowLevel, self},
+                                   {floating->windowNumber(), NSFloatingWindowLevel, self},
+                                   {inbox, 0, mail}}));
+    status->orderOut();
+    EXPECT_EQ(windowList().size(), 2u);
+    // A window opened later never gets a number one of ours has.
+    const auto later = world.openWindow(mail, {.title = "Later"});
+    EXPECT_NE(later, status->windowNumber());
+    EXPECT_NE(later, floating->windowNumber());
+}
+
+class KeyablePanel final : public NSPanel {
+  public:
+    using NSPanel::NSPanel;
+    bool canBecomeKeyWindow() const override { return true; }
+};
+
+class WillCloseRecorder final : public NSWindowDelegate {
+  public:
+    void windowWillClose(NSWindow& window) override { closedWhileVisible = window.isVisible(); }
+    std::optional<bool> closedWhileVisible;
+};
+
+TEST_F(NSWindowTest, OnlyWindowsThatMayBecomeKeyDoAndClosingTellsTheDelegateFirst) {
+    auto borderless =
+        std::make_shared<NSWindow>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskBorderless);
+    auto titled = std::make_shared<NSWindow>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskTitled);
+    auto keyable =
+        std::make_shared<KeyablePanel>(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskBorderless);
+    borderless->makeKeyAndOrderFront();
+    EXPECT_FALSE(borderless->isKeyWindow());
+    EXPECT_TRUE(borderless->isVisible());
+    titled->makeKeyAndOrderFront();
+    EXPECT_TRUE(titled->isKeyWindow());
+    keyable->makeKeyWindow();
+    EXPECT_TRUE(keyable->isKeyWindow());
+    EXPECT_FALSE(titled->isKeyWindow());
+    EXPECT_EQ(NSWindow::keyWindowOfApplication(), keyable);
+    auto recorder = std::make_shared<WillCloseRecorder>();
+    keyable->setDelegate(recorder);
+    keyable->orderFront();
+    keyable->close();
+    EXPECT_EQ(recorder->closedWhileVisible, true);
+    EXPECT_FALSE(keyable->isVisible());
+    EXPECT_EQ(NSWindow::keyWindowOfApplication(), nullptr);
+}
+
+TEST_F(NSWindowTest, PointerInputReachesTheViewsOfTheTopmostWindowThatTakesMouseEvents) {
+    std::vector<std::string> log;
+    auto hoverable = [&log](std::string name) {
+        return ui::color(ui::Paint::gray()).frame(100, 100).onHover([&log, name](bool inside) {
+            log.push_back(name + (inside ? " in" : " out"));
+        });
+    };
+    // Both at the top left of the 982-point-high main display; the upper one lets the mouse
+    // through until told otherwise.
+    auto lower = panel(cg::CGRectMake(0, 882, 100, 100), NSFloatingWindowLevel);
+    auto upper = panel(cg::CGRectMake(0, 882, 100, 100), NSStatusWindowLevel);
+    auto lowerView = std::make_shared<NSHostingView>(hoverable("lower"));
+    auto upperView = std::make_shared<NSHostingView>(hoverable("upper"));
+    EXPECT_EQ(upperView->fittingSize(), (cg::CGSize{100, 100}));
+    lower->setContentView(lowerView);
+    upper->setContentView(upperView);
+    EXPECT_EQ(upperView->frame(), (cg::CGRect{{0, 0}, {100, 100}}));
+    upper->setIgnoresMouseEvents(true);
+    lower->orderFront();
+    upper->orderFront();
+    auto own = world.ownWindows();
+    own->pointerMoved({50, 50});
+    EXPECT_EQ(own->windowUnderPointer(), lower->windowNumber());
+    upper->setIgnoresMouseEvents(false);
+    own->pointerMoved({60, 50});
+    own->pointerMoved({500, 500});
+    EXPECT_EQ(log, (std::vector<std::string>{"lower in", "lower out", "upper in", "upper out"}));
+}
+
+}  // namespace
+}  // namespace platform::appkit

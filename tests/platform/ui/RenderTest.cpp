@@ -1,0 +1,60 @@
+// A few pixels of rendered views: shapes at 1 and 2 pixels per point, text ink, a symbol, a
+// material over a backdrop. Never a whole golden image.
+#include <gtest/gtest.h>
+
+#include "platform/runtime/DeterministicRuntime.h"
+#include "platform/ui/Symbols.h"
+#include "platform/ui/ViewHost.h"
+
+namespace platform::ui {
+namespace {
+
+TEST(Render, DrawsShapesAtBothScalesAndSymbolsWithTheirForeground) {
+    platform::runtime::DeterministicRuntime runtime;
+    ViewHost host(hStack(0, VerticalAlignment::center,
+                         {Shape::circle().fill(Paint::rgb(1, 0, 0)).frame(20, 20),
+                          systemImage("xmark")
+                              .font(Font::system(20, FontWeight::heavy))
+                              .foreground(Paint::black())}));
+    host.setFrame({{0, 0}, {40, 20}});
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        auto image = host.render(scale);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), static_cast<std::size_t>(40 * scale));
+        const auto centre = image->pixel(static_cast<std::size_t>(10 * scale),
+                                         static_cast<std::size_t>(10 * scale));
+        EXPECT_EQ(centre, (platform::cf::PixelBGRA{0, 0, 255, 255}));
+        const auto corner = image->pixel(0, 0);
+        EXPECT_EQ(corner.a, 0) << "outside the circle";
+        const auto cross = image->pixel(static_cast<std::size_t>(30 * scale),
+                                        static_cast<std::size_t>(10 * scale));
+        EXPECT_GT(cross.a, 200) << "the cross's centre";
+    }
+    EXPECT_TRUE(isKnownSymbol("arrow.up.left.and.arrow.down.right"));
+    EXPECT_FALSE(isKnownSymbol("no.such.symbol"));
+}
+
+TEST(Render, AMaterialBlursAndTintsTheBackdrop) {
+    platform::runtime::DeterministicRuntime runtime;
+    // A backdrop half black, half white; a light ultra-thin material over the middle.
+    std::vector<std::uint8_t> px(40 * 10 * 4, 0);
+    for (std::size_t y = 0; y < 10; ++y)
+        for (std::size_t x = 0; x < 40; ++x) {
+            std::uint8_t v = x < 20 ? 0 : 255;
+            std::uint8_t* p = &px[(y * 40 + x) * 4];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    Backdrop backdrop{platform::cf::Image::create(40, 10, 160, std::move(px)), {0, 0}, 1};
+    ViewHost host(Shape::rectangle().fill(Material::ultraThin).frame(40, 10));
+    host.setFrame({{0, 0}, {40, 10}});
+    auto image = host.render(1, &backdrop);
+    const auto edge = image->pixel(20, 5);
+    EXPECT_GT(edge.r, 60) << "blurred across the edge";
+    EXPECT_LT(edge.r, 230);
+    EXPECT_GT(image->pixel(2, 5).r, 40) << "tinted lighter than the black behind";
+}
+
+}  // namespace
+}  // namespace platform::ui
