@@ -89,8 +89,8 @@ std::shared_ptr<OverlayManager> OverlayManager::make(std::shared_ptr<ScreenLockO
         events.subscribe([weak = std::weak_ptr<OverlayManager>(manager)](const bool&) {
             if (auto self = weak.lock()) self->updateOverlayVisibility();
         });
-    manager->registrar_.withMutation(kCancellable,
-                                     [&] { manager->cancellable_.emplace(std::move(subscription)); });
+    manager->registrar_.withMutation(
+        kCancellable, [&] { manager->cancellable_.emplace(std::move(subscription)); });
     return manager;
 }
 
@@ -155,10 +155,10 @@ void OverlayManager::showWindow() {
     auto hosting = std::make_shared<appkit::NSHostingView>(*pinnedContent_);
     const cg::CGSize fitting = hosting->fittingSize();
     const cg::CGRect rect =
-        lastWindowFrame_ ? *lastWindowFrame_
-                         : pinnedAnchor_.rectangle({std::max(fitting.width, 1.0),
-                                                    std::max(fitting.height, 1.0)},
-                                                   screen->frame());
+        lastWindowFrame_
+            ? *lastWindowFrame_
+            : pinnedAnchor_.rectangle({std::max(fitting.width, 1.0), std::max(fitting.height, 1.0)},
+                                      screen->frame());
     auto window = std::make_shared<TopmostWindow>(rect);
     window->setOpaque(false);
     window->setBackgroundColor(ui::RGBA{0, 0, 0, 0});

@@ -54,9 +54,8 @@ struct SkyOverlayModifier {
 ui::View skyOverlay(ui::View view, Binding<bool> isEnabled, ui::View content,
                     SkyOverlayOptions options) {
     return ui::component(SkyOverlayModifier{std::move(isEnabled), options.anchor,
-                                            options.visibility, options.screen,
-                                            std::move(content), std::move(view),
-                                            std::move(options.manager)});
+                                            options.visibility, options.screen, std::move(content),
+                                            std::move(view), std::move(options.manager)});
 }
 
 ui::View skyOverlay(ui::View view, Binding<bool> isEnabled,
