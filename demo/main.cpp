@@ -18,6 +18,7 @@
 #include "demo/HoverDemo.h"
 #include "demo/LiveScript.h"
 #include "demo/LibraryReport.h"
+#include "demo/LockScreenDemo.h"
 #include "demo/Snapshots.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
@@ -70,6 +71,7 @@ std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
     auto report = runtime.runBlocking([] { return wholeDemo(); });
     report.text += "\n" + snapshots.text;
     report.text += "\n" + demo::runLiveDesktop(world, runtime);
+    report.text += "\n" + demo::runLockScreenScene(world, runtime, out);
     return report;
 }
 
