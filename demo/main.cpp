@@ -19,6 +19,7 @@
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/Snapshots.h"
+#include "demo/TrackerReport.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -72,12 +73,18 @@ std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
     return report;
 }
 
-std::optional<demo::LibraryReport> runRealtime() {
+std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
-    // A bound that catches a hang, not a measure of the machine: under ThreadSanitizer on two busy
-    // cores the whole run takes over a minute.
-    return report.waitFor(kRealtimeBound);
+    auto done = report.waitFor(kRealtimeBound);
+    if (!done) return done;
+    // The simulated sleep takes real time here.
+    auto tracking = platform::runtime::spawnFn(
+        [world] { return demo::trackerReport(*world, std::chrono::seconds(2)); });
+    auto tracked = tracking.waitFor(kRealtimeBound);
+    if (!tracked) return std::nullopt;
+    done->text += "\n" + *tracked;
+    return done;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -119,7 +126,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic(**world, options->out);
+        options->realtime ? runRealtime(world->get()) : runDeterministic(**world, options->out);
     if (!report) {
         std::cerr << (options->realtime
                           ? "vistrel_demo: the library did not finish within four minutes\n"
@@ -142,6 +149,14 @@ int main(int argc, char** argv) {
     report->text += "\n" + (options->realtime ? std::string("Live desktop: shown on the "
                                                             "deterministic scheduler only\n")
                                               : demo::runLiveDesktop(**world));
+    // Then the tracker follows another script, with a machine sleep and a destroy burst (on real
+    // threads it ran in runRealtime).
+    if (!options->realtime) {
+        platform::runtime::DeterministicRuntime runtime;
+        report->text += "\n" + runtime.runBlocking([&world] {
+            return demo::trackerReport(**world, std::chrono::minutes(40));
+        });
+    }
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

@@ -122,8 +122,9 @@ SimAccessibility::Gate SimAccessibility::gate(Target& target, Duration timeout, 
     if (!world_.accessibilityEnabled_) return {true, ax::kAXErrorAPIDisabled, Duration{0}};
     if (target.kind == Target::Kind::systemWide) return g;
     if (!target.process) return {true, ax::kAXErrorInvalidUIElement, Duration{0}};
+    const bool hung = world_.callHangsLocked(*target.process);
     const ProcessState& p = target.process->state;
-    if (p.hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
+    if (hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
     g.cost = p.latency;
     if (needsObject && target.kind == Target::Kind::gone) {
         g.answered = true;

@@ -53,6 +53,7 @@
 #include "sim/SimLoginItems.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
+#include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
@@ -65,6 +66,9 @@ using platform::cg::CGRect;
 using platform::cg::CGSize;
 using platform::cg::CGWindowID;
 using Duration = std::chrono::nanoseconds;
+
+// What a window-server capture answers for a window (World::setCaptureAnswer).
+enum class CaptureAnswer { images, absent, notImages, emptyList };
 
 // What to launch. An absent pid is the next free one.
 struct AppSpec {
@@ -138,6 +142,7 @@ struct WindowState {
     // Capture faults.
     bool captureFails = false;
     Duration captureLatency{0};
+    CaptureAnswer captureAnswer = CaptureAnswer::images;
 };
 
 // One process as the World holds it.
@@ -258,6 +263,14 @@ class World {
     void hang(pid_t pid);
     void resume(pid_t pid);
     void setLatency(pid_t pid, Duration latency);
+    // The accessibility interface stops (or resumes) answering: for one process (as hang and
+    // resume do) or, without a pid, for every process. The scheduled forms flip the switch after
+    // `calls` further calls of its scope, or at the virtual time `at` (SimUnresponsive.h).
+    void setAccessibilityUnresponsive(bool unresponsive, std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAfterCalls(bool unresponsive, int calls,
+                                                std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAt(bool unresponsive, platform::runtime::Instant at,
+                                        std::optional<pid_t> pid = std::nullopt);
     // Every accessibility call answers kAXErrorAPIDisabled while off. This is also the
     // accessibility grant (trust) the process is told it holds.
     void setAccessibilityEnabled(bool enabled);
@@ -318,6 +331,9 @@ class World {
     void setCaptureLatency(CGWindowID id, Duration latency);
     void failCapture(CGWindowID id);
     void clearCaptureFailure(CGWindowID id);
+    // What a capture whose first window is `id` answers: images (as usual), null, a list of
+    // values that are not images, or an empty list.
+    void setCaptureAnswer(CGWindowID id, CaptureAnswer answer);
     // SkyLight: whether the framework opens, and which of its functions it has (all by default).
     void setSkyLightAvailable(bool available);
     void setSkyLightFunctionAvailable(std::string_view name, bool available);
@@ -473,6 +489,9 @@ class World {
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
     void flushAnnouncements();
+    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
+    // the call, and answers whether it hangs (SimUnresponsive.cpp).
+    bool callHangsLocked(Process& process);
 
     // Everything from here to alive_ is guarded by mutex_.
     mutable std::mutex mutex_;
@@ -503,6 +522,7 @@ class World {
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
+    UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     AnnouncementState announcements_;
     ElementsState elements_;
