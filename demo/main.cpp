@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "demo/DiscoveryReport.h"
+#include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/Snapshots.h"
+#include "demo/ThumbnailDemo.h"
 #include "demo/TrackerReport.h"
+#include "demo/WindowServicesDemo.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -60,6 +63,17 @@ platform::runtime::Task<demo::LibraryReport> wholeDemo() {
     co_return report;
 }
 
+// The tracker follows a script of desktop changes (a machine sleep of `machineSleep` and a
+// destroy burst among them), then an application follows more of them through Vexilo::shared().
+platform::runtime::Task<std::string> followTheDesktop(sim::World* world,
+                                                      platform::runtime::Duration machineSleep) {
+    auto tracker = demo::trackerReport(*world, machineSleep);
+    auto text = co_await std::move(tracker);
+    auto facade = demo::facadeDemo(*world);
+    auto live = co_await std::move(facade);
+    co_return text + "\n" + live;
+}
+
 // The pictures of the desktop as the scenario sets it up and of the card decorations, made on
 // the main thread (views and windows belong to it); then the library's report.
 std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
@@ -79,11 +93,11 @@ std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     auto done = report.waitFor(kRealtimeBound);
     if (!done) return done;
     // The simulated sleep takes real time here.
-    auto tracking = platform::runtime::spawnFn(
-        [world] { return demo::trackerReport(*world, std::chrono::seconds(2)); });
-    auto tracked = tracking.waitFor(kRealtimeBound);
-    if (!tracked) return std::nullopt;
-    done->text += "\n" + *tracked;
+    auto following = platform::runtime::spawnFn(
+        [world] { return followTheDesktop(world, std::chrono::seconds(2)); });
+    auto followed = following.waitFor(kRealtimeBound);
+    if (!followed) return std::nullopt;
+    done->text += "\n" + *followed;
     return done;
 }
 
@@ -145,18 +159,20 @@ int main(int argc, char** argv) {
     report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
                                                             "deterministic scheduler only\n")
                                               : demo::hoverDemo(**world));
-    // Last, as it quits and hides applications: the watchers follow a script of desktop changes.
-    report->text += "\n" + (options->realtime ? std::string("Live desktop: shown on the "
-                                                            "deterministic scheduler only\n")
-                                              : demo::runLiveDesktop(**world));
-    // Then the tracker follows another script, with a machine sleep and a destroy burst (on real
-    // threads it ran in runRealtime).
+    // Then the tracker and the facade follow scripts of desktop changes (on real threads they ran
+    // in runRealtime).
     if (!options->realtime) {
         platform::runtime::DeterministicRuntime runtime;
         report->text += "\n" + runtime.runBlocking([&world] {
-            return demo::trackerReport(**world, std::chrono::minutes(40));
+            return followTheDesktop(world->get(), std::chrono::minutes(40));
         });
     }
+    // As it quits and hides applications: the watchers follow a script of desktop changes.
+    report->text += "\n" + (options->realtime ? std::string("Live desktop: shown on the "
+                                                            "deterministic scheduler only\n")
+                                              : demo::runLiveDesktop(**world));
+    if (!options->realtime) report->text += "\n" + demo::windowServicesDemo(**world);
+    if (!options->realtime) report->text += "\n" + demo::thumbnailDemo(**world, options->out);
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

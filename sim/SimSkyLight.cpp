@@ -46,10 +46,11 @@ bool SimSkyLight::isLoadable(std::string_view path) {
 
 bool SimSkyLight::hasSymbol(std::string_view path, std::string_view symbol) {
     std::lock_guard lock(world_.mutex_);
-    const bool known =
-        path == sl::kSkyLightPath &&
-        std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() &&
-        !world_.missingSkyLightFunctions_.contains(std::string(symbol));
+    const bool exported =
+        std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() ||
+        symbol == sl::kAXCreateWithRemoteTokenName;
+    const bool known = path == sl::kSkyLightPath && exported &&
+                       !world_.missingSkyLightFunctions_.contains(std::string(symbol));
     journal("dlsym", std::string(symbol), known ? 0 : 1);
     return known;
 }

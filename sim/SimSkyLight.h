@@ -1,5 +1,6 @@
 // The SkyLight backend of the simulated machine: the framework opens at its one path unless the
-// World says it is missing, and has each of its six functions unless the World removed it. The
+// World says it is missing, and has each of its six functions, and the remote-token element
+// call it also exports, unless the World removed it. The
 // Space functions act on the World's Spaces: SLSSpaceCreate adds a hidden Space, the level call
 // sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
 // windows into one Space (out of all others, whatever the mask). The front-process call makes

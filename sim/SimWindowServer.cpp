@@ -10,6 +10,7 @@
 #include "platform/runtime/Clock.h"
 #include "sim/SimOwnWindows.h"
 #include "sim/WindowDrawing.h"
+#include "sim/SimWindowCapture.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -203,6 +204,7 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
                             connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
         if (!connected) return nullptr;
         cost = world_.captureLatency_;
+        SimWindowCapture::noteThread(world_, false);
         if (const WindowState* first = world_.findWindow(windows.front());
             first && first->captureAnswer != CaptureAnswer::images) {
             answer = first->captureAnswer;
@@ -212,8 +214,7 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
             if (!w) continue;
             cost += w->captureLatency;
             if (w->captureFails) continue;
-            drawn.push_back({w->title.value_or(""), w->frame.size.width, w->frame.size.height,
-                             world_.processes_.at(w->pid).state.colour});
+            drawn.push_back(SimWindowCapture::drawnForCapture(world_, *w));
         }
     }
     // The capture takes its time, and the drawing happens, outside the World's lock.

@@ -5,16 +5,16 @@
 // the platform calls the system made.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
-// see SimDisplays.h), Space kinds (every Space is a
-// plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
-// window-list options relative to a window (answered as without them), desktop elements,
-// the Dock, menus and menu bars, captures refused without the Screen Recording
-// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
-// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without
-// effect; the front-process call makes the process frontmost), activation side effects
-// (launching does not activate; activate() only moves the frontmost mark and announces it), an
-// application declining to quit (terminate ends it at once), process ids being reused (ids are handed out once), and answers changing during a call: a call that
-// costs time answers from the state at its start.
+// see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
+// all), full-screen windows having Spaces of their own, window-list options relative to a window
+// (answered as without them), desktop elements, the Dock's own upkeep of its items (SimDock.h),
+// menus and menu bars, captures refused without the Screen Recording grant (the grant is
+// reported, see SimPermissions.h, but captures ignore it), the stage of Stage Manager
+// (SimStageManager.h), posted event records (journalled with their bytes, without effect; the
+// front-process call makes the process frontmost), activation side effects (launching does not
+// activate; activate() only moves the frontmost mark and announces it), process ids being reused
+// (ids are handed out once), and answers changing during a call: a call that costs time answers
+// from the state at its start.
 //
 // Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
 // zoom buttons), so that an element made from a small object id (a remote token) can name them;
@@ -145,6 +145,13 @@ struct WindowState {
     CaptureAnswer captureAnswer = CaptureAnswer::images;
 };
 
+// How an application answers the workspace's requests to quit (SimWorkspace.h).
+struct QuitBehaviour {
+    enum class Kind { quitsAtOnce, quitsAfterDelay, ignoresTerminate, ignoresBoth };
+    Kind kind = Kind::quitsAtOnce;
+    Duration delay{0};  // for quitsAfterDelay
+};
+
 // One process as the World holds it.
 struct ProcessState {
     pid_t pid = 0;
@@ -158,6 +165,7 @@ struct ProcessState {
     // Faults.
     bool hung = false;
     Duration latency{0};
+    QuitBehaviour quitBehaviour{};
 };
 
 // One platform call as the World saw it. `element` is "application", "window", "system-wide",
@@ -243,6 +251,7 @@ class World {
     void unhide(pid_t pid);
     void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
     void activate(pid_t pid);  // the frontmost application
+    void setQuitBehaviour(pid_t pid, QuitBehaviour behaviour);  // SimWorkspace.cpp
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
     // requested window number is taken or was used before. New windows open in front.
@@ -283,6 +292,9 @@ class World {
     void overrideAttribute(const AXUIElementRef& element, std::string_view name,
                            platform::cf::TypeRef value);
     void failAttribute(const AXUIElementRef& element, std::string_view name, AXError error);
+    // Only sets of the attribute answer this error; reads answer as before. Cleared with
+    // clearOverride(element, "set " + name).
+    void failAttributeWrite(const AXUIElementRef& element, std::string_view name, AXError error);
     void clearOverride(const AXUIElementRef& element, std::string_view name);
 
     // Reading the World.
@@ -306,6 +318,11 @@ class World {
     // window marked so; remote tokens reach every window.
     SpaceID addSpace(const SpaceSpec& request);  // 0 when the requested id is taken
     void setSpaceOnScreen(SpaceID space, bool onScreen);
+    // Each display has a current Space (SimWindowServerSpaces.cpp): the one set here, else the
+    // lowest-numbered Space of that display on screen, else none. Setting one shows it and
+    // hides the display's other Spaces of level 0, as switching desktops does.
+    void setCurrentSpace(SpaceID space);
+    std::optional<SpaceID> currentSpace(std::uint32_t display) const;
     void setSpaceLevel(SpaceID space, std::int32_t level);
     std::vector<SpaceState> spaces() const;  // by id
     void setWindowSpaces(CGWindowID id, std::vector<SpaceID> spaces);
@@ -355,6 +372,19 @@ class World {
     CGWindowID allocateWindowNumber();
     // The application's own windows (null until the World is installed).
     std::shared_ptr<SimOwnWindows> ownWindows() const;
+    // Single-window captures of the framework (SimWindowCapture.cpp): what they answer, and the
+    // configuration each one was asked with, in order.
+    void setSingleWindowCaptureAnswer(SingleWindowCaptureAnswer answer);
+    std::vector<SingleWindowCapture> singleWindowCaptures() const;
+    // Blocking captures (the hardware capture, the public window image) and accessibility frame
+    // reads ("AXPosition", "AXSize") made on the main thread.
+    int mainThreadCaptures() const;
+    int mainThreadFrameReads() const;
+    // Public window images made (CGWindowListCreateImage), counted whatever they answered.
+    int windowImageRequests() const;
+    // The graphics service refuses every bitmap context while this is set (SimGraphics.h).
+    void setBitmapContextsFail(bool fail);
+    bool bitmapContextsFail() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
@@ -422,6 +452,36 @@ class World {
     void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
     bool loginItemRegistered() const;
     std::vector<std::string> loginItemCalls() const;
+    // Announcements and their faults (SimAnnouncements.h).
+    pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
+    void quitSilently(pid_t pid);  // no destroyed burst, no did-terminate
+    // The next `count` announcements named `name` (a workspace or accessibility notification)
+    // are lost.
+    void dropNotifications(std::string_view name, int count = 1);
+    // Every announcement is delivered this much later (virtual time under the deterministic
+    // runtime), in order.
+    void setNotificationLatency(Duration latency);
+    // AXObserverCreate for `pid` answers kAXErrorFailure while set.
+    void failObserverCreation(pid_t pid, bool fails);
+    // `name` (any name, also one outside the accessibility table) to every observer registered
+    // on the process, with `element` (null: the application element) and the context of the
+    // observer's first registration, or no context.
+    void postRawAccessibilityNotification(pid_t pid, AXUIElementRef element, std::string_view name,
+                                          RawContext context = RawContext::registered);
+    // `name` on the workspace's notification centre with this user info (absent: none), so a
+    // missing key or a value of the wrong type reaches the observers.
+    void postRawWorkspaceNotification(std::string_view name,
+                                      std::optional<platform::foundation::NSUserInfo> userInfo);
+    // Posts will-sleep, moves the continuous and wall clocks on by `duration` without running
+    // anything, then posts did-wake before or after the timers that fell due meanwhile. Under
+    // the real clock the calling thread is blocked for the duration instead (it cannot jump).
+    void sleepMachine(Duration duration, WakeOrder order);
+    // The notification-centre process ("com.apple.notificationcenterui", accessory) and its
+    // banners: a banner is a window of that process, so showing and dismissing one announce
+    // "AXWindowCreated" and "AXUIElementDestroyed". showBanner launches the process when needed.
+    pid_t launchNotificationCenter();
+    CGWindowID showBanner(std::string text);
+    void dismissBanner(CGWindowID banner);
 
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
@@ -437,6 +497,7 @@ class World {
     friend class SimPermissions;
     friend class SimProcessManager;
     friend class SimScreenCapture;
+    friend struct SimWindowCapture;
     friend class SimDisplays;
     friend class SimElements;
     friend class SimEvents;
@@ -478,6 +539,7 @@ class World {
     void record(JournalEntry entry);
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
+    std::optional<SpaceID> currentSpaceLocked(std::uint32_t display) const;
     void eraseFromStacking(CGWindowID id);
     // Announcements (SimAnnouncements.cpp). A ChangeLock holds mutex_ and, once released,
     // delivers what the change announced; the helpers are called with it held.
@@ -512,6 +574,7 @@ class World {
     // The window server.
     std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
     SpaceID nextSpaceID_ = kDesktopSpace + 1;
+    std::map<std::uint32_t, SpaceID> currentSpaces_;  // by display; see setCurrentSpace
     std::vector<CGWindowID> stacking_;  // front to back
     bool windowListAvailable_ = true;
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
@@ -522,6 +585,7 @@ class World {
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
+    WindowCaptureState windowCapture_;
     UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     AnnouncementState announcements_;
@@ -542,6 +606,7 @@ class World {
     std::shared_ptr<SimDisplays> displayBackend_;
     std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
     std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
+    std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)
 };
 
 class World::ChangeLock {
