@@ -19,6 +19,7 @@
 #include "demo/HoverDemo.h"
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
+#include "demo/LockScreenDemo.h"
 #include "demo/Snapshots.h"
 #include "demo/ThumbnailDemo.h"
 #include "demo/TrackerReport.h"
@@ -173,6 +174,11 @@ int main(int argc, char** argv) {
                                               : demo::runLiveDesktop(**world));
     if (!options->realtime) report->text += "\n" + demo::windowServicesDemo(**world);
     if (!options->realtime) report->text += "\n" + demo::thumbnailDemo(**world, options->out);
+    // Last, the lock screen: the session locks, and an overlay is pinned over it.
+    if (!options->realtime) {
+        platform::runtime::DeterministicRuntime runtime;
+        report->text += "\n" + demo::runLockScreenScene(**world, runtime, options->out);
+    }
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

@@ -87,8 +87,17 @@ std::int32_t SimSkyLight::postEventRecordTo(sl::ProcessSerialNumber psn,
 
 sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int32_t flag,
                                         const cf::TypeRef&) {
+    std::optional<std::uint64_t> scripted;
+    {
+        std::lock_guard lock(world_.mutex_);
+        scripted = world_.takeScriptedSpaceCreateLocked();
+    }
     SpaceID space = 0;
-    if (connection == kSimConnectionID) space = world_.addSpace({});
+    if (connection == kSimConnectionID && scripted.value_or(1) != 0) {
+        SpaceSpec spec;
+        if (scripted) spec.id = static_cast<SpaceID>(*scripted);
+        space = world_.addSpace(spec);
+    }
     std::lock_guard lock(world_.mutex_);
     journal("SLSSpaceCreate", "flag=" + std::to_string(flag) + ", space=" + std::to_string(space),
             space ? 0 : 1);

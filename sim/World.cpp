@@ -87,6 +87,7 @@ void World::installBackends() {
     desktopBackends_ = installDesktopBackends(*this);
     ownWindowsBackend_ = SimOwnWindows::install(*this);
     graphicsBackend_ = SimWindowCapture::installGraphics(*this);
+    sessionBackend_ = SimSession::install(*this);
 }
 
 void World::uninstallBackends() {
@@ -127,6 +128,8 @@ void World::uninstallBackends() {
     desktopBackends_.reset();  // uninstalls them
     // The own windows stay readable (the picture of the last desktop) until the next install.
     SimOwnWindows::uninstall(ownWindowsBackend_);
+    SimSession::uninstall(sessionBackend_);
+    sessionBackend_.reset();
 }
 
 World::Process* World::findProcess(pid_t pid) {

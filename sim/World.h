@@ -48,6 +48,7 @@
 #include "platform/sck/SCShareableContent.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
+#include "sim/SimSession.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
 #include "sim/SimLoginItems.h"
@@ -364,10 +365,8 @@ class World {
     void clearShareableContentFailure();
     void addRawShareableWindow(platform::sck::SCWindow window);
     int shareableContentRequests() const;
-    // The process that stands for this application itself: its own windows (SimOwnWindows.h)
-    // are listed as this process's. Absent until set.
-    void setOwnApplication(pid_t pid);
-    std::optional<pid_t> ownApplication() const;
+    // The process that stands for this application itself (setOwnApplication, below): its own
+    // windows (SimOwnWindows.h) are listed as this process's.
     // A window number for a window of this application's own, never handed out again.
     CGWindowID allocateWindowNumber();
     // The application's own windows (null until the World is installed).
@@ -390,36 +389,6 @@ class World {
     void setDisplays(const std::vector<CGRect>& frames);
     std::vector<DisplayState> displays() const;
 
-    // Announcements and their faults (SimAnnouncements.h).
-    pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
-    void quitSilently(pid_t pid);  // no destroyed burst, no did-terminate
-    // The next `count` announcements named `name` (a workspace or accessibility notification)
-    // are lost.
-    void dropNotifications(std::string_view name, int count = 1);
-    // Every announcement is delivered this much later (virtual time under the deterministic
-    // runtime), in order.
-    void setNotificationLatency(Duration latency);
-    // AXObserverCreate for `pid` answers kAXErrorFailure while set.
-    void failObserverCreation(pid_t pid, bool fails);
-    // `name` (any name, also one outside the accessibility table) to every observer registered
-    // on the process, with `element` (null: the application element) and the context of the
-    // observer's first registration, or no context.
-    void postRawAccessibilityNotification(pid_t pid, AXUIElementRef element, std::string_view name,
-                                          RawContext context = RawContext::registered);
-    // `name` on the workspace's notification centre with this user info (absent: none), so a
-    // missing key or a value of the wrong type reaches the observers.
-    void postRawWorkspaceNotification(std::string_view name,
-                                      std::optional<platform::foundation::NSUserInfo> userInfo);
-    // Posts will-sleep, moves the continuous and wall clocks on by `duration` without running
-    // anything, then posts did-wake before or after the timers that fell due meanwhile. Under
-    // the real clock the calling thread is blocked for the duration instead (it cannot jump).
-    void sleepMachine(Duration duration, WakeOrder order);
-    // The notification-centre process ("com.apple.notificationcenterui", accessory) and its
-    // banners: a banner is a window of that process, so showing and dismissing one announce
-    // "AXWindowCreated" and "AXUIElementDestroyed". showBanner launches the process when needed.
-    pid_t launchNotificationCenter();
-    CGWindowID showBanner(std::string text);
-    void dismissBanner(CGWindowID banner);
     // Generic accessibility elements (SimElements.h): null when the process does not run.
     AXUIElementRef addElement(pid_t pid, const ElementSpec& request);
     void setElementAttribute(const AXUIElementRef& element, std::string_view name,
@@ -483,6 +452,25 @@ class World {
     CGWindowID showBanner(std::string text);
     void dismissBanner(CGWindowID banner);
 
+    // The login session (SimSession.h). Each verb posts its distributed notification when it
+    // changes the state.
+    void lockScreen();
+    void unlockScreen();
+    void startScreensaver();
+    void stopScreensaver();
+    bool screenLocked() const;
+    bool screensaverRunning() const;
+    // Posts `name` on the distributed centre and changes nothing (as any process can).
+    void postDistributedNotification(std::string_view name);
+    // Whether CGSessionCopyCurrentDictionary answers (true at start).
+    void setSessionDictionaryAvailable(bool available);
+    // The next SLSSpaceCreate calls answer these, in order: 0 fails and makes no Space, another
+    // id makes that Space (0 when it is taken).
+    void scriptSpaceCreate(std::vector<std::uint64_t> answers);
+    // The person drags own window `number` by `delta` (global points, y down); answers whether
+    // it moved (a window that is not movable stays). Main thread.
+    bool dragOwnWindow(CGWindowID number, CGPoint delta);
+
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
     void clearJournal();
@@ -504,6 +492,7 @@ class World {
     friend class SimStageManager;
     friend class SimLoginItems;
     friend class SimOwnWindows;
+    friend class SimSession;
     friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
@@ -550,6 +539,7 @@ class World {
     void activateLocked(pid_t pid);
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
+    std::optional<std::uint64_t> takeScriptedSpaceCreateLocked();
     void flushAnnouncements();
     // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
     // the call, and answers whether it hangs (SimUnresponsive.cpp).
@@ -588,11 +578,12 @@ class World {
     WindowCaptureState windowCapture_;
     UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
-    AnnouncementState announcements_;
     ElementsState elements_;
     StageManagerState stage_;
     EventsState events_;
     LoginItemsState loginItems_;
+    AnnouncementState announcements_;
+    SessionState session_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -607,6 +598,7 @@ class World {
     std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
     std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
     std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)
+    std::shared_ptr<SimSession> sessionBackend_;
 };
 
 class World::ChangeLock {
