@@ -51,7 +51,7 @@ ax::AXError SimElements::read(World& world, pid_t pid, std::uint64_t objectID,
 }
 
 std::uint64_t SimElements::put(World& world, pid_t pid, std::uint64_t objectID,
-                               const ElementSpec& spec) {
+                               const ElementSpec& description) {
     World::Process* process = world.findProcess(pid);
     if (!process) return 0;
     if (objectID == 0 || !world.elements_.elements.contains({pid, objectID})) {
@@ -65,9 +65,9 @@ std::uint64_t SimElements::put(World& world, pid_t pid, std::uint64_t objectID,
     }
     ElementState& element = world.elements_.elements.at({pid, objectID});
     element.attributes.clear();
-    element.attributes[std::string(ax::kAXRoleAttribute)] = cf::makeString(spec.role);
-    applyFrame(element, spec.frame);
-    for (const auto& [name, value] : spec.attributes) element.attributes[name] = value;
+    element.attributes[std::string(ax::kAXRoleAttribute)] = cf::makeString(description.role);
+    applyFrame(element, description.frame);
+    for (const auto& [name, value] : description.attributes) element.attributes[name] = value;
     return objectID;
 }
 

@@ -65,7 +65,7 @@ class SimElements {
     // Makes an element of the running process `pid`, or replaces the attributes of the one
     // named by `objectID` (0: a new one); answers its object id (0 when the process is gone).
     static std::uint64_t put(World& world, pid_t pid, std::uint64_t objectID,
-                             const ElementSpec& spec);
+                             const ElementSpec& description);
     static void remove(World& world, pid_t pid, std::uint64_t objectID);
 };
 

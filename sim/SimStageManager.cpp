@@ -64,13 +64,14 @@ void SimStageManager::refresh(World& world) {
     for (auto& [pid, group] : groups) {
         std::vector<cf::TypeRef> ids;
         for (CGWindowID id : group.second) ids.push_back(cf::makeNumber(id));
-        ElementSpec spec{.role = std::string(ax::kAXButtonRole), .frame = group.first};
-        spec.attributes.emplace_back("AXWindowsIDs", cf::makeArray(std::move(ids)));
-        spec.attributes.emplace_back(std::string(ax::kAXTitleAttribute),
-                                     cf::makeString(world.findProcess(pid)->state.name));
+        ElementSpec description{.role = std::string(ax::kAXButtonRole), .frame = group.first};
+        description.attributes.emplace_back("AXWindowsIDs", cf::makeArray(std::move(ids)));
+        description.attributes.emplace_back(std::string(ax::kAXTitleAttribute),
+                                            cf::makeString(world.findProcess(pid)->state.name));
         const auto existing = stage.tiles.find(pid);
-        stage.tiles[pid] = SimElements::put(
-            world, stage.windowManager, existing == stage.tiles.end() ? 0 : existing->second, spec);
+        stage.tiles[pid] =
+            SimElements::put(world, stage.windowManager,
+                             existing == stage.tiles.end() ? 0 : existing->second, description);
     }
 }
 
