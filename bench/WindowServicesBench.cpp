@@ -49,11 +49,11 @@ struct Desktop {
     }
 
     void open(int i, sim::SpaceID other) {
-        sim::WindowSpec spec{.title = "Document " + std::to_string(i),
+        sim::WindowSpec description{.title = "Document " + std::to_string(i),
                              .frame = cg::CGRectMake(20.0 * i, 10.0 * i, 800, 600),
                              .minimized = i % 10 == 5 && i / 10 < kMinimised};
-        if (i >= kWindows - kOnAnotherSpace) spec.spaces = std::vector<sim::SpaceID>{other};
-        const cg::CGWindowID id = world.openWindow(pid, spec);
+        if (i >= kWindows - kOnAnotherSpace) description.spaces = std::vector<sim::SpaceID>{other};
+        const cg::CGWindowID id = world.openWindow(pid, description);
         ids.push_back(id);
         const sim::WindowState w = *world.window(id);
         library->records.insert(library->records.begin(),

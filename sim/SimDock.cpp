@@ -13,11 +13,11 @@ namespace ax = platform::ax;
 namespace cf = platform::cf;
 
 SimDock::SimDock(World& world) : world_(world) {
-    AppSpec spec;
-    spec.name = "Dock";
-    spec.bundleID = "com.apple.dock";
-    spec.policy = platform::appkit::NSApplicationActivationPolicyAccessory;
-    pid_ = world_.launchApp(spec);
+    AppSpec description;
+    description.name = "Dock";
+    description.bundleID = "com.apple.dock";
+    description.policy = platform::appkit::NSApplicationActivationPolicyAccessory;
+    pid_ = world_.launchApp(description);
     decoy_ = world_.addElement(pid_, {.role = "AXGroup"});
     world_.failAttribute(decoy_, ax::kAXRoleAttribute, ax::kAXErrorCannotComplete);
     list_ = world_.addElement(pid_, {.role = std::string(ax::kAXListRole)});
@@ -26,12 +26,12 @@ SimDock::SimDock(World& world) : world_(world) {
 }
 
 SimDock::AXUIElementRef SimDock::addItem(std::optional<std::string> title, std::string subrole) {
-    ElementSpec spec{.role = "AXDockItem"};
-    spec.attributes.emplace_back(std::string(ax::kAXSubroleAttribute), cf::makeString(subrole));
-    spec.attributes.emplace_back(
+    ElementSpec description{.role = "AXDockItem"};
+    description.attributes.emplace_back(std::string(ax::kAXSubroleAttribute), cf::makeString(subrole));
+    description.attributes.emplace_back(
         std::string(ax::kAXTitleAttribute),
         title ? cf::TypeRef(cf::makeString(*title)) : cf::TypeRef(cf::makeNumber(7)));
-    AXUIElementRef element = world_.addElement(pid_, spec);
+    AXUIElementRef element = world_.addElement(pid_, description);
     items_.push_back({std::move(title), element});
     setStatusLabel(element, StatusLabel::absent());
     publishItems();

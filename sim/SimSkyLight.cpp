@@ -94,9 +94,9 @@ sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int
     }
     SpaceID space = 0;
     if (connection == kSimConnectionID && scripted.value_or(1) != 0) {
-        SpaceSpec spec;
-        if (scripted) spec.id = static_cast<SpaceID>(*scripted);
-        space = world_.addSpace(spec);
+        SpaceSpec description;
+        if (scripted) description.id = static_cast<SpaceID>(*scripted);
+        space = world_.addSpace(description);
     }
     std::lock_guard lock(world_.mutex_);
     journal("SLSSpaceCreate", "flag=" + std::to_string(flag) + ", space=" + std::to_string(space),

@@ -189,10 +189,10 @@ class ConvergenceRun {
         return out;
     }
     sim::WindowSpec windowSpec() {
-        sim::WindowSpec spec;
-        spec.title = "Window " + std::to_string(nextTitle_++);
-        spec.frame = cg::CGRectMake(pick(0, 600), pick(30, 300), pick(200, 800), pick(200, 600));
-        return spec;
+        sim::WindowSpec description;
+        description.title = "Window " + std::to_string(nextTitle_++);
+        description.frame = cg::CGRectMake(pick(0, 600), pick(30, 300), pick(200, 800), pick(200, 600));
+        return description;
     }
 
     void launch() {
