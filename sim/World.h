@@ -408,6 +408,8 @@ class World {
     int preferenceSynchronizations() const;
 
     // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
+    void setOwnApplication(pid_t pid);
+    std::optional<pid_t> ownApplication() const;
     void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
     void setPointer(CGPoint point);   // moves it without an event
     CGPoint pointer() const;
