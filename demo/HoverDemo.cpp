@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/stage/StageMouseMonitor.h"
+#include "demo/TemporaryConfiguration.h"
 #include "demo/TextTable.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
@@ -20,27 +21,6 @@ using namespace std::chrono_literals;
 using vistrel::StageMouseMonitor;
 
 namespace {
-
-// A temporary configuration directory for the user defaults, so the demo never reads or
-// writes the user's own; removed at the end.
-class TemporaryConfiguration {
-  public:
-    TemporaryConfiguration() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vistrel-demo-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            path_ = pattern;
-            ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-        }
-    }
-    ~TemporaryConfiguration() {
-        std::error_code error;
-        if (!path_.empty()) std::filesystem::remove_all(path_, error);
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 cg::CGPoint centre(const cg::CGRect& r) {
     return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};

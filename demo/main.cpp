@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "demo/DiscoveryReport.h"
+#include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
+#include "demo/LockScreenDemo.h"
 #include "demo/Snapshots.h"
+#include "demo/ThumbnailDemo.h"
+#include "demo/TrackerReport.h"
+#include "demo/WindowServicesDemo.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/ScenarioLoader.h"
@@ -59,6 +64,17 @@ platform::runtime::Task<demo::LibraryReport> wholeDemo() {
     co_return report;
 }
 
+// The tracker follows a script of desktop changes (a machine sleep of `machineSleep` and a
+// destroy burst among them), then an application follows more of them through Vexilo::shared().
+platform::runtime::Task<std::string> followTheDesktop(sim::World* world,
+                                                      platform::runtime::Duration machineSleep) {
+    auto tracker = demo::trackerReport(*world, machineSleep);
+    auto text = co_await std::move(tracker);
+    auto facade = demo::facadeDemo(*world);
+    auto live = co_await std::move(facade);
+    co_return text + "\n" + live;
+}
+
 // The pictures of the desktop as the scenario sets it up and of the card decorations, made on
 // the main thread (views and windows belong to it); then the library's report.
 std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
@@ -72,12 +88,18 @@ std::optional<demo::LibraryReport> runDeterministic(sim::World& world,
     return report;
 }
 
-std::optional<demo::LibraryReport> runRealtime() {
+std::optional<demo::LibraryReport> runRealtime(sim::World* world) {
     platform::runtime::ThreadedRuntime runtime;
     auto report = platform::runtime::spawnFn([] { return wholeDemo(); });
-    // A bound that catches a hang, not a measure of the machine: under ThreadSanitizer on two busy
-    // cores the whole run takes over a minute.
-    return report.waitFor(kRealtimeBound);
+    auto done = report.waitFor(kRealtimeBound);
+    if (!done) return done;
+    // The simulated sleep takes real time here.
+    auto following = platform::runtime::spawnFn(
+        [world] { return followTheDesktop(world, std::chrono::seconds(2)); });
+    auto followed = following.waitFor(kRealtimeBound);
+    if (!followed) return std::nullopt;
+    done->text += "\n" + *followed;
+    return done;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -119,7 +141,7 @@ int main(int argc, char** argv) {
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
     std::optional<demo::LibraryReport> report =
-        options->realtime ? runRealtime() : runDeterministic(**world, options->out);
+        options->realtime ? runRealtime(world->get()) : runDeterministic(**world, options->out);
     if (!report) {
         std::cerr << (options->realtime
                           ? "vistrel_demo: the library did not finish within four minutes\n"
@@ -138,10 +160,25 @@ int main(int argc, char** argv) {
     report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
                                                             "deterministic scheduler only\n")
                                               : demo::hoverDemo(**world));
-    // Last, as it quits and hides applications: the watchers follow a script of desktop changes.
+    // Then the tracker and the facade follow scripts of desktop changes (on real threads they ran
+    // in runRealtime).
+    if (!options->realtime) {
+        platform::runtime::DeterministicRuntime runtime;
+        report->text += "\n" + runtime.runBlocking([&world] {
+            return followTheDesktop(world->get(), std::chrono::minutes(40));
+        });
+    }
+    // As it quits and hides applications: the watchers follow a script of desktop changes.
     report->text += "\n" + (options->realtime ? std::string("Live desktop: shown on the "
                                                             "deterministic scheduler only\n")
                                               : demo::runLiveDesktop(**world));
+    if (!options->realtime) report->text += "\n" + demo::windowServicesDemo(**world);
+    if (!options->realtime) report->text += "\n" + demo::thumbnailDemo(**world, options->out);
+    // Last, the lock screen: the session locks, and an overlay is pinned over it.
+    if (!options->realtime) {
+        platform::runtime::DeterministicRuntime runtime;
+        report->text += "\n" + demo::runLockScreenScene(**world, runtime, options->out);
+    }
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {

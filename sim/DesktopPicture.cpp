@@ -184,12 +184,15 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
     }
 }
 
-void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, double scale) {
+// Over the lock screen only the windows that may show without login.
+void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, double scale,
+                    bool locked) {
     auto own = world.ownWindows();
     if (!own) return;
     auto windows = own->visibleWindows();
     const auto now = platform::runtime::now();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (locked && !it->state.visibleWithoutLogin) continue;
         const double alpha = std::clamp(it->state.alpha.at(now), 0.0, 1.0);
         if (alpha <= 0) continue;
         auto content = it->content.lock();
@@ -266,14 +269,19 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -screen.origin.x, -screen.origin.y);
     drawWallpaper(cr, screen.size.width, screen.size.height);
-    drawStrip(cr, world, options.strip);
-    drawApplicationWindows(cr, world, options.strip, scale);
-    std::string frontName;
-    if (const auto front = world.frontmost()) {
-        if (const auto p = world.process(*front)) frontName = p->name;
+    const bool locked = world.screenLocked();
+    if (locked) {
+        drawLockScreen(cr, screen.size, options.clock);
+    } else {
+        drawStrip(cr, world, options.strip);
+        drawApplicationWindows(cr, world, options.strip, scale);
+        std::string frontName;
+        if (const auto front = world.frontmost()) {
+            if (const auto p = world.process(*front)) frontName = p->name;
+        }
+        drawMenuBar(cr, screen.size.width, frontName, options.clock);
     }
-    drawMenuBar(cr, screen.size.width, frontName, options.clock);
-    drawOwnWindows(cr, surface, world, scale);
+    drawOwnWindows(cr, surface, world, scale, locked);
     if (options.pointer) drawPointer(cr, *options.pointer);
     cairo_destroy(cr);
     auto image = ui::imageFromSurface(surface);

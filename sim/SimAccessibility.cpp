@@ -7,6 +7,7 @@
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
+#include "sim/SimWindowCapture.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -122,8 +123,9 @@ SimAccessibility::Gate SimAccessibility::gate(Target& target, Duration timeout, 
     if (!world_.accessibilityEnabled_) return {true, ax::kAXErrorAPIDisabled, Duration{0}};
     if (target.kind == Target::Kind::systemWide) return g;
     if (!target.process) return {true, ax::kAXErrorInvalidUIElement, Duration{0}};
+    const bool hung = world_.callHangsLocked(*target.process);
     const ProcessState& p = target.process->state;
-    if (p.hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
+    if (hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
     g.cost = p.latency;
     if (needsObject && target.kind == Target::Kind::gone) {
         g.answered = true;
@@ -371,6 +373,9 @@ ax::AXError SimAccessibility::copyAttributeValue(const ax::AXUIElementRef& eleme
     ax::AXError error;
     {
         std::lock_guard lock(world_.mutex_);
+        if (attribute == ax::kAXPositionAttribute || attribute == ax::kAXSizeAttribute) {
+            SimWindowCapture::noteThread(world_, true);
+        }
         Target t = resolve(*element, "AXUIElementCopyAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
@@ -405,8 +410,12 @@ ax::AXError SimAccessibility::setAttributeValue(const ax::AXUIElementRef& elemen
         Target t = resolve(*element, "AXUIElementSetAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it =
-            world_.overrides_.find({element->pid(), element->objectID(), std::string(attribute)});
+        auto it = world_.overrides_.find(
+            {element->pid(), element->objectID(), "set " + std::string(attribute)});
+        if (it == world_.overrides_.end()) {
+            it = world_.overrides_.find(
+                {element->pid(), element->objectID(), std::string(attribute)});
+        }
         if (g.answered) {
             error = g.error;
         } else if (it != world_.overrides_.end() &&

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +23,25 @@
 namespace sim {
 
 class World;
+
+enum class SingleWindowCaptureAnswer { image, error, noImage };
+
+// One single-window capture as it was asked for.
+struct SingleWindowCapture {
+    platform::cg::CGWindowID windowID = 0;
+    std::size_t width = 0, height = 0;
+    bool showsCursor = true, ignoreGlobalClipDisplay = false, ignoreShadowsSingleWindow = false;
+};
+
+// Captures and frame reads of the machine (SimWindowCapture.cpp), guarded by the World's lock.
+struct WindowCaptureState {
+    SingleWindowCaptureAnswer singleWindowAnswer = SingleWindowCaptureAnswer::image;
+    std::vector<SingleWindowCapture> singleWindowCaptures;
+    int mainThreadCaptures = 0;
+    int mainThreadFrameReads = 0;
+    int windowImageRequests = 0;
+    bool bitmapContextsFail = false;
+};
 
 // The World's screen-capture state, guarded by the World's lock.
 struct ScreenCaptureState {
@@ -42,6 +62,11 @@ class SimScreenCapture final : public platform::sck::Backend {
     void getShareableContent(
         bool excludeDesktopWindows, bool onScreenWindowsOnly,
         platform::sck::SCShareableContentCompletionHandler completionHandler) override;
+    // A single-window capture (SimWindowCapture.cpp): the window drawn at the configured size,
+    // answered on the same queue as the content; journalled as "captureImage" with the window.
+    void captureImage(const platform::sck::SCContentFilter& filter,
+                      const platform::sck::SCStreamConfiguration& configuration,
+                      platform::sck::SCScreenshotCompletionHandler completionHandler) override;
 
   private:
     World& world_;

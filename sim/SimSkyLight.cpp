@@ -46,10 +46,11 @@ bool SimSkyLight::isLoadable(std::string_view path) {
 
 bool SimSkyLight::hasSymbol(std::string_view path, std::string_view symbol) {
     std::lock_guard lock(world_.mutex_);
-    const bool known =
-        path == sl::kSkyLightPath &&
-        std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() &&
-        !world_.missingSkyLightFunctions_.contains(std::string(symbol));
+    const bool exported =
+        std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() ||
+        symbol == sl::kAXCreateWithRemoteTokenName;
+    const bool known = path == sl::kSkyLightPath && exported &&
+                       !world_.missingSkyLightFunctions_.contains(std::string(symbol));
     journal("dlsym", std::string(symbol), known ? 0 : 1);
     return known;
 }
@@ -86,8 +87,17 @@ std::int32_t SimSkyLight::postEventRecordTo(sl::ProcessSerialNumber psn,
 
 sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int32_t flag,
                                         const cf::TypeRef&) {
+    std::optional<std::uint64_t> scripted;
+    {
+        std::lock_guard lock(world_.mutex_);
+        scripted = world_.takeScriptedSpaceCreateLocked();
+    }
     SpaceID space = 0;
-    if (connection == kSimConnectionID) space = world_.addSpace({});
+    if (connection == kSimConnectionID && scripted.value_or(1) != 0) {
+        SpaceSpec description;
+        if (scripted) description.id = static_cast<SpaceID>(*scripted);
+        space = world_.addSpace(description);
+    }
     std::lock_guard lock(world_.mutex_);
     journal("SLSSpaceCreate", "flag=" + std::to_string(flag) + ", space=" + std::to_string(space),
             space ? 0 : 1);

@@ -1,8 +1,11 @@
 // The SkyLight backend of the simulated machine: the framework opens at its one path unless the
-// World says it is missing, and has each of its six functions unless the World removed it. The
+// World says it is missing, and has each of its six functions, and the remote-token element
+// call it also exports, unless the World removed it. The
 // Space functions act on the World's Spaces: SLSSpaceCreate adds a hidden Space, the level call
 // sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
-// windows into one Space (out of all others, whatever the mask). The front-process call makes
+// windows into one Space (out of all others, whatever the mask). SLSSpaceCreate answers the
+// World's scripted answers first, when there are any (SimSession.h: 0 makes no Space, another
+// id makes that Space). The front-process call makes
 // the process of the serial number (SimProcessManager.h) frontmost; posting an event record
 // has no effect. Both answer procNotFound for a number of no running process. Journals every
 // call under "skylight" ("dlopen", "dlsym" with the symbol, then the function names; the two

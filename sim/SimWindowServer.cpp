@@ -10,6 +10,7 @@
 #include "platform/runtime/Clock.h"
 #include "sim/SimOwnWindows.h"
 #include "sim/WindowDrawing.h"
+#include "sim/SimWindowCapture.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -193,6 +194,7 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
                                                   std::uint32_t options) {
     std::vector<DrawnWindow> drawn;
     Duration cost{0};
+    CaptureAnswer answer = CaptureAnswer::images;
     {
         std::lock_guard lock(world_.mutex_);
         char name[32];
@@ -202,17 +204,31 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
                             connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
         if (!connected) return nullptr;
         cost = world_.captureLatency_;
+        SimWindowCapture::noteThread(world_, false);
+        if (const WindowState* first = world_.findWindow(windows.front());
+            first && first->captureAnswer != CaptureAnswer::images) {
+            answer = first->captureAnswer;
+        }
         for (CGWindowID id : windows) {
             const WindowState* w = world_.findWindow(id);
             if (!w) continue;
             cost += w->captureLatency;
             if (w->captureFails) continue;
-            drawn.push_back({w->title.value_or(""), w->frame.size.width, w->frame.size.height,
-                             world_.processes_.at(w->pid).state.colour});
+            drawn.push_back(SimWindowCapture::drawnForCapture(world_, *w));
         }
     }
     // The capture takes its time, and the drawing happens, outside the World's lock.
     if (cost > Duration{0}) platform::runtime::blockFor(cost);
+    switch (answer) {
+        case CaptureAnswer::absent:
+            return nullptr;
+        case CaptureAnswer::notImages:
+            return cf::makeArray({cf::makeString("not an image")});
+        case CaptureAnswer::emptyList:
+            return cf::makeArray({});
+        case CaptureAnswer::images:
+            break;
+    }
     std::vector<cf::TypeRef> images;
     for (const auto& d : drawn) {
         if (auto image = drawWindow(d)) images.push_back(std::move(image));

@@ -7,7 +7,16 @@
 // (no answer, kCGErrorInvalidConnection). A window list entry carries kCGWindowNumber,
 // kCGWindowName (when the window server knows a title), kCGWindowBounds, kCGWindowOwnerPID,
 // kCGWindowOwnerName, kCGWindowLayer, kCGWindowAlpha and kCGWindowIsOnscreen (a Boolean).
-// Only kCGWindowListOptionOnScreenOnly changes which windows are listed. A capture draws each
+// Only kCGWindowListOptionOnScreenOnly changes which windows are listed (so
+// kCGWindowListExcludeDesktopElements alone lists every window, on screen or not).
+//
+// The display-Space description lists, for each display in display order, its Spaces by id and
+// its current Space (World::currentSpace; the key is left out when it has none). The windows of
+// Spaces come in the one front-to-back order of the World, across every Space asked for,
+// minimised and hidden windows included, whatever the options; an owner other than 0 lists
+// nothing (other connections are not simulated); the tag masks are left as they were. An
+// override of either call for window kCGNullWindowID answers instead (any value, for answers of
+// the wrong shape), and an error fails it (null). A capture draws each
 // window it can find (closed windows and failing ones give no image) and answers null when it
 // has no image at all; it costs its latency after the World's lock is released. It does not
 // simulate the screen-recording grant: every capture is allowed. The application's own windows
@@ -47,6 +56,21 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
     platform::cf::ArrayRef hwCaptureWindowList(platform::cg::CGSConnectionID connection,
                                                std::span<const platform::cg::CGWindowID> windows,
                                                std::uint32_t options) override;
+    // SimWindowCapture.cpp: the window alone, at its size in points (tile-sized when off
+    // stage), whatever the bounds and image options; journalled as "CGWindowListCreateImage".
+    platform::cf::CGImageRef createWindowImage(platform::cg::CGRect screenBounds,
+                                               platform::cg::CGWindowListOption listOption,
+                                               platform::cg::CGWindowID windowID,
+                                               platform::cg::CGWindowImageOption imageOption) override;
+    // SimWindowServerSpaces.cpp.
+    platform::cf::TypeRef copyManagedDisplaySpaces(
+        platform::cg::CGSConnectionID connection) override;
+    platform::cf::TypeRef copyWindowsWithOptionsAndTags(platform::cg::CGSConnectionID connection,
+                                                        std::uint32_t owner,
+                                                        const platform::cf::ArrayRef& spaces,
+                                                        std::uint32_t options,
+                                                        std::uint64_t& setTags,
+                                                        std::uint64_t& clearTags) override;
 
   private:
     // The application's own windows as window-list entries with their levels. Called with the

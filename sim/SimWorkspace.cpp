@@ -1,6 +1,9 @@
 #include "sim/SimWorkspace.h"
 
 #include "sim/AppIcons.h"
+#include <memory>
+
+#include "platform/runtime/Executor.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -72,15 +75,36 @@ bool SimWorkspace::activate(pid_t pid, platform::appkit::NSApplicationActivation
                    [this](World::Process& p) { world_.activateLocked(p.state.pid); });
 }
 
-bool SimWorkspace::end(const char* call, pid_t pid) {
-    const bool ran = request(call, pid, "", [](World::Process&) {});
+bool SimWorkspace::end(const char* call, pid_t pid, bool force) {
+    using Kind = QuitBehaviour::Kind;
+    QuitBehaviour behaviour;
+    const bool ran = request(call, pid, "",
+                             [&](World::Process& p) { behaviour = p.state.quitBehaviour; });
+    if (!ran) return false;
+    const bool ignores = behaviour.kind == Kind::ignoresBoth ||
+                         (!force && behaviour.kind == Kind::ignoresTerminate);
+    if (ignores) return true;
+    if (!force && behaviour.kind == Kind::quitsAfterDelay && behaviour.delay > Duration{0}) {
+        // The World may be gone by then; its liveness token tells.
+        std::weak_ptr<void> alive = world_.alive_;
+        World* world = &world_;
+        (void)platform::runtime::globalExecutor().asyncAfter(behaviour.delay, [alive, world, pid] {
+            if (auto held = alive.lock()) world->quit(pid);
+        });
+        return true;
+    }
     // World::quit takes the World's lock itself.
-    if (ran) world_.quit(pid);
-    return ran;
+    world_.quit(pid);
+    return true;
 }
 
-bool SimWorkspace::terminate(pid_t pid) { return end("terminate", pid); }
+bool SimWorkspace::terminate(pid_t pid) { return end("terminate", pid, false); }
 
-bool SimWorkspace::forceTerminate(pid_t pid) { return end("forceTerminate", pid); }
+bool SimWorkspace::forceTerminate(pid_t pid) { return end("forceTerminate", pid, true); }
+
+void World::setQuitBehaviour(pid_t pid, QuitBehaviour behaviour) {
+    std::lock_guard lock(mutex_);
+    if (Process* p = findProcess(pid)) p->state.quitBehaviour = behaviour;
+}
 
 }  // namespace sim

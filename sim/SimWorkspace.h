@@ -37,7 +37,7 @@ class SimWorkspace final : public platform::appkit::Backend {
     // Journals the request and, when `pid` runs, applies `effect` to it under the World's lock.
     template <class Effect>
     bool request(const char* call, pid_t pid, std::string name, Effect effect);
-    bool end(const char* call, pid_t pid);
+    bool end(const char* call, pid_t pid, bool force);
     // The record of `p`, its icon drawn on first use. Called with the World's lock held.
     platform::appkit::ProcessRecord recordLocked(const ProcessState& p);
 

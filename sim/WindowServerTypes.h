@@ -20,16 +20,18 @@ struct Colour {
     friend bool operator==(const Colour&, const Colour&) = default;
 };
 
-// What to add. An absent id is the next free Space id.
+// What to add. An absent id is the next free Space id; an absent display the main display.
 struct SpaceSpec {
     std::optional<SpaceID> id{};
     bool onScreen = false;
+    std::optional<std::uint32_t> display{};
 };
 
 struct SpaceState {
     SpaceID id = 0;
     bool onScreen = false;
     std::int32_t absoluteLevel = 0;
+    std::uint32_t display = 1;  // the display (SimDisplays.h) whose Spaces list holds it
 };
 
 }  // namespace sim

@@ -6,8 +6,8 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/ax/AXConstants.h"
-#include "platform/ax/AXRemoteToken.h"
 #include "platform/ax/Backend.h"
+#include "platform/ax/AXRemoteToken.h"
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
@@ -18,6 +18,7 @@
 #include "sim/SimProcessManager.h"
 #include "sim/SimRemoteTokens.h"
 #include "sim/SimSkyLight.h"
+#include "sim/SimWindowCapture.h"
 #include "sim/SimWindowServer.h"
 #include "sim/SimWorkspace.h"
 #include "sim/WindowDrawing.h"
@@ -85,6 +86,8 @@ void World::installBackends() {
     displayBackend_ = SimDisplays::install(*this);
     desktopBackends_ = installDesktopBackends(*this);
     ownWindowsBackend_ = SimOwnWindows::install(*this);
+    graphicsBackend_ = SimWindowCapture::installGraphics(*this);
+    sessionBackend_ = SimSession::install(*this);
 }
 
 void World::uninstallBackends() {
@@ -120,10 +123,13 @@ void World::uninstallBackends() {
     SimScreenCapture::uninstall(screenCaptureBackend_);
     screenCaptureBackend_.reset();
     SimDisplays::uninstall(displayBackend_);
+    SimWindowCapture::uninstallGraphics(graphicsBackend_);
     displayBackend_.reset();
     desktopBackends_.reset();  // uninstalls them
     // The own windows stay readable (the picture of the last desktop) until the next install.
     SimOwnWindows::uninstall(ownWindowsBackend_);
+    SimSession::uninstall(sessionBackend_);
+    sessionBackend_.reset();
 }
 
 World::Process* World::findProcess(pid_t pid) {
@@ -477,6 +483,11 @@ void World::failAttribute(const AXUIElementRef& element, std::string_view name, 
     if (!element) return;
     std::lock_guard lock(mutex_);
     overrides_[{element->pid(), element->objectID(), std::string(name)}] = error;
+}
+
+void World::failAttributeWrite(const AXUIElementRef& element, std::string_view name,
+                               AXError error) {
+    failAttribute(element, "set " + std::string(name), error);
 }
 
 void World::clearOverride(const AXUIElementRef& element, std::string_view name) {

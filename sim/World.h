@@ -5,16 +5,16 @@
 // the platform calls the system made.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
-// see SimDisplays.h), Space kinds (every Space is a
-// plain desktop; a Space mask selects them all), full-screen windows having Spaces of their own,
-// window-list options relative to a window (answered as without them), desktop elements,
-// the Dock, menus and menu bars, captures refused without the Screen Recording
-// grant (the grant is reported, see SimPermissions.h, but captures ignore it), the stage of
-// Stage Manager (SimStageManager.h), posted event records (journalled with their bytes, without
-// effect; the front-process call makes the process frontmost), activation side effects
-// (launching does not activate; activate() only moves the frontmost mark and announces it), an
-// application declining to quit (terminate ends it at once), process ids being reused (ids are handed out once), and answers changing during a call: a call that
-// costs time answers from the state at its start.
+// see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
+// all), full-screen windows having Spaces of their own, window-list options relative to a window
+// (answered as without them), desktop elements, the Dock's own upkeep of its items (SimDock.h),
+// menus and menu bars, captures refused without the Screen Recording grant (the grant is
+// reported, see SimPermissions.h, but captures ignore it), the stage of Stage Manager
+// (SimStageManager.h), posted event records (journalled with their bytes, without effect; the
+// front-process call makes the process frontmost), activation side effects (launching does not
+// activate; activate() only moves the frontmost mark and announces it), process ids being reused
+// (ids are handed out once), and answers changing during a call: a call that costs time answers
+// from the state at its start.
 //
 // Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
 // zoom buttons), so that an element made from a small object id (a remote token) can name them;
@@ -48,11 +48,13 @@
 #include "platform/sck/SCShareableContent.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
+#include "sim/SimSession.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
 #include "sim/SimLoginItems.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
+#include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
@@ -65,6 +67,9 @@ using platform::cg::CGRect;
 using platform::cg::CGSize;
 using platform::cg::CGWindowID;
 using Duration = std::chrono::nanoseconds;
+
+// What a window-server capture answers for a window (World::setCaptureAnswer).
+enum class CaptureAnswer { images, absent, notImages, emptyList };
 
 // What to launch. An absent pid is the next free one.
 struct AppSpec {
@@ -138,6 +143,14 @@ struct WindowState {
     // Capture faults.
     bool captureFails = false;
     Duration captureLatency{0};
+    CaptureAnswer captureAnswer = CaptureAnswer::images;
+};
+
+// How an application answers the workspace's requests to quit (SimWorkspace.h).
+struct QuitBehaviour {
+    enum class Kind { quitsAtOnce, quitsAfterDelay, ignoresTerminate, ignoresBoth };
+    Kind kind = Kind::quitsAtOnce;
+    Duration delay{0};  // for quitsAfterDelay
 };
 
 // One process as the World holds it.
@@ -153,6 +166,7 @@ struct ProcessState {
     // Faults.
     bool hung = false;
     Duration latency{0};
+    QuitBehaviour quitBehaviour{};
 };
 
 // One platform call as the World saw it. `element` is "application", "window", "system-wide",
@@ -238,6 +252,7 @@ class World {
     void unhide(pid_t pid);
     void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
     void activate(pid_t pid);  // the frontmost application
+    void setQuitBehaviour(pid_t pid, QuitBehaviour behaviour);  // SimWorkspace.cpp
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
     // requested window number is taken or was used before. New windows open in front.
@@ -258,6 +273,14 @@ class World {
     void hang(pid_t pid);
     void resume(pid_t pid);
     void setLatency(pid_t pid, Duration latency);
+    // The accessibility interface stops (or resumes) answering: for one process (as hang and
+    // resume do) or, without a pid, for every process. The scheduled forms flip the switch after
+    // `calls` further calls of its scope, or at the virtual time `at` (SimUnresponsive.h).
+    void setAccessibilityUnresponsive(bool unresponsive, std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAfterCalls(bool unresponsive, int calls,
+                                                std::optional<pid_t> pid = std::nullopt);
+    void setAccessibilityUnresponsiveAt(bool unresponsive, platform::runtime::Instant at,
+                                        std::optional<pid_t> pid = std::nullopt);
     // Every accessibility call answers kAXErrorAPIDisabled while off. This is also the
     // accessibility grant (trust) the process is told it holds.
     void setAccessibilityEnabled(bool enabled);
@@ -270,6 +293,9 @@ class World {
     void overrideAttribute(const AXUIElementRef& element, std::string_view name,
                            platform::cf::TypeRef value);
     void failAttribute(const AXUIElementRef& element, std::string_view name, AXError error);
+    // Only sets of the attribute answer this error; reads answer as before. Cleared with
+    // clearOverride(element, "set " + name).
+    void failAttributeWrite(const AXUIElementRef& element, std::string_view name, AXError error);
     void clearOverride(const AXUIElementRef& element, std::string_view name);
 
     // Reading the World.
@@ -293,6 +319,11 @@ class World {
     // window marked so; remote tokens reach every window.
     SpaceID addSpace(const SpaceSpec& request);  // 0 when the requested id is taken
     void setSpaceOnScreen(SpaceID space, bool onScreen);
+    // Each display has a current Space (SimWindowServerSpaces.cpp): the one set here, else the
+    // lowest-numbered Space of that display on screen, else none. Setting one shows it and
+    // hides the display's other Spaces of level 0, as switching desktops does.
+    void setCurrentSpace(SpaceID space);
+    std::optional<SpaceID> currentSpace(std::uint32_t display) const;
     void setSpaceLevel(SpaceID space, std::int32_t level);
     std::vector<SpaceState> spaces() const;  // by id
     void setWindowSpaces(CGWindowID id, std::vector<SpaceID> spaces);
@@ -318,6 +349,9 @@ class World {
     void setCaptureLatency(CGWindowID id, Duration latency);
     void failCapture(CGWindowID id);
     void clearCaptureFailure(CGWindowID id);
+    // What a capture whose first window is `id` answers: images (as usual), null, a list of
+    // values that are not images, or an empty list.
+    void setCaptureAnswer(CGWindowID id, CaptureAnswer answer);
     // SkyLight: whether the framework opens, and which of its functions it has (all by default).
     void setSkyLightAvailable(bool available);
     void setSkyLightFunctionAvailable(std::string_view name, bool available);
@@ -331,19 +365,64 @@ class World {
     void clearShareableContentFailure();
     void addRawShareableWindow(platform::sck::SCWindow window);
     int shareableContentRequests() const;
-    // The process that stands for this application itself: its own windows (SimOwnWindows.h)
-    // are listed as this process's. Absent until set.
-    void setOwnApplication(pid_t pid);
-    std::optional<pid_t> ownApplication() const;
+    // The process that stands for this application itself (setOwnApplication, below): its own
+    // windows (SimOwnWindows.h) are listed as this process's.
     // A window number for a window of this application's own, never handed out again.
     CGWindowID allocateWindowNumber();
     // The application's own windows (null until the World is installed).
     std::shared_ptr<SimOwnWindows> ownWindows() const;
+    // Single-window captures of the framework (SimWindowCapture.cpp): what they answer, and the
+    // configuration each one was asked with, in order.
+    void setSingleWindowCaptureAnswer(SingleWindowCaptureAnswer answer);
+    std::vector<SingleWindowCapture> singleWindowCaptures() const;
+    // Blocking captures (the hardware capture, the public window image) and accessibility frame
+    // reads ("AXPosition", "AXSize") made on the main thread.
+    int mainThreadCaptures() const;
+    int mainThreadFrameReads() const;
+    // Public window images made (CGWindowListCreateImage), counted whatever they answered.
+    int windowImageRequests() const;
+    // The graphics service refuses every bitmap context while this is set (SimGraphics.h).
+    void setBitmapContextsFail(bool fail);
+    bool bitmapContextsFail() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
     std::vector<DisplayState> displays() const;
 
+    // Generic accessibility elements (SimElements.h): null when the process does not run.
+    AXUIElementRef addElement(pid_t pid, const ElementSpec& request);
+    void setElementAttribute(const AXUIElementRef& element, std::string_view name,
+                             platform::cf::TypeRef value);  // null: exists without a value
+    void setElementFrame(const AXUIElementRef& element, std::optional<CGRect> frame);
+    void removeElement(const AXUIElementRef& element);
+
+    // Stage Manager and other applications' preferences (SimStageManager.h).
+    void setStageManagerEnabled(bool enabled);
+    bool stageManagerEnabled() const;
+    void setStageStripSide(StripSide side);
+    std::vector<StageTile> stageTiles();  // brings the strip up to date first
+    std::optional<pid_t> windowManager() const;
+    void setPreference(std::string_view domain, std::string_view key,
+                       platform::cf::TypeRef value);  // null removes it
+    int preferenceReads() const;
+    int preferenceSynchronizations() const;
+
+    // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
+    void setOwnApplication(pid_t pid);
+    std::optional<pid_t> ownApplication() const;
+    void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
+    void setPointer(CGPoint point);   // moves it without an event
+    CGPoint pointer() const;
+    void mouseDown(MouseButton button = MouseButton::left);  // at the pointer
+    void setGlobalEventMonitorsAllowed(bool allowed);
+    void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
+    int eventsPosted() const;
+
+    // The login-item service (SimLoginItems.h); nullopt clears the failure.
+    void failLoginItemRegister(std::optional<platform::foundation::NSError> error);
+    void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
+    bool loginItemRegistered() const;
+    std::vector<std::string> loginItemCalls() const;
     // Announcements and their faults (SimAnnouncements.h).
     pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
     void quitSilently(pid_t pid);  // no destroyed burst, no did-terminate
@@ -374,38 +453,25 @@ class World {
     pid_t launchNotificationCenter();
     CGWindowID showBanner(std::string text);
     void dismissBanner(CGWindowID banner);
-    // Generic accessibility elements (SimElements.h): null when the process does not run.
-    AXUIElementRef addElement(pid_t pid, const ElementSpec& request);
-    void setElementAttribute(const AXUIElementRef& element, std::string_view name,
-                             platform::cf::TypeRef value);  // null: exists without a value
-    void setElementFrame(const AXUIElementRef& element, std::optional<CGRect> frame);
-    void removeElement(const AXUIElementRef& element);
 
-    // Stage Manager and other applications' preferences (SimStageManager.h).
-    void setStageManagerEnabled(bool enabled);
-    bool stageManagerEnabled() const;
-    void setStageStripSide(StripSide side);
-    std::vector<StageTile> stageTiles();  // brings the strip up to date first
-    std::optional<pid_t> windowManager() const;
-    void setPreference(std::string_view domain, std::string_view key,
-                       platform::cf::TypeRef value);  // null removes it
-    int preferenceReads() const;
-    int preferenceSynchronizations() const;
-
-    // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
-    void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
-    void setPointer(CGPoint point);   // moves it without an event
-    CGPoint pointer() const;
-    void mouseDown(MouseButton button = MouseButton::left);  // at the pointer
-    void setGlobalEventMonitorsAllowed(bool allowed);
-    void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
-    int eventsPosted() const;
-
-    // The login-item service (SimLoginItems.h); nullopt clears the failure.
-    void failLoginItemRegister(std::optional<platform::foundation::NSError> error);
-    void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
-    bool loginItemRegistered() const;
-    std::vector<std::string> loginItemCalls() const;
+    // The login session (SimSession.h). Each verb posts its distributed notification when it
+    // changes the state.
+    void lockScreen();
+    void unlockScreen();
+    void startScreensaver();
+    void stopScreensaver();
+    bool screenLocked() const;
+    bool screensaverRunning() const;
+    // Posts `name` on the distributed centre and changes nothing (as any process can).
+    void postDistributedNotification(std::string_view name);
+    // Whether CGSessionCopyCurrentDictionary answers (true at start).
+    void setSessionDictionaryAvailable(bool available);
+    // The next SLSSpaceCreate calls answer these, in order: 0 fails and makes no Space, another
+    // id makes that Space (0 when it is taken).
+    void scriptSpaceCreate(std::vector<std::uint64_t> answers);
+    // The person drags own window `number` by `delta` (global points, y down); answers whether
+    // it moved (a window that is not movable stays). Main thread.
+    bool dragOwnWindow(CGWindowID number, CGPoint delta);
 
     // The journal of platform calls, oldest first.
     std::vector<JournalEntry> journal() const;
@@ -421,12 +487,14 @@ class World {
     friend class SimPermissions;
     friend class SimProcessManager;
     friend class SimScreenCapture;
+    friend struct SimWindowCapture;
     friend class SimDisplays;
     friend class SimElements;
     friend class SimEvents;
     friend class SimStageManager;
     friend class SimLoginItems;
     friend class SimOwnWindows;
+    friend class SimSession;
     friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
@@ -462,6 +530,7 @@ class World {
     void record(JournalEntry entry);
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
+    std::optional<SpaceID> currentSpaceLocked(std::uint32_t display) const;
     void eraseFromStacking(CGWindowID id);
     // Announcements (SimAnnouncements.cpp). A ChangeLock holds mutex_ and, once released,
     // delivers what the change announced; the helpers are called with it held.
@@ -472,7 +541,11 @@ class World {
     void activateLocked(pid_t pid);
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
+    std::optional<std::uint64_t> takeScriptedSpaceCreateLocked();
     void flushAnnouncements();
+    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
+    // the call, and answers whether it hangs (SimUnresponsive.cpp).
+    bool callHangsLocked(Process& process);
 
     // Everything from here to alive_ is guarded by mutex_.
     mutable std::mutex mutex_;
@@ -493,6 +566,7 @@ class World {
     // The window server.
     std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
     SpaceID nextSpaceID_ = kDesktopSpace + 1;
+    std::map<std::uint32_t, SpaceID> currentSpaces_;  // by display; see setCurrentSpace
     std::vector<CGWindowID> stacking_;  // front to back
     bool windowListAvailable_ = true;
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
@@ -503,12 +577,15 @@ class World {
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
     ScreenCaptureState screenCapture_;
+    WindowCaptureState windowCapture_;
+    UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
-    AnnouncementState announcements_;
     ElementsState elements_;
     StageManagerState stage_;
     EventsState events_;
     LoginItemsState loginItems_;
+    AnnouncementState announcements_;
+    SessionState session_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::shared_ptr<platform::ax::Backend> axBackend_;
@@ -522,6 +599,8 @@ class World {
     std::shared_ptr<SimDisplays> displayBackend_;
     std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
     std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
+    std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)
+    std::shared_ptr<SimSession> sessionBackend_;
 };
 
 class World::ChangeLock {

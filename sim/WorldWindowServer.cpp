@@ -39,7 +39,7 @@ SpaceID World::addSpace(const SpaceSpec& request) {
         while (spaces_.contains(nextSpaceID_)) ++nextSpaceID_;
         id = nextSpaceID_++;
     }
-    spaces_[id] = {id, request.onScreen, 0};
+    spaces_[id] = {id, request.onScreen, 0, request.display.value_or(1)};
     return id;
 }
 

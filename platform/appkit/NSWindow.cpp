@@ -185,7 +185,19 @@ void NSWindow::setTitle(std::string title) {
 
 WindowServerState NSWindow::serverState() const {
     return {frame_,        level_,      visible_, opaque_, hasShadow_,
-            ignoresMouse_, collection_, alpha_,   title_};
+            ignoresMouse_, collection_, alpha_,   title_,  visibleWithoutLogin_};
+}
+
+void NSWindow::setCanBecomeVisibleWithoutLogin(bool v) {
+    visibleWithoutLogin_ = v;
+    publish();
+}
+
+bool NSWindow::userDragged(platform::cg::CGPoint origin) {
+    const bool titled = (style_ & NSWindowStyleMaskTitled) != 0;
+    if (!movable_ || !(titled || movableByBackground_)) return false;
+    setFrameOrigin(origin);
+    return true;
 }
 
 void NSWindow::publish(bool raise) {

@@ -147,7 +147,7 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     void setMovableByWindowBackground(bool m) { movableByBackground_ = m; }
     // May the window show while no user session is unlocked (the login and lock screens).
     bool canBecomeVisibleWithoutLogin() const { return visibleWithoutLogin_; }
-    void setCanBecomeVisibleWithoutLogin(bool v) { visibleWithoutLogin_ = v; }
+    void setCanBecomeVisibleWithoutLogin(bool v);
     std::shared_ptr<NSWindowDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<NSWindowDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -159,6 +159,8 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     void pointerDown(platform::cg::CGPoint point) override;
     void pointerUp(platform::cg::CGPoint point) override;
     void scrollWheel(platform::cg::CGPoint point, const platform::ui::ScrollEvent& event) override;
+    // A drag moves a movable window: one with a title bar, or one movable by its background.
+    bool userDragged(platform::cg::CGPoint origin) override;
 
   private:
     void startAlpha(double to, std::optional<platform::observation::Animation> animation,

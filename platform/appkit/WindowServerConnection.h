@@ -43,6 +43,7 @@ struct WindowServerState {
     std::uint64_t collectionBehavior = 0;
     AlphaState alpha;
     std::string title;
+    bool visibleWithoutLogin = false;  // may show over the login and lock screens
 };
 
 // A window as the server calls back into it. Main thread only.
@@ -60,6 +61,12 @@ class WindowContent {
     virtual void pointerUp(platform::cg::CGPoint point) = 0;
     virtual void scrollWheel(platform::cg::CGPoint point,
                              const platform::ui::ScrollEvent& event) = 0;
+    // The person dragged the window so that its frame's origin would be `origin` (framework
+    // coordinates); answers whether the window moved there.
+    virtual bool userDragged(platform::cg::CGPoint origin) {
+        (void)origin;
+        return false;
+    }
 };
 
 class WindowServerConnection {

@@ -13,12 +13,14 @@ CFTypeID Image::staticTypeID() {
 CFTypeID CGImageGetTypeID() { return Image::staticTypeID(); }
 
 ImageRef Image::create(std::size_t width, std::size_t height, std::size_t bytesPerRow,
-                       std::vector<std::uint8_t> bgra) {
+                       std::vector<std::uint8_t> bytes, PixelFormat format) {
     constexpr std::size_t max = std::numeric_limits<std::size_t>::max();
+    const std::size_t pixelBytes = bytesPerPixel(format);
     if (width == 0 || height == 0) return nullptr;
-    if (width > max / 4 || bytesPerRow < width * 4) return nullptr;
-    if (bytesPerRow > max / height || bgra.size() < bytesPerRow * height) return nullptr;
-    return std::make_shared<const Image>(Token{}, width, height, bytesPerRow, std::move(bgra));
+    if (width > max / pixelBytes || bytesPerRow < width * pixelBytes) return nullptr;
+    if (bytesPerRow > max / height || bytes.size() < bytesPerRow * height) return nullptr;
+    return std::make_shared<const Image>(Token{}, width, height, bytesPerRow, std::move(bytes),
+                                         format);
 }
 
 ImageRef Image::filled(std::size_t width, std::size_t height, PixelBGRA colour) {
@@ -37,8 +39,16 @@ ImageRef Image::filled(std::size_t width, std::size_t height, PixelBGRA colour) 
 
 PixelBGRA Image::pixel(std::size_t x, std::size_t y) const {
     if (x >= width_ || y >= height_) return {};
-    const std::uint8_t* p = bytes_.data() + y * bytesPerRow_ + x * 4;
-    return {p[0], p[1], p[2], p[3]};
+    const std::uint8_t* p = bytes_.data() + y * bytesPerRow_ + x * bytesPerPixel(format_);
+    switch (format_) {
+        case PixelFormat::bgra:
+            return {p[0], p[1], p[2], p[3]};
+        case PixelFormat::argb:
+            return {p[3], p[2], p[1], p[0]};
+        case PixelFormat::grey:
+            return {p[0], p[0], p[0], 255};
+    }
+    return {};
 }
 
 std::string Image::description() const {

@@ -1,6 +1,9 @@
 // The platform's bitmap image: immutable, reference counted and shared by every copy of its
 // reference, so a window capture can sit in a record, a cache and an event at no cost.
-// Pixels are 8-bit BGRA (premultiplied alpha), rows `bytesPerRow` apart.
+// Pixels are 8 bits per component, rows `bytesPerRow` apart, in one of three layouts: BGRA
+// (alpha premultiplied and first in a little-endian 32-bit word: the window server's captures),
+// ARGB (alpha premultiplied and first, bytes in that order: an RGB bitmap context's default) and
+// one grey byte without alpha.
 #pragma once
 
 #include <cstddef>
@@ -17,17 +20,24 @@ struct PixelBGRA {
     friend bool operator==(const PixelBGRA&, const PixelBGRA&) = default;
 };
 
+enum class PixelFormat : std::uint8_t { bgra, argb, grey };
+
+inline constexpr std::size_t bytesPerPixel(PixelFormat format) {
+    return format == PixelFormat::grey ? 1 : 4;
+}
+
 class Image final : public Object {
-public:
+  public:
     static CFTypeID staticTypeID();
     CFTypeID typeID() const override { return staticTypeID(); }
 
     // An image of `width` x `height` pixels, or null when the numbers do not describe a bitmap:
-    // a zero width or height, rows shorter than width x 4 bytes, or fewer bytes than
-    // bytesPerRow x height.
+    // a zero width or height, rows shorter than width x the format's bytes per pixel, or fewer
+    // bytes than bytesPerRow x height.
     static std::shared_ptr<const Image> create(std::size_t width, std::size_t height,
                                                std::size_t bytesPerRow,
-                                               std::vector<std::uint8_t> bgra);
+                                               std::vector<std::uint8_t> bytes,
+                                               PixelFormat format = PixelFormat::bgra);
     // An image of one colour (for drawn window contents in tests and the simulated machine).
     static std::shared_ptr<const Image> filled(std::size_t width, std::size_t height,
                                                PixelBGRA colour);
@@ -36,7 +46,9 @@ public:
     std::size_t height() const { return height_; }
     std::size_t bytesPerRow() const { return bytesPerRow_; }
     std::span<const std::uint8_t> bytes() const { return bytes_; }
-    // The pixel at column x, row y (row 0 at the top); all zero outside the image.
+    PixelFormat format() const { return format_; }
+    // The pixel at column x, row y (row 0 at the top), as BGRA whatever the layout (a grey
+    // sample gives b = g = r = grey, a = 255); all zero outside the image.
     PixelBGRA pixel(std::size_t x, std::size_t y) const;
 
     // Images compare by identity, as the platform's do; hashing follows.
@@ -44,11 +56,16 @@ public:
 
     struct Token {};
     Image(Token, std::size_t width, std::size_t height, std::size_t bytesPerRow,
-          std::vector<std::uint8_t> bytes)
-        : width_(width), height_(height), bytesPerRow_(bytesPerRow), bytes_(std::move(bytes)) {}
+          std::vector<std::uint8_t> bytes, PixelFormat format)
+        : width_(width),
+          height_(height),
+          bytesPerRow_(bytesPerRow),
+          format_(format),
+          bytes_(std::move(bytes)) {}
 
-private:
+  private:
     std::size_t width_, height_, bytesPerRow_;
+    PixelFormat format_;
     std::vector<std::uint8_t> bytes_;
 };
 

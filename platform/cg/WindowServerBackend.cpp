@@ -20,6 +20,14 @@ void installWindowServerBackend(std::shared_ptr<WindowServerBackend> backend) {
 
 std::shared_ptr<WindowServerBackend> installedWindowServerBackend() { return slot.installed(); }
 
+cf::TypeRef WindowServerBackend::copyManagedDisplaySpaces(CGSConnectionID) { return nullptr; }
+
+cf::TypeRef WindowServerBackend::copyWindowsWithOptionsAndTags(CGSConnectionID, std::uint32_t,
+                                                               const cf::ArrayRef&, std::uint32_t,
+                                                               std::uint64_t&, std::uint64_t&) {
+    return nullptr;
+}
+
 cf::ArrayRef CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
     auto backend = installedWindowServerBackend();
     if (!backend) return nullptr;
@@ -36,6 +44,20 @@ cf::ArrayRef CGSCopySpacesForWindows(CGSConnectionID connection, CGSSpaceMask ma
     auto backend = installedWindowServerBackend();
     if (!backend || !windows) return nullptr;
     return backend->copySpacesForWindows(connection, mask, windows);
+}
+
+cf::TypeRef CGSCopyManagedDisplaySpaces(CGSConnectionID connection) {
+    auto backend = installedWindowServerBackend();
+    return backend ? backend->copyManagedDisplaySpaces(connection) : nullptr;
+}
+
+cf::TypeRef CGSCopyWindowsWithOptionsAndTags(CGSConnectionID connection, std::uint32_t owner,
+                                             const cf::ArrayRef& spaces, std::uint32_t options,
+                                             std::uint64_t* setTags, std::uint64_t* clearTags) {
+    auto backend = installedWindowServerBackend();
+    if (!backend || !spaces || !setTags || !clearTags) return nullptr;
+    return backend->copyWindowsWithOptionsAndTags(connection, owner, spaces, options, *setTags,
+                                                  *clearTags);
 }
 
 CGError CGSGetWindowLevel(CGSConnectionID connection, CGWindowID window, CGWindowLevel* level) {

@@ -11,6 +11,7 @@
 #include "platform/cf/Array.h"
 #include "platform/cf/Object.h"
 #include "platform/cg/CGSWindowServer.h"
+#include "platform/cg/CGWindowImage.h"
 #include "platform/cg/CGWindowList.h"
 
 namespace platform::cg {
@@ -30,6 +31,19 @@ class WindowServerBackend {
     virtual cf::ArrayRef hwCaptureWindowList(CGSConnectionID connection,
                                              std::span<const CGWindowID> windows,
                                              std::uint32_t options) = 0;
+    // The Space calls answer as a window server that does not answer unless a backend models
+    // displays' Spaces.
+    virtual cf::TypeRef copyManagedDisplaySpaces(CGSConnectionID connection);
+    virtual cf::TypeRef copyWindowsWithOptionsAndTags(CGSConnectionID connection,
+                                                      std::uint32_t owner,
+                                                      const cf::ArrayRef& spaces,
+                                                      std::uint32_t options,
+                                                      std::uint64_t& setTags,
+                                                      std::uint64_t& clearTags);
+    // The public window capture answers no image unless a backend draws windows.
+    virtual cf::CGImageRef createWindowImage(CGRect screenBounds, CGWindowListOption listOption,
+                                             CGWindowID windowID,
+                                             CGWindowImageOption imageOption);
 };
 
 // Installs the process's window-server backend; nullptr uninstalls it.

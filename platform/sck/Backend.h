@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/sck/SCScreenshotManager.h"
 #include "platform/sck/SCShareableContent.h"
 
 namespace platform::sck {
@@ -14,6 +15,11 @@ class Backend {
     // Answers the request through `completionHandler`, exactly once, on a queue of its own.
     virtual void getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
                                      SCShareableContentCompletionHandler completionHandler) = 0;
+    // Answers one single-window capture through `completionHandler`, exactly once; a backend
+    // that does not capture answers SCStreamErrorFailedToStart at once.
+    virtual void captureImage(const SCContentFilter& filter,
+                              const SCStreamConfiguration& configuration,
+                              SCScreenshotCompletionHandler completionHandler);
 };
 
 // Installs the process's screen-capture backend; nullptr uninstalls it.

@@ -48,14 +48,15 @@ void* address(F* function) {
     return reinterpret_cast<void*>(function);
 }
 
-const std::array<Export, 6>& exports() {
-    static const std::array<Export, 6> table = {{
+const std::array<Export, 7>& exports() {
+    static const std::array<Export, 7> table = {{
         {"_SLPSSetFrontProcessWithOptions", address(&_SLPSSetFrontProcessWithOptions)},
         {"SLPSPostEventRecordTo", address(&SLPSPostEventRecordTo)},
         {"SLSSpaceCreate", address(&SLSSpaceCreate)},
         {"SLSSpaceSetAbsoluteLevel", address(&SLSSpaceSetAbsoluteLevel)},
         {"SLSShowSpaces", address(&SLSShowSpaces)},
         {"SLSSpaceAddWindowsAndRemoveFromSpaces", address(&SLSSpaceAddWindowsAndRemoveFromSpaces)},
+        {kAXCreateWithRemoteTokenName, address(&ax::_AXUIElementCreateWithRemoteToken)},
     }};
     return table;
 }

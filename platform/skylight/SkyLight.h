@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/ax/AXRemoteToken.h"
 #include "platform/cf/Array.h"
 #include "platform/cf/Object.h"
 #include "platform/cg/CGSWindowServer.h"
@@ -40,6 +41,12 @@ inline constexpr std::array<std::string_view, 6> kSkyLightFunctionNames = {
     "SLSShowSpaces",
     "SLSSpaceAddWindowsAndRemoveFromSpaces",
 };
+
+// The framework also exports the accessibility call that makes an element from a remote token
+// (AXRemoteToken.h); a caller that reaches it by name looks it up under this one.
+inline constexpr std::string_view kAXCreateWithRemoteTokenName =
+    "_AXUIElementCreateWithRemoteToken";
+using AXUIElementCreateWithRemoteTokenFn = decltype(&ax::_AXUIElementCreateWithRemoteToken);
 
 // The length of the event records that SLPSPostEventRecordTo posts.
 inline constexpr std::size_t kEventRecordLength = 248;

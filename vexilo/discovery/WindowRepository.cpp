@@ -212,6 +212,7 @@ Task<std::vector<CapturedWindow>> WindowRepository::windowsAsyncForBundleID(std:
 ChangeReport WindowRepository::storeDiscovered(pid_t pid, WindowSet discovered) {
     if (isIgnored(pid)) return ChangeReport::empty();
     std::lock_guard lock(cacheLock);
+    if (terminatedPIDs.contains(pid)) return ChangeReport::empty();
     const auto suppressedEntry = suppressedWindowIDs.find(pid);
     const WindowIDSet* suppressed =
         suppressedEntry == suppressedWindowIDs.end() ? nullptr : &suppressedEntry->second;
@@ -308,6 +309,29 @@ void WindowRepository::removeApplication(pid_t pid) {
     std::lock_guard lock(cacheLock);
     entries.erase(pid);
     suppressedWindowIDs.erase(pid);
+}
+
+WindowSet WindowRepository::takeApplication(pid_t pid, ProcessEnd end) {
+    std::lock_guard lock(cacheLock);
+    WindowSet taken;
+    if (auto entry = entries.find(pid); entry != entries.end()) {
+        taken = std::move(entry->second);
+        entries.erase(entry);
+    }
+    suppressedWindowIDs.erase(pid);
+    if (end == ProcessEnd::terminated) terminatedPIDs.insert(pid);
+    return taken;
+}
+
+void WindowRepository::markLaunched(pid_t pid) {
+    std::lock_guard lock(cacheLock);
+    terminatedPIDs.erase(pid);
+    entries.try_emplace(pid);
+}
+
+bool WindowRepository::isTerminated(pid_t pid) const {
+    std::lock_guard lock(cacheLock);
+    return terminatedPIDs.contains(pid);
 }
 
 void WindowRepository::removeAllEntries() {

@@ -77,7 +77,7 @@ class WindowRepository final : public std::enable_shared_from_this<WindowReposit
     // Merges one discovery pass of the process: suppressed ids are skipped, a record without a
     // preview takes the stored one of its id, each discovered record replaces the stored ones
     // of its id, and windows the pass did not find stay. Answers what changed. An ignored
-    // process stores nothing and answers the empty report.
+    // process, or one marked ended, stores nothing and answers the empty report.
     ChangeReport storeDiscovered(pid_t pid, WindowSet discovered);
 
     // Runs `edit` on the process's set (empty when absent) under cacheLock, stores the result
@@ -105,6 +105,15 @@ class WindowRepository final : public std::enable_shared_from_this<WindowReposit
     void ensureEntry(pid_t pid);
     // Drops the process's entry and its suppressions.
     void removeApplication(pid_t pid);
+    // The same in one section with reading what the entry held, which it answers: a merge cannot
+    // land between the read and the removal, and of two callers only one gets the records. With
+    // `ProcessEnd::terminated` the id is also marked ended: merges for it store nothing until
+    // `markLaunched`.
+    enum class ProcessEnd { stillRunning, terminated };
+    WindowSet takeApplication(pid_t pid, ProcessEnd end);
+    // A process with this id has launched: forgets its ended mark and gives it an entry.
+    void markLaunched(pid_t pid);
+    bool isTerminated(pid_t pid) const;
     // Empties every entry; suppressions and ignored processes stay.
     void removeAllEntries();
     // Drops the process's windows whose element fails `isValid`, which runs without the lock and
@@ -121,6 +130,7 @@ class WindowRepository final : public std::enable_shared_from_this<WindowReposit
     mutable std::mutex cacheLock;
     std::unordered_map<pid_t, WindowSet> entries;                // guarded by cacheLock
     std::unordered_map<pid_t, WindowIDSet> suppressedWindowIDs;  // guarded by cacheLock
+    std::unordered_set<pid_t> terminatedPIDs;                    // guarded by cacheLock
 
   private:
     bool isIgnored(pid_t pid) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/runtime/Spawn.h"
 #include "sim/SimProcessManager.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/JournalLines.h"
 #include "vexilo/discovery/WindowOperations.h"
 
 namespace {
@@ -50,21 +52,7 @@ class WindowOperationsTest : public testsupport::DesktopFixture {
         return runtime.runBlocking(std::move(task));
     }
 
-    // The journal as "area call [element] [name]" lines, without the workspace's look-ups of
-    // a process and the framework loader's calls.
-    std::vector<std::string> calls() const {
-        std::vector<std::string> out;
-        for (const auto& e : world.journal()) {
-            if (e.call == "NSRunningApplication" || e.call == "dlopen" || e.call == "dlsym") {
-                continue;
-            }
-            std::string line = e.area + " " + e.call;
-            if (!e.element.empty()) line += " " + e.element;
-            if (!e.name.empty()) line += " " + e.name;
-            out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> calls() const { return testsupport::journalLines(world); }
 
     std::string psnOf(pid_t pid) const {
         const auto psn = sim::SimProcessManager::serialNumberFor(pid);
@@ -208,6 +196,42 @@ TEST_F(WindowOperationsTest, FocusStopsAtTheFirstStepThatCannotComplete) {
         EXPECT_FALSE(world.process(mail)->hidden);
         EXPECT_EQ(world.frontmost(), mail);
         EXPECT_EQ(window.isOwnerHidden(), !c.result.has_value());
+    }
+}
+
+TEST_F(WindowOperationsTest, FocusOfAMinimisedWindowStopsOnlyWhenRestoringCannotComplete) {
+    struct Case {
+        const char* name;
+        ax::AXError setError;   // answer of setting "AXMinimized"; success: not overridden
+        ax::AXError readError;  // answer of reading it; success: not overridden
+        vexilo::WindowOperationResult<> result;
+    };
+    const std::vector<Case> cases = {
+        {"restoring cannot complete", ax::kAXErrorCannotComplete, ax::kAXErrorSuccess,
+         failed(AccessibilityError::operationFailed)},
+        {"another restore failure is ignored", ax::kAXErrorFailure, ax::kAXErrorSuccess, kSuccess},
+        {"a failed read is ignored and nothing is restored", ax::kAXErrorSuccess,
+         ax::kAXErrorCannotComplete, kSuccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CGWindowID id = world.openWindow(mail, {.title = c.name, .minimized = true});
+        CapturedWindow window = recordOf(id);
+        if (c.readError != ax::kAXErrorSuccess) {
+            world.failAttribute(world.windowElement(id), ax::kAXMinimizedAttribute, c.readError);
+        }
+        if (c.setError != ax::kAXErrorSuccess) {
+            world.failAttributeWrite(world.windowElement(id), ax::kAXMinimizedAttribute,
+                                     c.setError);
+        }
+        world.clearJournal();
+
+        EXPECT_EQ(run(vexilo::focus(window)), c.result);
+        const auto journal = calls();
+        const bool raised =
+            std::ranges::find(journal, "ax AXUIElementPerformAction window AXRaise") !=
+            journal.end();
+        EXPECT_EQ(raised, c.result.has_value());
     }
 }
 

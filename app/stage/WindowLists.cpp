@@ -1,0 +1,189 @@
+#include "app/stage/WindowLists.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/stage/LooseValues.h"
+#include "app/stage/SkyLightWindowService.h"
+#include "platform/ax/AXConstants.h"
+#include "platform/cf/CF.h"
+#include "platform/cg/CGWindowList.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/runtime/Spawn.h"
+
+namespace vistrel {
+
+namespace appkit = platform::appkit;
+namespace ax = platform::ax;
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+namespace rt = platform::runtime;
+using vexilo::CapturedWindow;
+
+namespace {
+
+constexpr double kMinimumWidth = 100;
+constexpr double kMinimumHeight = 60;
+
+// Every window but desktop elements, on screen or not; null is an empty list.
+std::vector<cf::DictionaryRef> windowList() {
+    const auto list = cg::CGWindowListCopyWindowInfo(cg::kCGWindowListExcludeDesktopElements,
+                                                     cg::kCGNullWindowID);
+    return stringKeyedDictionaries(list).value_or(std::vector<cf::DictionaryRef>{});
+}
+
+bool showMinimizedFromDefaults() {
+    const auto value = platform::foundation::NSUserDefaults::standardUserDefaults().objectForKey(
+        kShowMinimizedWindowsKey);
+    auto boolean = cf::cast<cf::Boolean>(value);
+    return boolean ? boolean->value() : true;
+}
+
+// Standard windows and dialogs stay; so does a window whose subrole cannot be read.
+bool hasShownSubrole(const CapturedWindow& record) {
+    cf::TypeRef value;
+    if (ax::AXUIElementCopyAttributeValue(record.axElement(), ax::kAXSubroleAttribute, &value) !=
+        ax::kAXErrorSuccess) {
+        return true;
+    }
+    auto subrole = cf::cast<cf::String>(value);
+    if (!subrole) return true;
+    return subrole->value() == ax::kAXStandardWindowSubrole ||
+           subrole->value() == ax::kAXDialogSubrole;
+}
+
+bool isLargeEnough(const CapturedWindow& record) {
+    const cg::CGSize size = record.bounds().size;
+    return size.height >= kMinimumHeight && size.width >= kMinimumWidth;
+}
+
+std::vector<CapturedWindow> shownRecords(std::vector<CapturedWindow> records, bool showMinimized,
+                                         const std::set<cg::CGWindowID>& listed) {
+    std::vector<CapturedWindow> kept;
+    for (auto& record : records) {
+        const bool minimized = record.isMinimized();
+        if (minimized && !showMinimized) continue;
+        if (!minimized && !isLargeEnough(record)) continue;
+        if (!hasShownSubrole(record)) continue;
+        if (!minimized && !listed.contains(record.id())) continue;
+        kept.push_back(std::move(record));
+    }
+    return kept;
+}
+
+std::string titleOf(const CapturedWindow& record,
+                    const appkit::NSRunningApplicationRef& application) {
+    if (record.title()) return *record.title();
+    if (application->localizedName()) return *application->localizedName();
+    return "Unknown";
+}
+
+bool isOnAnotherSpace(const std::vector<WindowServerSpaceID>& spaces,
+                      const std::set<WindowServerSpaceID>& current) {
+    if (spaces.empty()) return false;
+    return std::ranges::none_of(spaces,
+                                [&](WindowServerSpaceID id) { return current.contains(id); });
+}
+
+std::vector<WindowInfo> windowInfos(const std::vector<CapturedWindow>& ordered,
+                                    const appkit::NSRunningApplicationRef& application) {
+    const SkyLightWindowService& service = SkyLightWindowService::shared();
+    const std::set<WindowServerSpaceID> current = service.currentSpaceIDs();
+    auto front = std::ranges::find_if(ordered, [](const auto& r) { return !r.isMinimized(); });
+    std::vector<WindowInfo> out;
+    out.reserve(ordered.size());
+    for (const CapturedWindow& record : ordered) {
+        std::vector<WindowServerSpaceID> spaces = service.windowSpaceIDs(record.id());
+        const bool onAnotherSpace = isOnAnotherSpace(spaces, current);
+        out.emplace_back(WindowInfo::Fields{
+            .id = record.id(),
+            .title = titleOf(record, application),
+            .frame = record.bounds(),
+            .isMinimized = record.isMinimized(),
+            .isOnAnotherSpace = onAnotherSpace,
+            .spaces = std::move(spaces),
+            .isActive = front != ordered.end() && record.id() == front->id(),
+            .pid = record.ownerPID(),
+            .capturedWindow = record,
+        });
+    }
+    return out;
+}
+
+// The owner of each of `ids` that the window server lists with an owner.
+std::set<pid_t> ownersOf(const std::vector<cg::CGWindowID>& ids) {
+    std::set<pid_t> owners;
+    for (const auto& entry : windowList()) {
+        auto number = exactNumber<cg::CGWindowID>(entry->value(cg::kCGWindowNumber));
+        if (!number || std::ranges::find(ids, *number) == ids.end()) continue;
+        if (auto owner = exactNumber<std::int32_t>(entry->value(cg::kCGWindowOwnerPID))) {
+            owners.insert(static_cast<pid_t>(*owner));
+        }
+    }
+    return owners;
+}
+
+std::vector<cg::CGWindowID> withoutRepeats(const std::vector<cg::CGWindowID>& ids) {
+    std::vector<cg::CGWindowID> out;
+    std::unordered_set<cg::CGWindowID> seen;
+    for (cg::CGWindowID id : ids) {
+        if (seen.insert(id).second) out.push_back(id);
+    }
+    return out;
+}
+
+rt::Task<void> refreshPreviews(std::shared_ptr<WindowLibrary> library,
+                               appkit::NSRunningApplicationRef application) {
+    co_await library->refreshPreviews(std::move(application));
+}
+
+}  // namespace
+
+std::set<cg::CGWindowID> listedWindowIDs() {
+    std::set<cg::CGWindowID> out;
+    for (const auto& entry : windowList()) {
+        if (auto number = exactNumber<cg::CGWindowID>(entry->value(cg::kCGWindowNumber))) {
+            out.insert(*number);
+        }
+    }
+    return out;
+}
+
+rt::Task<std::vector<WindowInfo>> windowsForApp(std::shared_ptr<WindowLibrary> library,
+                                                appkit::NSRunningApplicationRef application,
+                                                std::optional<bool> showMinimized) {
+    const bool shown = showMinimized ? *showMinimized : showMinimizedFromDefaults();
+    // Not awaited: the previews it captures reach later answers through the store.
+    rt::spawn(rt::mainQueue(), refreshPreviews(library, application));
+    const std::set<cg::CGWindowID> listed = listedWindowIDs();
+    std::vector<CapturedWindow> records = co_await library->windows(application);
+    const std::vector<CapturedWindow> kept = shownRecords(std::move(records), shown, listed);
+    const auto ordered = SkyLightWindowService::shared().sortByWindowServerOrder(kept);
+    co_return windowInfos(ordered, application);
+}
+
+rt::Task<std::optional<GroupWindows>> windowsForGroup(std::shared_ptr<WindowLibrary> library,
+                                                      std::vector<cg::CGWindowID> windowIDs) {
+    const std::vector<cg::CGWindowID> ids = withoutRepeats(windowIDs);
+    if (ids.empty()) co_return std::nullopt;
+    const std::set<pid_t> owners = ownersOf(ids);
+    if (owners.size() != 1) co_return std::nullopt;
+    auto application =
+        appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(*owners.begin());
+    if (!application) co_return std::nullopt;
+    std::vector<WindowInfo> infos = co_await windowsForApp(library, application);
+    // A repeated id keeps its first record, the one further to the front.
+    std::unordered_map<cg::CGWindowID, std::size_t> byID;
+    for (std::size_t i = 0; i < infos.size(); ++i) byID.try_emplace(infos[i].id(), i);
+    std::vector<WindowInfo> taken;
+    for (cg::CGWindowID id : ids) {
+        if (auto it = byID.find(id); it != byID.end()) taken.push_back(infos[it->second]);
+    }
+    if (taken.empty()) co_return std::nullopt;
+    GroupWindows group{std::move(application), std::move(taken)};
+    co_return group;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,35 @@
+// The switch that makes the simulated accessibility interface stop answering, for every process
+// or for one, and its scheduled flips: on or off after a number of calls or at a virtual time
+// (the wake of a machine whose accessibility service comes back late). A call that meets a hung
+// target costs the messaging time-out in force and answers kAXErrorCannotComplete.
+//
+// Flips fall due when a call is made: a flip at a virtual time takes effect for the first call
+// at or after that time; a flip after n calls lets n calls of its scope answer as before. The
+// system-wide element is never hung. Not simulated: a process that hangs half-way through a
+// call (a call answers from the state at its start).
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/runtime/Clock.h"
+
+namespace sim {
+
+struct UnresponsiveFlip {
+    std::optional<pid_t> pid;  // absent: every process
+    bool unresponsive = true;  // the state switched to
+    // The flip's condition: after this many calls of its scope, or at this virtual time.
+    std::optional<int> afterCalls;
+    std::optional<platform::runtime::Instant> at;
+};
+
+// Guarded by the World's lock.
+struct UnresponsiveState {
+    bool everyProcess = false;  // every process hangs, whatever its own switch says
+    std::vector<UnresponsiveFlip> pending;
+};
+
+}  // namespace sim

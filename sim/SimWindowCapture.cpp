@@ -1,0 +1,166 @@
+#include "sim/SimWindowCapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/cg/CGBitmapContext.h"
+#include "platform/runtime/Runtime.h"
+#include "sim/SimScreenCapture.h"
+#include "sim/SimStageManager.h"
+#include "sim/SimWindowServer.h"
+#include "sim/World.h"
+
+namespace sim {
+
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+namespace sck = platform::sck;
+
+namespace {
+
+constexpr double kTileImageWidth = 156, kTileImageHeight = 112;
+
+class SimGraphics final : public cg::GraphicsBackend {
+  public:
+    explicit SimGraphics(World& world) : world_(world) {}
+    bool allowsBitmapContext(std::size_t, std::size_t) override {
+        return !world_.bitmapContextsFail();
+    }
+
+  private:
+    World& world_;
+};
+
+}  // namespace
+
+DrawnWindow SimWindowCapture::drawnForCapture(World& world, const WindowState& w) {
+    DrawnWindow drawn{w.title.value_or(""), w.frame.size.width, w.frame.size.height,
+                      world.processes_.at(w.pid).state.colour};
+    SimStageManager::refresh(world);
+    if (world.stage_.enabled && world.stage_.tiles.contains(w.pid) && drawn.width > 0 &&
+        drawn.height > 0) {
+        const double scale =
+            std::min({kTileImageWidth / drawn.width, kTileImageHeight / drawn.height, 1.0});
+        drawn.width = std::max(1.0, std::floor(drawn.width * scale));
+        drawn.height = std::max(1.0, std::floor(drawn.height * scale));
+    }
+    return drawn;
+}
+
+void SimWindowCapture::noteThread(World& world, bool frameRead) {
+    if (!platform::runtime::isMainThread()) return;
+    ++(frameRead ? world.windowCapture_.mainThreadFrameReads
+                 : world.windowCapture_.mainThreadCaptures);
+}
+
+std::shared_ptr<void> SimWindowCapture::installGraphics(World& world) {
+    auto backend = std::make_shared<SimGraphics>(world);
+    cg::installGraphicsBackend(backend);
+    return backend;
+}
+
+void SimWindowCapture::uninstallGraphics(const std::shared_ptr<void>& backend) {
+    if (backend) cg::installGraphicsBackend(nullptr);
+}
+
+cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOption listOption,
+                                                  cg::CGWindowID windowID,
+                                                  cg::CGWindowImageOption imageOption) {
+    DrawnWindow drawn;
+    Duration cost{0};
+    {
+        std::lock_guard lock(world_.mutex_);
+        SimWindowCapture::noteThread(world_, false);
+        ++world_.windowCapture_.windowImageRequests;
+        const WindowState* w = world_.findWindow(windowID);
+        const bool drawable =
+            w && !w->captureFails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
+        world_.record({"cg", "CGWindowListCreateImage", 0, "", windowID,
+                       "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
+        if (!drawable) return nullptr;
+        drawn = SimWindowCapture::drawnForCapture(world_, *w);
+        cost = world_.captureLatency_ + w->captureLatency;
+    }
+    if (cost > Duration{0}) platform::runtime::blockFor(cost);
+    return drawWindow(drawn);
+}
+
+void SimScreenCapture::captureImage(const sck::SCContentFilter& filter,
+                                    const sck::SCStreamConfiguration& configuration,
+                                    sck::SCScreenshotCompletionHandler handler) {
+    const cg::CGWindowID id = filter.window().windowID();
+    SingleWindowCaptureAnswer answer;
+    std::optional<DrawnWindow> drawn;
+    Duration latency{0};
+    {
+        std::lock_guard lock(world_.mutex_);
+        WindowCaptureState& state = world_.windowCapture_;
+        state.singleWindowCaptures.push_back(
+            {id, configuration.width(), configuration.height(), configuration.showsCursor(),
+             configuration.ignoreGlobalClipDisplay(), configuration.ignoreShadowsSingleWindow()});
+        answer = state.singleWindowAnswer;
+        latency = world_.screenCapture_.latency;
+        if (const WindowState* w = world_.findWindow(id)) {
+            drawn = DrawnWindow{w->title.value_or(""), static_cast<double>(configuration.width()),
+                                static_cast<double>(configuration.height()),
+                                world_.processes_.at(w->pid).state.colour};
+        }
+        if (!world_.screenCaptureGranted_) answer = SingleWindowCaptureAnswer::error;
+        world_.record({"sck", "captureImage", 0, "", id, "",
+                       answer == SingleWindowCaptureAnswer::error ? -3801 : 0});
+    }
+    auto reply = [handler = std::move(handler), answer, drawn = std::move(drawn)] {
+        if (answer == SingleWindowCaptureAnswer::error) {
+            return handler(nullptr, sck::SCStreamError{sck::SCStreamErrorUserDeclined});
+        }
+        cf::CGImageRef image;
+        if (answer == SingleWindowCaptureAnswer::image && drawn) image = drawWindow(*drawn);
+        handler(std::move(image), std::nullopt);
+    };
+    if (latency > Duration{0}) {
+        answers_.asyncAfter(latency, std::move(reply));
+    } else {
+        answers_.async(std::move(reply));
+    }
+}
+
+// The World's verbs for it.
+
+void World::setSingleWindowCaptureAnswer(SingleWindowCaptureAnswer answer) {
+    std::lock_guard lock(mutex_);
+    windowCapture_.singleWindowAnswer = answer;
+}
+
+std::vector<SingleWindowCapture> World::singleWindowCaptures() const {
+    std::lock_guard lock(mutex_);
+    return windowCapture_.singleWindowCaptures;
+}
+
+int World::mainThreadCaptures() const {
+    std::lock_guard lock(mutex_);
+    return windowCapture_.mainThreadCaptures;
+}
+
+int World::mainThreadFrameReads() const {
+    std::lock_guard lock(mutex_);
+    return windowCapture_.mainThreadFrameReads;
+}
+
+int World::windowImageRequests() const {
+    std::lock_guard lock(mutex_);
+    return windowCapture_.windowImageRequests;
+}
+
+void World::setBitmapContextsFail(bool fail) {
+    std::lock_guard lock(mutex_);
+    windowCapture_.bitmapContextsFail = fail;
+}
+
+bool World::bitmapContextsFail() const {
+    std::lock_guard lock(mutex_);
+    return windowCapture_.bitmapContextsFail;
+}
+
+}  // namespace sim

@@ -1,0 +1,34 @@
+// How the simulated machine captures windows beyond the hardware capture: the public window
+// image (CGWindowListCreateImage) and the screen-capture framework's single-window capture, the
+// size of a window's picture (a window whose application Stage Manager holds in the strip is
+// captured tile-sized, at most 156 x 112 pixels with its proportions kept, while its
+// accessibility frame stays full size), the count of blocking captures (the hardware capture,
+// the public window image; the framework's request is asynchronous and may start anywhere) and
+// frame reads made on the main thread, and the graphics service that can be made to refuse bitmap
+// contexts.
+//
+// Not simulated: shadows, the cursor and clipping (the configuration is recorded, not applied),
+// and a capture of several windows into one image.
+#pragma once
+
+#include <memory>
+
+#include "sim/WindowDrawing.h"
+
+namespace sim {
+
+class World;
+struct WindowState;
+
+struct SimWindowCapture {
+    // The picture a capture of `w` draws: its size in points, or tile-sized when off stage.
+    // World's lock held.
+    static DrawnWindow drawnForCapture(World& world, const WindowState& w);
+    // Counts a capture (or, with `frameRead`, a frame read) made on the main thread. World's
+    // lock held.
+    static void noteThread(World& world, bool frameRead);
+    static std::shared_ptr<void> installGraphics(World& world);
+    static void uninstallGraphics(const std::shared_ptr<void>& backend);
+};
+
+}  // namespace sim

@@ -1,0 +1,127 @@
+// The window server's Space calls in the simulated machine: the display-Space description and
+// the windows of Spaces, with the current Space of each display that the World keeps.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/cf/CF.h"
+#include "sim/SimWindowServer.h"
+#include "sim/World.h"
+
+namespace sim {
+
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+
+namespace {
+
+cf::TypeRef spaceDictionary(SpaceID id) {
+    return cf::makeDictionary(std::vector<std::pair<std::string, cf::TypeRef>>{
+        {std::string(cg::kCGSSpaceIDKey), cf::makeNumber(static_cast<std::uint64_t>(id))},
+    });
+}
+
+}  // namespace
+
+std::optional<SpaceID> World::currentSpaceLocked(std::uint32_t display) const {
+    if (auto it = currentSpaces_.find(display); it != currentSpaces_.end()) {
+        auto space = spaces_.find(it->second);
+        if (space != spaces_.end() && space->second.display == display) return it->second;
+    }
+    for (const auto& [id, space] : spaces_) {
+        if (space.display == display && space.onScreen) return id;
+    }
+    return std::nullopt;
+}
+
+void World::setCurrentSpace(SpaceID id) {
+    std::lock_guard lock(mutex_);
+    auto it = spaces_.find(id);
+    if (it == spaces_.end()) return;
+    const std::uint32_t display = it->second.display;
+    currentSpaces_[display] = id;
+    for (auto& [otherID, space] : spaces_) {
+        if (space.display == display && space.absoluteLevel == 0) space.onScreen = otherID == id;
+    }
+}
+
+std::optional<SpaceID> World::currentSpace(std::uint32_t display) const {
+    std::lock_guard lock(mutex_);
+    return currentSpaceLocked(display);
+}
+
+cf::TypeRef SimWindowServer::copyManagedDisplaySpaces(cg::CGSConnectionID connection) {
+    std::lock_guard lock(world_.mutex_);
+    const char* call = "CGSCopyManagedDisplaySpaces";
+    if (connection != kSimConnectionID) {
+        world_.record({"cg", call, 0, "", std::nullopt, "", cg::kCGErrorInvalidConnection});
+        return nullptr;
+    }
+    auto it = world_.windowServerOverrides_.find({call, cg::kCGNullWindowID});
+    if (it != world_.windowServerOverrides_.end()) {
+        auto* error = std::get_if<cg::CGError>(&it->second);
+        world_.record({"cg", call, 0, "", std::nullopt, "", error ? *error : 0});
+        return error ? nullptr : std::get<cf::TypeRef>(it->second);
+    }
+    std::vector<cf::TypeRef> displays;
+    for (const DisplayState& display : world_.displays_) {
+        std::vector<cf::TypeRef> spaces;
+        for (const auto& [id, space] : world_.spaces_) {
+            if (space.display == display.id) spaces.push_back(spaceDictionary(id));
+        }
+        std::vector<std::pair<std::string, cf::TypeRef>> entry = {
+            {std::string(cg::kCGSDisplayIdentifierKey),
+             cf::makeString("display-" + std::to_string(display.id))},
+            {std::string(cg::kCGSSpacesKey), cf::makeArray(std::move(spaces))},
+        };
+        if (auto current = world_.currentSpaceLocked(display.id)) {
+            entry.emplace_back(std::string(cg::kCGSCurrentSpaceKey), spaceDictionary(*current));
+        }
+        displays.push_back(cf::makeDictionary(std::move(entry)));
+    }
+    world_.record({"cg", call, 0, "", std::nullopt, "", 0});
+    return cf::makeArray(std::move(displays));
+}
+
+cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID connection,
+                                                           std::uint32_t owner,
+                                                           const cf::ArrayRef& spaces,
+                                                           std::uint32_t options, std::uint64_t&,
+                                                           std::uint64_t&) {
+    std::lock_guard lock(world_.mutex_);
+    const char* call = "CGSCopyWindowsWithOptionsAndTags";
+    std::vector<SpaceID> asked;
+    std::string name = "options=" + std::to_string(options) + ", spaces=";
+    for (const auto& value : spaces->values()) {
+        auto n = cf::cast<cf::Number>(value);
+        if (!n) continue;
+        asked.push_back(n->int64Value());
+        name += (asked.size() == 1 ? "" : ",") + std::to_string(asked.back());
+    }
+    auto record = [&](int result) {
+        world_.record({"cg", call, 0, "", std::nullopt, name, result});
+    };
+    if (connection != kSimConnectionID) {
+        record(cg::kCGErrorInvalidConnection);
+        return nullptr;
+    }
+    auto it = world_.windowServerOverrides_.find({call, cg::kCGNullWindowID});
+    if (it != world_.windowServerOverrides_.end()) {
+        auto* error = std::get_if<cg::CGError>(&it->second);
+        record(error ? *error : 0);
+        return error ? nullptr : std::get<cf::TypeRef>(it->second);
+    }
+    std::vector<cf::TypeRef> windows;
+    if (owner == 0) {
+        for (CGWindowID id : world_.stacking_) {
+            const WindowState& w = world_.windows_.at(id);
+            const bool onAskedSpace = std::ranges::any_of(
+                w.spaces, [&](SpaceID s) { return std::ranges::find(asked, s) != asked.end(); });
+            if (onAskedSpace) windows.push_back(cf::makeNumber(id));
+        }
+    }
+    record(0);
+    return cf::makeArray(std::move(windows));
+}
+
+}  // namespace sim

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cg/CGBitmapContext.h"
+
+namespace {
+
+namespace cf = platform::cf;
+namespace cg = platform::cg;
+
+// A frame with detail at every scale: a smooth gradient, noise and sharp-edged blocks.
+std::vector<std::uint8_t> testFrame(std::size_t width, std::size_t height) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(width * height * 4);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            std::uint8_t* p = bytes.data() + (y * width + x) * 4;
+            const bool block = (x / 37 + y / 23) % 5 == 0;
+            p[0] = static_cast<std::uint8_t>(block ? 250 : (x * 255) / width);
+            p[1] = static_cast<std::uint8_t>((y * 255) / height);
+            p[2] = static_cast<std::uint8_t>(random() % 256);
+            p[3] = 255;
+        }
+    }
+    return bytes;
+}
+
+// The exact area average of one channel, in double precision.
+double exactAverage(const std::vector<std::uint8_t>& bytes, std::size_t w, std::size_t h,
+                    std::size_t tw, std::size_t th, std::size_t tx, std::size_t ty, int c) {
+    const double sx = static_cast<double>(w) / tw, sy = static_cast<double>(h) / th;
+    const double x0 = tx * sx, x1 = (tx + 1) * sx, y0 = ty * sy, y1 = (ty + 1) * sy;
+    double sum = 0;
+    for (auto y = static_cast<std::size_t>(y0); y < std::min<double>(h, std::ceil(y1)); ++y) {
+        const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
+        for (auto x = static_cast<std::size_t>(x0); x < std::min<double>(w, std::ceil(x1)); ++x) {
+            const double wx = std::min<double>(x + 1, x1) - std::max<double>(x, x0);
+            sum += wx * wy * bytes[(y * w + x) * 4 + c];
+        }
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+TEST(AreaAverage, MatchesTheExactAreaAverageAbove45Decibels) {
+    struct Case {
+        std::string name;
+        std::size_t width, height, targetWidth, targetHeight;
+    };
+    const std::vector<Case> cases = {
+        {"1440 x 900 to 600 wide", 1440, 900, 600, 375},
+        {"2880 x 1800 to 600 wide", 2880, 1800, 600, 375},
+        {"an odd ratio", 1201, 799, 600, 399},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = testFrame(c.width, c.height);
+        std::vector<std::uint8_t> target(c.targetWidth * c.targetHeight * 4);
+        cg::areaAverage(source.data(), c.width, c.height, c.width * 4, 4, target.data(),
+                        c.targetWidth, c.targetHeight, c.targetWidth * 4);
+        double squared = 0;
+        for (std::size_t y = 0; y < c.targetHeight; ++y) {
+            for (std::size_t x = 0; x < c.targetWidth; ++x) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double e = exactAverage(source, c.width, c.height, c.targetWidth,
+                                                  c.targetHeight, x, y, ch) -
+                                     target[(y * c.targetWidth + x) * 4 + ch];
+                    squared += e * e;
+                }
+            }
+        }
+        const double mse = squared / (c.targetWidth * c.targetHeight * 3);
+        const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+        EXPECT_GE(psnr, 45.0);
+    }
+}
+
+TEST(BitmapContext, AcceptsOnlyTheModelledKindsAndPadsRowsTo64Bytes) {
+    const auto grey = cg::CGColorSpaceCreateDeviceGray();
+    const auto rgb = cg::CGColorSpaceCreateDeviceRGB();
+    std::uint8_t buffer[64] = {};
+    struct Case {
+        std::string name;
+        void* data;
+        std::size_t width, height, bits, bytesPerRow;
+        cg::CGColorSpaceRef space;
+        cg::CGBitmapInfo info;
+        std::size_t expectedBytesPerRow;  // 0: no context
+    };
+    const std::vector<Case> cases = {
+        {"grey over a buffer", buffer, 8, 8, 8, 8, grey, cg::kCGImageAlphaNone, 8},
+        {"grey with alpha", buffer, 8, 8, 8, 8, grey, cg::kCGImageAlphaPremultipliedFirst, 0},
+        {"rows of the platform's choice", nullptr, 600, 401, 8, 0, rgb,
+         cg::kCGImageAlphaPremultipliedFirst, 2432},
+        {"RGB without alpha", nullptr, 10, 10, 8, 0, rgb, cg::kCGImageAlphaNone, 0},
+        {"16 bits", nullptr, 10, 10, 16, 0, rgb, cg::kCGImageAlphaPremultipliedFirst, 0},
+        {"rows too short", nullptr, 10, 10, 8, 39, rgb, cg::kCGImageAlphaPremultipliedFirst, 0},
+        {"zero height", nullptr, 10, 0, 8, 0, rgb, cg::kCGImageAlphaPremultipliedFirst, 0},
+        {"no colour space", nullptr, 10, 10, 8, 0, nullptr, cg::kCGImageAlphaNone, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto context = cg::CGBitmapContextCreate(c.data, c.width, c.height, c.bits,
+                                                       c.bytesPerRow, c.space, c.info);
+        EXPECT_EQ(cg::CGBitmapContextGetBytesPerRow(context), c.expectedBytesPerRow);
+    }
+}
+
+TEST(BitmapContext, ShrinkingKeepsASmallBrightBlockAndGreyFollowsTheLumaWeights) {
+    // A 64 x 64 black frame with one white pixel, drawn into 8 x 8 grey at the default quality:
+    // the pixel's 1/64 share of its cell survives as 255 / 64, rounded.
+    std::vector<std::uint8_t> bytes(64 * 64 * 4, 0);
+    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
+    std::uint8_t* white = bytes.data() + (10 * 64 + 50) * 4;
+    white[0] = white[1] = white[2] = 255;
+    const auto image = cf::Image::create(64, 64, 256, bytes);
+    std::uint8_t samples[64] = {};
+    const auto context = cg::CGBitmapContextCreate(
+        samples, 8, 8, 8, 8, cg::CGColorSpaceCreateDeviceGray(), cg::kCGImageAlphaNone);
+    cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 8, 8), image);
+    EXPECT_EQ(samples[1 * 8 + 6], 4);
+    EXPECT_EQ(samples[0], 0);
+
+    // Pure red, green and blue.
+    struct Case {
+        std::string name;
+        cf::PixelBGRA colour;
+        int grey;
+    };
+    const std::vector<Case> cases = {{"red", {0, 0, 255, 255}, 77},
+                                     {"green", {0, 255, 0, 255}, 149},
+                                     {"blue", {255, 0, 0, 255}, 29}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t one[64] = {};
+        const auto ctx = cg::CGBitmapContextCreate(
+            one, 8, 8, 8, 8, cg::CGColorSpaceCreateDeviceGray(), cg::kCGImageAlphaNone);
+        cg::CGContextDrawImage(ctx, cg::CGRectMake(0, 0, 8, 8),
+                               cf::Image::filled(16, 16, c.colour));
+        EXPECT_EQ(one[0], c.grey);
+    }
+}
+
+TEST(BitmapContext, TheImageOfAnRGBContextKeepsColoursInItsOwnLayout) {
+    const auto context =
+        cg::CGBitmapContextCreate(nullptr, 4, 2, 8, 0, cg::CGColorSpaceCreateDeviceRGB(),
+                                  cg::kCGImageAlphaPremultipliedFirst);
+    cg::CGContextSetInterpolationQuality(context, cg::kCGInterpolationMedium);
+    cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 4, 2),
+                           cf::Image::filled(8, 4, {10, 20, 30, 255}));
+    const auto image = cg::CGBitmapContextCreateImage(context);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->format(), cf::PixelFormat::argb);
+    EXPECT_EQ(image->bytes()[0], 255);  // alpha first
+    EXPECT_EQ(image->pixel(3, 1), (cf::PixelBGRA{10, 20, 30, 255}));
+}
+
+}  // namespace
