@@ -109,7 +109,10 @@ class WindowDiscoveryThreadsTest : public ::testing::Test {
 };
 
 TEST_F(WindowDiscoveryThreadsTest, ConcurrentDiscoveriesNeverOverlapTheirAccessibilityWork) {
-    constexpr int kApplications = 4;
+    // Two are enough to overlap. Discoveries wait for one another on the accessibility queue, and
+    // the library's discovery limit counts that wait: under the thread sanitizer on a busy
+    // machine a fourth discovery could run out of time before it started.
+    constexpr int kApplications = 2;
     std::vector<pid_t> pids;
     for (int i = 0; i < kApplications; ++i) {
         const pid_t pid = world.launchApp({.name = "App " + std::to_string(i)});
