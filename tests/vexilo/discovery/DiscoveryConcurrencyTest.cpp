@@ -35,10 +35,10 @@ rt::Task<std::optional<int>> answerAfter(rt::Duration delay, std::optional<int> 
 // An operation that cannot be interrupted: a platform request answering through a completion
 // handler after `delay`, whatever happens to the task meanwhile.
 rt::Task<std::optional<int>> uninterruptibleAfter(rt::Duration delay, int value) {
-    auto answer = co_await rt::withContinuation<std::optional<int>>(
-        "request", [delay, value](rt::Continuation<std::optional<int>> continuation) {
-            rt::globalExecutor().asyncAfter(delay, [continuation, value] { continuation.resume(value); });
-        });
+    auto start = [delay, value](rt::Continuation<std::optional<int>> continuation) {
+        rt::globalExecutor().asyncAfter(delay, [continuation, value] { continuation.resume(value); });
+    };
+    auto answer = co_await rt::withContinuation<std::optional<int>>("request", std::move(start));
     co_return answer;
 }
 
