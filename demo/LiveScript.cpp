@@ -60,8 +60,15 @@ std::string runLiveDesktop(sim::World& world) {
     step(
         "minimise three Notes windows at once",
         [&] {
-            const auto ids = windowsOf(world, *notes);
-            for (std::size_t i = 0; i < ids.size() && i < 3; ++i) world.minimize(ids[i]);
+            // The first three that are not minimised already (an earlier part of the demo may
+            // have minimised one).
+            int minimised = 0;
+            for (const CGWindowID id : windowsOf(world, *notes)) {
+                const auto window = world.window(id);
+                if (minimised == 3 || !window || window->minimized) continue;
+                world.minimize(id);
+                ++minimised;
+            }
         },
         1s);
     step(
