@@ -63,12 +63,11 @@ void BM_CopyRecords(benchmark::State& state) {
     measure(state, [&] { benchmark::DoNotOptimize(store.windowsForPID(kPid)); });
 }
 
-void BM_WindowsForSortOnly(benchmark::State& state) {
+void BM_WindowsForSortedCopy(benchmark::State& state) {
     vexilo::WindowRepository store;
     fill(store);
     measure(state, [&] {
-        auto windows = store.windowsForPID(kPid);
-        vexilo::sortNewestFirst(windows);
+        auto windows = store.windowsForPID(kPid, vexilo::WindowRepository::Order::newestFirst);
         benchmark::DoNotOptimize(windows);
     });
 }
@@ -102,7 +101,7 @@ void BM_StateBadgeCount(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CopyRecords);
-BENCHMARK(BM_WindowsForSortOnly);
+BENCHMARK(BM_WindowsForSortedCopy);
 BENCHMARK(BM_WindowsForThroughTheFacade);
 BENCHMARK(BM_StateWindowCount);
 BENCHMARK(BM_StateVisibleWindowCount);

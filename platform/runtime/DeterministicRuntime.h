@@ -85,7 +85,7 @@ class DeterministicRuntime final : public Runtime {
     template <class T>
     detail::Stored<T> finish(const JoinHandle<T>& handle, Duration limit) {
         if (!runUntil([&] { return handle.isFinished(); }, limit)) failBlocking(limit);
-        return *handle.result();
+        return handle.takeFinished();  // the handle is runBlocking's own
     }
     [[noreturn]] void failBlocking(Duration limit) const;
 

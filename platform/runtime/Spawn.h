@@ -89,7 +89,8 @@ class SpawnCore final : public TaskCore {
     bool finished_ = false;
 };
 
-template <class T>
+// Gives the result of the task: a copy, or with `Take` the result itself, moved out.
+template <class T, bool Take = false>
 struct JoinAwaiter {
     std::shared_ptr<JoinState<T>> state;
 
@@ -109,7 +110,11 @@ struct JoinAwaiter {
     T await_resume() {
         if constexpr (!std::is_void_v<T>) {
             std::lock_guard lock(state->mutex);
-            return *state->result;
+            if constexpr (Take) {
+                return std::move(*state->result);
+            } else {
+                return *state->result;
+            }
         }
     }
 };
@@ -144,6 +149,14 @@ class JoinHandle {
 
     // `co_await handle` gives the task's result (a copy; several tasks may await it).
     detail::JoinAwaiter<T> operator co_await() const { return {state_}; }
+    // For the handle's only reader: `co_await handle.take()` moves the result out instead of
+    // copying it, and takeFinished() does so once the task has finished. The result is spent
+    // afterwards.
+    detail::JoinAwaiter<T, true> take() const { return {state_}; }
+    detail::Stored<T> takeFinished() const {
+        std::lock_guard lock(state_->mutex);
+        return std::move(*state_->result);
+    }
 
     explicit operator bool() const { return state_ != nullptr; }
 

@@ -13,6 +13,20 @@ namespace vexilo {
 
 namespace {
 
+// Copies of the records, the most recent lastInteractionTime first, equal times in the order
+// given. The pointers are sorted and each record is copied once, into its place: sorting the
+// records themselves would move each heavy record many times.
+std::vector<CapturedWindow> copyNewestFirst(std::vector<const CapturedWindow*>& records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CapturedWindow* a, const CapturedWindow* b) {
+                         return a->lastInteractionTime() > b->lastInteractionTime();
+                     });
+    std::vector<CapturedWindow> out;
+    out.reserve(records.size());
+    for (const CapturedWindow* window : records) out.push_back(*window);
+    return out;
+}
+
 using platform::cg::CGWindowID;
 using platform::runtime::Date;
 using platform::runtime::Task;
@@ -90,11 +104,15 @@ const CapturedWindow* WindowRepository::firstWindowWithIDLocked(CGWindowID id, p
 
 // Queries.
 
-std::vector<CapturedWindow> WindowRepository::windowsForPID(pid_t pid) const {
+std::vector<CapturedWindow> WindowRepository::windowsForPID(pid_t pid, Order order) const {
     std::lock_guard lock(cacheLock);
     const auto entry = entries.find(pid);
     if (entry == entries.end()) return {};
-    return {entry->second.begin(), entry->second.end()};
+    if (order == Order::stored) return {entry->second.begin(), entry->second.end()};
+    std::vector<const CapturedWindow*> records;
+    records.reserve(entry->second.size());
+    for (const CapturedWindow& window : entry->second) records.push_back(&window);
+    return copyNewestFirst(records);
 }
 
 WindowRepository::WindowIDSet WindowRepository::freshPreviewWindowIDs(pid_t pid) const {
@@ -134,30 +152,32 @@ WindowRepository::trackedRegularApplications() const {
     return applications;
 }
 
-std::vector<CapturedWindow> WindowRepository::windowsForBundleID(std::string_view bundleID) const {
+std::vector<CapturedWindow> WindowRepository::windowsForBundleID(std::string_view bundleID,
+                                                               Order order) const {
     const std::optional<std::string> wanted{std::string(bundleID)};
     std::lock_guard lock(cacheLock);
-    std::vector<CapturedWindow> out;
+    std::vector<const CapturedWindow*> records;
     for (const auto& entry : entries) {
         for (const CapturedWindow& window : entry.second) {
             if (window.ownerBundleID() && optionalTextsEqual(window.ownerBundleID(), wanted)) {
-                out.push_back(window);
+                records.push_back(&window);
             }
         }
     }
+    if (order == Order::newestFirst) return copyNewestFirst(records);
+    std::vector<CapturedWindow> out;
+    out.reserve(records.size());
+    for (const CapturedWindow* window : records) out.push_back(*window);
     return out;
 }
 
 std::vector<CapturedWindow> WindowRepository::allWindows() const {
     std::lock_guard lock(cacheLock);
-    std::vector<CapturedWindow> out;
+    std::vector<const CapturedWindow*> records;
     for (const auto& entry : entries) {
-        out.insert(out.end(), entry.second.begin(), entry.second.end());
+        for (const CapturedWindow& window : entry.second) records.push_back(&window);
     }
-    std::stable_sort(out.begin(), out.end(), [](const CapturedWindow& a, const CapturedWindow& b) {
-        return a.lastInteractionTime() > b.lastInteractionTime();
-    });
-    return out;
+    return copyNewestFirst(records);
 }
 
 platform::cf::ImageRef WindowRepository::cachedPreview(CGWindowID id) const {

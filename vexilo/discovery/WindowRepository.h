@@ -48,8 +48,12 @@ class WindowRepository final : public std::enable_shared_from_this<WindowReposit
     std::unordered_set<pid_t> ignoredPIDs() const;
     void setIgnoredPIDs(std::unordered_set<pid_t> pids);
 
+    // The order of the records a query answers: the store's own (none defined), or the most
+    // recent lastInteractionTime first, equal times in the store's order.
+    enum class Order { stored, newestFirst };
+
     // Queries. Each answers copies; no order is defined except for allWindows.
-    std::vector<CapturedWindow> windowsForPID(pid_t pid) const;
+    std::vector<CapturedWindow> windowsForPID(pid_t pid, Order order = Order::stored) const;
     // Ids of the process's windows whose preview is fresh.
     WindowIDSet freshPreviewWindowIDs(pid_t pid) const;
     // The first record with that id over all processes.
@@ -58,7 +62,8 @@ class WindowRepository final : public std::enable_shared_from_this<WindowReposit
     // held only to copy the process ids.
     std::vector<platform::appkit::NSRunningApplicationRef> trackedRegularApplications() const;
     // Records whose bundle identifier is present and equal to `bundleID` as Unicode text.
-    std::vector<CapturedWindow> windowsForBundleID(std::string_view bundleID) const;
+    std::vector<CapturedWindow> windowsForBundleID(std::string_view bundleID,
+                                                   Order order = Order::stored) const;
     // All records, the most recent lastInteractionTime first.
     std::vector<CapturedWindow> allWindows() const;
     // The preview of the first record with that id, whatever its age; null when none.

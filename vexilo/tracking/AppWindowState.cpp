@@ -8,21 +8,6 @@ namespace vexilo {
 
 namespace observation = platform::observation;
 
-void sortNewestFirst(std::vector<CapturedWindow>& windows) {
-    // Sorts the times with their positions, then moves each record once: a record is heavy to
-    // move, and a sort of the records themselves moves each one many times.
-    std::vector<std::pair<platform::runtime::Date, std::size_t>> order;
-    order.reserve(windows.size());
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        order.emplace_back(windows[i].lastInteractionTime(), i);
-    }
-    std::ranges::stable_sort(order, [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<CapturedWindow> sorted;
-    sorted.reserve(windows.size());
-    for (const auto& [time, index] : order) sorted.push_back(std::move(windows[index]));
-    windows = std::move(sorted);
-}
-
 AppWindowState::AppWindowState(pid_t pid, std::shared_ptr<WindowRepository> repository,
                                std::shared_ptr<DockBadgeStore> badgeStore)
     : pid_(pid), repository_(std::move(repository)), badgeStore_(std::move(badgeStore)) {}
@@ -72,9 +57,8 @@ std::vector<CapturedWindow> AppWindowState::storedWindows() const {
 }
 
 std::vector<CapturedWindow> AppWindowState::windows() const {
-    auto records = storedWindows();
-    sortNewestFirst(records);
-    return records;
+    registrar_.access(windowVersionProperty);
+    return repository_->windowsForPID(pid_, WindowRepository::Order::newestFirst);
 }
 
 std::size_t AppWindowState::windowCount() const { return storedWindows().size(); }

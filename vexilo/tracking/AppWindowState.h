@@ -27,10 +27,6 @@
 
 namespace vexilo {
 
-// The records ordered by lastInteractionTime, the most recent first; records with equal times
-// keep their order.
-void sortNewestFirst(std::vector<CapturedWindow>& windows);
-
 class AppWindowState final {
   public:
     using Animation = platform::observation::Animation;

@@ -36,7 +36,7 @@ auto onMain(Body body) -> Task<std::invoke_result_t<Body&>> {
     using Result = std::invoke_result_t<Body&>;
     auto job = rt::spawnFn(
         rt::mainQueue(), [body = std::move(body)]() mutable -> Task<Result> { co_return body(); });
-    auto value = co_await job;
+    auto value = co_await job.take();  // the job is this task's own: its result moves out
     co_return value;
 }
 
@@ -250,18 +250,14 @@ Task<Vexilo::Records> Vexilo::windowsFor(Application application) {
 Task<Vexilo::Records> Vexilo::windowsForPID(pid_t pid) {
     auto repository = tracker_->repository();
     return onMain([repository, pid] {
-        auto records = repository->windowsForPID(pid);
-        sortNewestFirst(records);
-        return records;
+        return repository->windowsForPID(pid, WindowRepository::Order::newestFirst);
     });
 }
 
 Task<Vexilo::Records> Vexilo::windowsForBundleID(std::string bundleID) {
     auto repository = tracker_->repository();
     return onMain([repository, bundleID = std::move(bundleID)] {
-        auto records = repository->windowsForBundleID(bundleID);
-        sortNewestFirst(records);
-        return records;
+        return repository->windowsForBundleID(bundleID, WindowRepository::Order::newestFirst);
     });
 }
 
