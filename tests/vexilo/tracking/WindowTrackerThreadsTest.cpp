@@ -77,6 +77,9 @@ class WindowTrackerThreadsTest : public ::testing::Test {
     ~WindowTrackerThreadsTest() override {
         tracker->stopTracking();
         subscription.cancel();
+        // Work a test left running (a wake recovery, a scan) still reaches the simulated
+        // machine: the runtime's threads end before the World is uninstalled and destroyed.
+        runtime.shutdown();
         installed.uninstall();
     }
 
