@@ -2,7 +2,7 @@
 // with 100 windows, beside a plain copy of the same records (the floor: every query hands out
 // copies, so it must at least copy each record). `windows(for:)` is measured twice: the whole
 // asynchronous query with its hop to the main queue (deterministic runtime, driven from the
-// benchmark thread), and its work alone (the store's copy and the newest-first sort). Each
+// benchmark thread), and its work alone (the store's newest-first copy). Each
 // reports the allocations per call.
 #include <benchmark/benchmark.h>
 
