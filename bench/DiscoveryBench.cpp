@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "bench/PlatformCalls.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
 #include "vexilo/discovery/WindowDiscovery.h"
@@ -45,28 +47,7 @@ struct Desktop {
     // Runs `work` once per iteration and reports the platform calls of one run.
     template <class Work>
     void measure(benchmark::State& state, Work work) {
-        std::size_t calls = 0, ax = 0, cgCalls = 0, sckCalls = 0, appkit = 0;
-        for (auto _ : state) {
-            work();
-            state.PauseTiming();
-            for (const auto& entry : world.journal()) {
-                ++calls;
-                if (entry.area == "ax") ++ax;
-                if (entry.area == "cg") ++cgCalls;
-                if (entry.area == "sck") ++sckCalls;
-                if (entry.area == "appkit") ++appkit;
-            }
-            world.clearJournal();
-            state.ResumeTiming();
-        }
-        const auto perRun = [](std::size_t n) {
-            return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations);
-        };
-        state.counters["calls"] = perRun(calls);
-        state.counters["ax"] = perRun(ax);
-        state.counters["cg"] = perRun(cgCalls);
-        state.counters["sck"] = perRun(sckCalls);
-        state.counters["appkit"] = perRun(appkit);
+        bench::measurePlatformCalls(state, world, {"ax", "cg", "sck", "appkit"}, std::move(work));
     }
 
     platform::runtime::DeterministicRuntime runtime;

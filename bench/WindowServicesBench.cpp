@@ -8,10 +8,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/stage/AXBruteForceService.h"
 #include "app/stage/WindowLists.h"
+#include "bench/PlatformCalls.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Spawn.h"
 #include "sim/World.h"
@@ -68,24 +70,7 @@ struct Desktop {
     // Runs `work` once per iteration and reports the platform calls of one run.
     template <class Work>
     void measure(benchmark::State& state, Work work) {
-        std::size_t calls = 0, ax = 0, cgCalls = 0;
-        for (auto _ : state) {
-            work();
-            state.PauseTiming();
-            for (const auto& entry : world.journal()) {
-                ++calls;
-                if (entry.area == "ax") ++ax;
-                if (entry.area == "cg") ++cgCalls;
-            }
-            world.clearJournal();
-            state.ResumeTiming();
-        }
-        const auto perRun = [](std::size_t n) {
-            return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations);
-        };
-        state.counters["calls"] = perRun(calls);
-        state.counters["ax"] = perRun(ax);
-        state.counters["cg"] = perRun(cgCalls);
+        bench::measurePlatformCalls(state, world, {"ax", "cg"}, std::move(work));
     }
 
     rt::DeterministicRuntime runtime;
