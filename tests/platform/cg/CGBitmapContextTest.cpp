@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -76,6 +77,83 @@ TEST(AreaAverage, MatchesTheExactAreaAverageAbove45Decibels) {
         const double mse = squared / (c.targetWidth * c.targetHeight * 3);
         const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
         EXPECT_GE(psnr, 45.0);
+    }
+}
+
+// The area average by its definition: each target sample the sum of every source sample under
+// it times its overlap in 1/256ths of a pixel along each axis, over the area, rounded.
+std::vector<std::uint8_t> plainAreaAverage(const std::vector<std::uint8_t>& source, std::size_t w,
+                                           std::size_t h, std::size_t bytesPerRow,
+                                           std::size_t channels, std::size_t tw, std::size_t th) {
+    const auto edge = [](std::size_t n, std::size_t t, std::size_t j) {
+        return static_cast<std::uint64_t>(std::llround(n * 256.0L / t * j));
+    };
+    const auto overlap = [](std::size_t i, std::uint64_t lo, std::uint64_t hi) {
+        const std::uint64_t a = std::max<std::uint64_t>(i * 256, lo);
+        const std::uint64_t b = std::min<std::uint64_t>(i * 256 + 256, hi);
+        return b > a ? b - a : 0;
+    };
+    std::vector<std::uint8_t> target(tw * th * channels);
+    for (std::size_t ty = 0; ty < th; ++ty) {
+        const std::uint64_t y0 = edge(h, th, ty), y1 = ty + 1 == th ? h * 256 : edge(h, th, ty + 1);
+        for (std::size_t tx = 0; tx < tw; ++tx) {
+            const std::uint64_t x0 = edge(w, tw, tx);
+            const std::uint64_t x1 = tx + 1 == tw ? w * 256 : edge(w, tw, tx + 1);
+            for (std::size_t c = 0; c < channels; ++c) {
+                std::uint64_t sum = 0;
+                for (std::size_t y = y0 / 256; y * 256 < y1; ++y) {
+                    for (std::size_t x = x0 / 256; x * 256 < x1; ++x) {
+                        sum += overlap(y, y0, y1) * overlap(x, x0, x1) *
+                               source[y * bytesPerRow + x * channels + c];
+                    }
+                }
+                const std::uint64_t area = (y1 - y0) * (x1 - x0);
+                target[(ty * tw + tx) * channels + c] =
+                    static_cast<std::uint8_t>((sum + area / 2) / area);
+            }
+        }
+    }
+    return target;
+}
+
+TEST(AreaAverage, EqualsThePlainWeightedSumForEveryShapeOfShrink) {
+    struct Case {
+        std::string name;
+        std::size_t width, height, channels, targetWidth, targetHeight;
+        bool white;  // every sample 255, the largest sums; else random samples
+    };
+    const std::vector<Case> cases = {
+        {"odd ratios, four channels", 1201, 799, 4, 600, 399, false},
+        {"odd ratios, one channel", 977, 413, 1, 301, 97, false},
+        {"one pixel narrower: spans of one pixel", 601, 300, 4, 600, 299, false},
+        {"rows only", 64, 300, 4, 64, 7, false},
+        {"columns only", 300, 5, 4, 11, 5, false},
+        {"eight by eight, bands of 360 rows", 640, 2880, 4, 8, 8, true},
+        {"a large area: 64-bit sums", 5000, 40, 4, 8, 1, true},
+        {"one band of 70,000 rows", 2, 70000, 1, 1, 1, true},
+    };
+    std::mt19937 random(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t bytesPerRow = c.width * c.channels + 3;  // rows padded
+        std::vector<std::uint8_t> source(bytesPerRow * c.height, 255);
+        if (!c.white) {
+            for (auto& b : source) b = static_cast<std::uint8_t>(random());
+        }
+        const std::size_t targetBytesPerRow = c.targetWidth * c.channels + 5;
+        std::vector<std::uint8_t> target(targetBytesPerRow * c.targetHeight);
+        cg::areaAverage(source.data(), c.width, c.height, bytesPerRow, c.channels, target.data(),
+                        c.targetWidth, c.targetHeight, targetBytesPerRow);
+        const auto expected = plainAreaAverage(source, c.width, c.height, bytesPerRow, c.channels,
+                                               c.targetWidth, c.targetHeight);
+        std::size_t wrong = 0;
+        for (std::size_t y = 0; y < c.targetHeight; ++y) {
+            for (std::size_t i = 0; i < c.targetWidth * c.channels; ++i) {
+                wrong += target[y * targetBytesPerRow + i] !=
+                         expected[y * c.targetWidth * c.channels + i];
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
     }
 }
 
@@ -157,6 +235,24 @@ TEST(BitmapContext, TheImageOfAnRGBContextKeepsColoursInItsOwnLayout) {
     EXPECT_EQ(image->format(), cf::PixelFormat::argb);
     EXPECT_EQ(image->bytes()[0], 255);  // alpha first
     EXPECT_EQ(image->pixel(3, 1), (cf::PixelBGRA{10, 20, 30, 255}));
+}
+
+TEST(BitmapContext, AnImageKeepsItsPixelsWhenTheContextDrawsAgain) {
+    const auto context =
+        cg::CGBitmapContextCreate(nullptr, 4, 2, 8, 0, cg::CGColorSpaceCreateDeviceRGB(),
+                                  cg::kCGImageAlphaPremultipliedFirst);
+    const cf::PixelBGRA red{0, 0, 255, 255}, blue{255, 0, 0, 255};
+    cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 4, 2), cf::Image::filled(8, 4, red));
+    const auto first = cg::CGBitmapContextCreateImage(context);
+    const auto again = cg::CGBitmapContextCreateImage(context);
+    cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 2, 2), cf::Image::filled(4, 4, blue));
+    const auto second = cg::CGBitmapContextCreateImage(context);
+    ASSERT_TRUE(first && again && second);
+    EXPECT_NE(first, again);
+    EXPECT_EQ(first->pixel(0, 0), red);
+    EXPECT_EQ(again->pixel(0, 0), red);
+    EXPECT_EQ(second->pixel(0, 0), blue);
+    EXPECT_EQ(second->pixel(3, 1), red);  // outside the second draw: kept from the first
 }
 
 }  // namespace
