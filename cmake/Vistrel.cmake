@@ -29,6 +29,16 @@ elseif(NOT VISTREL_SANITIZER STREQUAL "none")
   message(FATAL_ERROR "VISTREL_SANITIZER must be none, address or thread")
 endif()
 
+# The sanitizer presets build each target's sources in combined units (CMAKE_UNITY_BUILD): the
+# standard library's templates for our types are then instantiated and instrumented once per
+# batch instead of once per file, which is most of a unit's cost at -O0. Inside a combined unit
+# every source file counts as an included file, so -Wsubobject-linkage (meant for headers whose
+# types use an anonymous namespace) would fire on every file-local type; it stays on in the
+# plain builds, where each source is its own unit.
+if(CMAKE_UNITY_BUILD)
+  list(APPEND VISTREL_WARNINGS -Wno-subobject-linkage)
+endif()
+
 # vistrel_library(<name> SOURCES <files...> [DEPS <targets...>])
 # One static library per folder; every header is included from the repository root
 # ("platform/ax/AX.h"), so the include path is the root for all of them.

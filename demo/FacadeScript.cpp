@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "demo/FacadeReport.h"
+#include "demo/Processes.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Sleep.h"
 #include "platform/runtime/Spawn.h"
@@ -16,13 +17,6 @@ namespace rt = platform::runtime;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::optional<pid_t> pidNamed(const sim::World& world, const std::string& name) {
-    for (const auto& p : world.processes()) {
-        if (p.name == name) return p.pid;
-    }
-    return std::nullopt;
-}
 
 rt::Task<std::string> play(sim::World* world) {
     sim::SimDock dock(*world);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "demo/LiveTimeline.h"
+#include "demo/Processes.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/runtime/DeterministicRuntime.h"
 
@@ -15,13 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::cg::CGPoint;
 using platform::cg::CGWindowID;
-
-std::optional<pid_t> pidNamed(const sim::World& world, const std::string& name) {
-    for (const auto& p : world.processes()) {
-        if (p.name == name) return p.pid;
-    }
-    return std::nullopt;
-}
 
 std::vector<CGWindowID> windowsOf(const sim::World& world, pid_t pid) {
     auto p = world.process(pid);

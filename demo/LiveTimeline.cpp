@@ -31,7 +31,7 @@ std::string windowText(const ax::AXUIElementRef& element) {
     return text;
 }
 
-std::string seconds(platform::runtime::Duration d) {
+std::string sinceStart(platform::runtime::Duration d) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "+%.3f s", std::chrono::duration<double>(d).count());
     return buffer;
@@ -101,7 +101,7 @@ std::string LiveTimeline::render() const {
     std::lock_guard lock(mutex_);
     for (const auto& row : rows_) {
         table.addRow(
-            {seconds(row.at - start_), row.source, row.event, row.application, row.window});
+            {sinceStart(row.at - start_), row.source, row.event, row.application, row.window});
     }
     return table.render("  ");
 }

@@ -40,7 +40,7 @@ Task<void> onMain(std::function<void()> body) {
     co_await rt::withContinuation<void>("trackerReport", std::move(start));
 }
 
-std::string seconds(rt::Duration d) {
+std::string paddedSeconds(rt::Duration d) {
     char text[32];
     std::snprintf(text, sizeof text, "%7.3fs", std::chrono::duration<double>(d).count());
     return text;
@@ -51,13 +51,13 @@ class EventLog {
   public:
     explicit EventLog(rt::Instant start) : start_(start) {}
     void add(const vexilo::WindowEvent& event) {
-        std::string line = seconds(rt::now() - start_) + "  " + describe(event);
+        std::string line = paddedSeconds(rt::now() - start_) + "  " + describe(event);
         std::lock_guard lock(mutex_);
         lines_.push_back(std::move(line));
     }
     void note(const std::string& action) {
         std::lock_guard lock(mutex_);
-        lines_.push_back(seconds(rt::now() - start_) + "  -- " + action);
+        lines_.push_back(paddedSeconds(rt::now() - start_) + "  -- " + action);
     }
     std::string text() const {
         std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 #include "platform/ui/CairoImage.h"
 #include "platform/ui/Font.h"
 #include "sim/AppIcons.h"
+#include "sim/SimDisplays.h"
 #include "sim/SimOwnWindows.h"
 #include "sim/WindowDrawing.h"
 
@@ -21,7 +22,6 @@ using platform::cg::CGRect;
 
 namespace {
 
-constexpr double kMenuBarHeight = 24;
 constexpr double kWindowCorner = 10;
 
 void roundedRect(cairo_t* cr, const CGRect& r, double radius) {

@@ -23,6 +23,10 @@ struct DisplayState {
 };
 
 // The display every World starts with.
+// The menu bar along the top of every display, in points: the screens' visible frames leave it
+// out, and the desktop picture draws it.
+inline constexpr double kMenuBarHeight = 24;
+
 inline constexpr platform::cg::CGRect kDefaultDisplayFrame = platform::cg::CGRectMake(0, 0, 1512, 982);
 
 class SimDisplays final : public platform::cg::DisplayBackend {

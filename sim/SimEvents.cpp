@@ -7,6 +7,7 @@
 #include "platform/cf/CFPreferences.h"
 #include "platform/runtime/Executor.h"
 #include "platform/servicemanagement/SMAppService.h"
+#include "sim/SimDisplays.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -17,12 +18,6 @@ namespace sm = platform::servicemanagement;
 using platform::foundation::NSError;
 
 std::shared_ptr<platform::cf::PreferencesBackend> makePreferencesBackend(World& world);
-
-namespace {
-
-constexpr double kMenuBarHeight = 24;
-
-}  // namespace
 
 // The World's screens and its login items, behind the platform's backends.
 class SimEvents final : public appkit::ScreenBackend {

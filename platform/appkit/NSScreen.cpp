@@ -8,7 +8,7 @@ namespace platform::appkit {
 
 namespace {
 
-platform::cf::BackendSlot<ScreenBackend>& slot() {
+platform::cf::BackendSlot<ScreenBackend>& screenSlot() {
     static platform::cf::BackendSlot<ScreenBackend> instance;
     return instance;
 }
@@ -28,7 +28,7 @@ const Snapshot& current() {
     const std::uint64_t now = generation.load(std::memory_order_acquire);
     if (now != seen) {
         ScreenConfiguration configuration;
-        if (auto backend = slot().installed()) configuration = backend->screens();
+        if (auto backend = screenSlot().installed()) configuration = backend->screens();
         Snapshot fresh;
         if (configuration.mainScreen && *configuration.mainScreen < configuration.screens.size()) {
             fresh.main = configuration.screens[*configuration.mainScreen];
@@ -48,11 +48,11 @@ NSScreen::List NSScreen::screens() { return current().screens; }
 std::optional<NSScreen> NSScreen::mainScreen() { return current().main; }
 
 void installScreenBackend(std::shared_ptr<ScreenBackend> backend) {
-    slot().install(std::move(backend));
+    screenSlot().install(std::move(backend));
     screensDidChange();
 }
 
-std::shared_ptr<ScreenBackend> installedScreenBackend() { return slot().installed(); }
+std::shared_ptr<ScreenBackend> installedScreenBackend() { return screenSlot().installed(); }
 
 void screensDidChange() { generation.fetch_add(1, std::memory_order_acq_rel); }
 

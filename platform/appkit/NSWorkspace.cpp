@@ -9,7 +9,7 @@ namespace platform::appkit {
 
 namespace {
 
-constinit cf::BackendSlot<Backend> slot;
+constinit cf::BackendSlot<Backend> workspaceSlot;
 
 NSRunningApplicationRef makeApplication(const ProcessRecord& record) {
     return std::make_shared<const NSRunningApplication>(
@@ -19,9 +19,9 @@ NSRunningApplicationRef makeApplication(const ProcessRecord& record) {
 
 }  // namespace
 
-void installBackend(std::shared_ptr<Backend> backend) { slot.install(std::move(backend)); }
+void installBackend(std::shared_ptr<Backend> backend) { workspaceSlot.install(std::move(backend)); }
 
-std::shared_ptr<Backend> installedBackend() { return slot.installed(); }
+std::shared_ptr<Backend> installedBackend() { return workspaceSlot.installed(); }
 
 NSWorkspace& NSWorkspace::shared() {
     static NSWorkspace instance;

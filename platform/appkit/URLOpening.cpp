@@ -9,15 +9,15 @@ namespace platform::appkit {
 namespace {
 
 // Constant-initialised, so it is ready before any static constructor can call an entry point.
-constinit cf::BackendSlot<URLOpeningBackend> slot;
+constinit cf::BackendSlot<URLOpeningBackend> urlOpeningSlot;
 
 }  // namespace
 
 void installURLOpeningBackend(std::shared_ptr<URLOpeningBackend> backend) {
-    slot.install(std::move(backend));
+    urlOpeningSlot.install(std::move(backend));
 }
 
-std::shared_ptr<URLOpeningBackend> installedURLOpeningBackend() { return slot.installed(); }
+std::shared_ptr<URLOpeningBackend> installedURLOpeningBackend() { return urlOpeningSlot.installed(); }
 
 bool openURL(const NSWorkspace&, const foundation::NSURL& url) {
     const auto backend = installedURLOpeningBackend();

@@ -5,7 +5,7 @@
 namespace platform::appkit {
 
 namespace {
-platform::cf::BackendSlot<WindowServerConnection>& slot() {
+platform::cf::BackendSlot<WindowServerConnection>& connectionSlot() {
     static platform::cf::BackendSlot<WindowServerConnection> s;
     return s;
 }
@@ -18,11 +18,11 @@ double AlphaState::at(platform::runtime::Instant t) const {
 }
 
 void installWindowServerConnection(std::shared_ptr<WindowServerConnection> connection) {
-    slot().install(std::move(connection));
+    connectionSlot().install(std::move(connection));
 }
 
 std::shared_ptr<WindowServerConnection> installedWindowServerConnection() {
-    return slot().installed();
+    return connectionSlot().installed();
 }
 
 }  // namespace platform::appkit

@@ -11,7 +11,7 @@ namespace platform::ax {
 
 namespace {
 
-constinit cf::BackendSlot<RemoteTokenBackend> slot;
+constinit cf::BackendSlot<RemoteTokenBackend> remoteTokenSlot;
 
 constexpr std::array<std::uint8_t, 4> kMagic = {0x6F, 0x63, 0x6F, 0x63};
 
@@ -25,10 +25,10 @@ T littleEndian(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 void installRemoteTokenBackend(std::shared_ptr<RemoteTokenBackend> backend) {
-    slot.install(std::move(backend));
+    remoteTokenSlot.install(std::move(backend));
 }
 
-std::shared_ptr<RemoteTokenBackend> installedRemoteTokenBackend() { return slot.installed(); }
+std::shared_ptr<RemoteTokenBackend> installedRemoteTokenBackend() { return remoteTokenSlot.installed(); }
 
 AXUIElementRef _AXUIElementCreateWithRemoteToken(const cf::DataRef& token) {
     if (!token || token->bytes().size() != kAXRemoteTokenLength) return nullptr;

@@ -11,7 +11,7 @@ namespace platform::ax {
 
 namespace {
 
-constinit cf::BackendSlot<Backend> slot;
+constinit cf::BackendSlot<Backend> accessibilitySlot;
 
 std::atomic<float>& systemWideSeconds() {
     static std::atomic<float> seconds{0.0f};
@@ -26,11 +26,11 @@ Duration fromSeconds(float seconds) {
 
 // A newly installed machine starts without a process-wide time-out.
 void installBackend(std::shared_ptr<Backend> backend) {
-    slot.install(std::move(backend));
+    accessibilitySlot.install(std::move(backend));
     setSystemWideTimeout(0.0f);
 }
 
-std::shared_ptr<Backend> installedBackend() { return slot.installed(); }
+std::shared_ptr<Backend> installedBackend() { return accessibilitySlot.installed(); }
 
 void setSystemWideTimeout(float seconds) {
     systemWideSeconds().store(seconds, std::memory_order_relaxed);

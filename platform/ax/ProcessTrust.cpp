@@ -10,7 +10,7 @@ namespace platform::ax {
 namespace {
 
 // Constant-initialised, so it is ready before any static constructor can call an entry point.
-constinit cf::BackendSlot<TrustBackend> slot;
+constinit cf::BackendSlot<TrustBackend> trustSlot;
 
 bool askBackend(bool prompt) {
     const auto backend = installedTrustBackend();
@@ -20,10 +20,10 @@ bool askBackend(bool prompt) {
 }  // namespace
 
 void installTrustBackend(std::shared_ptr<TrustBackend> backend) {
-    slot.install(std::move(backend));
+    trustSlot.install(std::move(backend));
 }
 
-std::shared_ptr<TrustBackend> installedTrustBackend() { return slot.installed(); }
+std::shared_ptr<TrustBackend> installedTrustBackend() { return trustSlot.installed(); }
 
 bool AXIsProcessTrusted() { return askBackend(false); }
 

@@ -9,15 +9,15 @@ namespace platform::cg {
 
 namespace {
 
-constinit cf::BackendSlot<DisplayBackend> slot;
+constinit cf::BackendSlot<DisplayBackend> displaySlot;
 
 }  // namespace
 
 void installDisplayBackend(std::shared_ptr<DisplayBackend> backend) {
-    slot.install(std::move(backend));
+    displaySlot.install(std::move(backend));
 }
 
-std::shared_ptr<DisplayBackend> installedDisplayBackend() { return slot.installed(); }
+std::shared_ptr<DisplayBackend> installedDisplayBackend() { return displaySlot.installed(); }
 
 CGError CGGetDisplaysWithRect(CGRect rect, std::uint32_t maxDisplays, CGDirectDisplayID* displays,
                               std::uint32_t* matchingDisplayCount) {

@@ -8,15 +8,15 @@ namespace platform::cg {
 
 namespace {
 
-constinit cf::BackendSlot<SessionBackend> slot;
+constinit cf::BackendSlot<SessionBackend> sessionSlot;
 
 }  // namespace
 
 void installSessionBackend(std::shared_ptr<SessionBackend> backend) {
-    slot.install(std::move(backend));
+    sessionSlot.install(std::move(backend));
 }
 
-std::shared_ptr<SessionBackend> installedSessionBackend() { return slot.installed(); }
+std::shared_ptr<SessionBackend> installedSessionBackend() { return sessionSlot.installed(); }
 
 cf::DictionaryRef CGSessionCopyCurrentDictionary() {
     const auto backend = installedSessionBackend();

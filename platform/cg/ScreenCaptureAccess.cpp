@@ -9,15 +9,15 @@ namespace platform::cg {
 namespace {
 
 // Constant-initialised, so it is ready before any static constructor can call an entry point.
-constinit cf::BackendSlot<ScreenCaptureBackend> slot;
+constinit cf::BackendSlot<ScreenCaptureBackend> screenCaptureSlot;
 
 }  // namespace
 
 void installScreenCaptureBackend(std::shared_ptr<ScreenCaptureBackend> backend) {
-    slot.install(std::move(backend));
+    screenCaptureSlot.install(std::move(backend));
 }
 
-std::shared_ptr<ScreenCaptureBackend> installedScreenCaptureBackend() { return slot.installed(); }
+std::shared_ptr<ScreenCaptureBackend> installedScreenCaptureBackend() { return screenCaptureSlot.installed(); }
 
 CGDirectDisplayID CGMainDisplayID() {
     const auto backend = installedScreenCaptureBackend();

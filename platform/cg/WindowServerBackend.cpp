@@ -10,15 +10,15 @@ namespace platform::cg {
 
 namespace {
 
-constinit cf::BackendSlot<WindowServerBackend> slot;
+constinit cf::BackendSlot<WindowServerBackend> windowServerSlot;
 
 }  // namespace
 
 void installWindowServerBackend(std::shared_ptr<WindowServerBackend> backend) {
-    slot.install(std::move(backend));
+    windowServerSlot.install(std::move(backend));
 }
 
-std::shared_ptr<WindowServerBackend> installedWindowServerBackend() { return slot.installed(); }
+std::shared_ptr<WindowServerBackend> installedWindowServerBackend() { return windowServerSlot.installed(); }
 
 cf::TypeRef WindowServerBackend::copyManagedDisplaySpaces(CGSConnectionID) { return nullptr; }
 

@@ -14,6 +14,10 @@ enum class AccessibilityError { operationFailed, timeout, invalidElement };
 template <class T>
 using AXRead = std::expected<std::optional<T>, AccessibilityError>;
 
+// A Boolean read as a flag: true only when the read succeeded with true; a failed read or an
+// absent value counts as false.
+inline bool readsTrue(const AXRead<bool>& read) { return read && read->value_or(false); }
+
 // The result of a write, an action or a registration.
 using AXResult = std::expected<void, AccessibilityError>;
 

@@ -25,8 +25,6 @@ std::optional<T> valueOf(AXRead<T> read) {
     return std::move(*read);
 }
 
-bool flag(const AXRead<bool>& read) { return read && read->value_or(false); }
-
 std::string boolText(bool value) { return value ? "true" : "false"; }
 
 bool near(double a, double b) {
@@ -129,8 +127,8 @@ std::optional<CapturedWindow> DiscoveredWindowBuilder::buildFromSCK(
     // Without either button it is no window the user manages (a panel, a palette).
     if (!close && !minimize) return std::nullopt;
 
-    const bool minimized = flag(isMinimized(element));
-    const bool fullScreen = flag(isFullScreen(element));
+    const bool minimized = readsTrue(isMinimized(element));
+    const bool fullScreen = readsTrue(isFullScreen(element));
     return complete(
         {
             .id = window.windowID(),
@@ -155,8 +153,8 @@ CapturedWindow DiscoveredWindowBuilder::buildFromAX(
     const ax::AXUIElementRef& applicationElement, const WindowIDSet& freshPreviewIDs) const {
     const ax::AXUIElementRef& element = candidate.element;
     auto titleText = valueOf(title(element));
-    const bool minimized = flag(isMinimized(element));
-    const bool fullScreen = flag(isFullScreen(element));
+    const bool minimized = readsTrue(isMinimized(element));
+    const bool fullScreen = readsTrue(isFullScreen(element));
     auto close = valueOf(closeButton(element));
     auto subroleText = valueOf(subrole(element));
     if (!titleText) titleText = windowTitleProperty(mainConnectionID(), candidate.windowID);

@@ -18,9 +18,6 @@ namespace text = platform::foundation;
 
 namespace {
 
-// A read that failed or has no value counts as false.
-bool flag(const AXRead<bool>& read) { return read && read->value_or(false); }
-
 bool tooSmall(double width, double height) {
     // A NaN side passes: it compares below nothing.
     return width < WindowEnumerator::kMinimumWindowSide ||
@@ -160,8 +157,8 @@ WindowAcceptance WindowEnumerator::acceptance(
     const AXUIElementRef& element, CGWindowID window, const CGWindowDescriptor& descriptor,
     const platform::appkit::NSRunningApplication& application,
     const std::set<SpaceID>& onScreenSpaces, OffScreenWindows offScreen) const {
-    const bool fullScreen = flag(isFullScreen(element));
-    const bool minimized = flag(isMinimized(element));
+    const bool fullScreen = readsTrue(isFullScreen(element));
+    const bool minimized = readsTrue(isMinimized(element));
     const auto listed = spacesForWindow(mainConnectionID(), window);
     const std::set<SpaceID> spaces(listed.begin(), listed.end());
     const bool onVisibleSpace =
@@ -181,7 +178,7 @@ WindowAcceptance WindowEnumerator::acceptance(
                       windowDetails(window, application));
         return WindowAcceptance::staleSpace;
     }
-    if (flag(isMain(element))) return WindowAcceptance::accepted;
+    if (readsTrue(isMain(element))) return WindowAcceptance::accepted;
     Logger::debug("Window rejected by acceptance criteria",
                   "id=" + std::to_string(window) + ", onScreen=false, spaces=" + spaceList(spaces));
     return WindowAcceptance::notMainWindow;

@@ -69,8 +69,6 @@ std::optional<T> absentOnFailure(AXRead<T> read) {
     return std::move(*read);
 }
 
-bool readsTrue(AXRead<bool> read) { return absentOnFailure(std::move(read)).value_or(false); }
-
 Result press(const AXUIElementRef& element) {
     return fromAX(performAction(element, pax::kAXPressAction));
 }

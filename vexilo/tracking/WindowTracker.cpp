@@ -17,8 +17,6 @@ using rt::Task;
 
 namespace {
 
-std::string pidText(pid_t pid) { return std::to_string(pid); }
-
 // The operations queued by process events hold the tracker weakly.
 Task<void> trackIfAlive(std::weak_ptr<WindowTracker> weak, WindowTracker::Application app) {
     auto tracker = weak.lock();
@@ -89,7 +87,7 @@ Task<WindowTracker::Records> WindowTracker::trackApplication(Application applica
         if (repository_->windowsForPID(pid).empty()) co_return Records{};
         if (Logger::isEnabled()) {
             Logger::debug("App no longer .regular, purging",
-                          "pid=" + pidText(pid) + ", name=" + name +
+                          "pid=" + std::to_string(pid) + ", name=" + name +
                               ", policy=" + std::to_string(static_cast<long long>(policy)));
         }
         sendDisappeared(
@@ -125,7 +123,7 @@ Task<WindowTracker::Records> WindowTracker::runTrack(Application application, pi
                                                      std::string name) {
     if (Logger::isEnabled()) {
         Logger::debug("Tracking application",
-                      "pid=" + pidText(pid) + ", name=" + name + ", policy=0");
+                      "pid=" + std::to_string(pid) + ", name=" + name + ", policy=0");
     }
     const WindowDiscovery discovery = this->discovery();
     Records found = co_await discovery.discover(application);
@@ -134,7 +132,7 @@ Task<WindowTracker::Records> WindowTracker::runTrack(Application application, pi
     WindowSet discovered(found.begin(), found.end());
     publishChangeReport(repository_->storeDiscovered(pid, std::move(discovered)));
     if (Logger::isEnabled()) {
-        Logger::info("Application tracked", "pid=" + pidText(pid) + ", name=" + name +
+        Logger::info("Application tracked", "pid=" + std::to_string(pid) + ", name=" + name +
                                                 ", windows=" + std::to_string(found.size()));
     }
     co_return found;
@@ -190,7 +188,7 @@ Task<WindowOperationResult<>> WindowTracker::closeWindow(CapturedWindow window) 
 void WindowTracker::handleApplicationLaunched(Application application) {
     const pid_t pid = application->processIdentifier();
     repository_->markLaunched(pid);
-    debounce("refresh-" + pidText(pid), kDebounceInterval,
+    debounce("refresh-" + std::to_string(pid), kDebounceInterval,
              [weak = weak_from_this(), application] { return trackIfAlive(weak, application); });
 }
 
@@ -206,7 +204,7 @@ void WindowTracker::handleApplicationTerminated(pid_t pid) {
 
 void WindowTracker::handleApplicationActivated(Application application) {
     const pid_t pid = application->processIdentifier();
-    debounce("refresh-" + pidText(pid), kDebounceInterval,
+    debounce("refresh-" + std::to_string(pid), kDebounceInterval,
              [weak = weak_from_this(), application] { return trackIfAlive(weak, application); });
 }
 

@@ -22,8 +22,6 @@ using rt::Task;
 
 namespace {
 
-std::string pidText(pid_t pid) { return std::to_string(pid); }
-
 // A duration as the log lines print it: seconds with at least one digit after the point.
 std::string printed(rt::Duration duration) {
     const double seconds = std::chrono::duration<double>(duration).count();
@@ -56,11 +54,11 @@ void WindowTracker::scheduleDestroy(pid_t pid) {
         destroyBurstState_.insert_or_assign(pid, *state);
     }
     if (step.eventCount >= kTaperingEventCount && Logger::isEnabled()) {
-        Logger::debug("Destroy burst tapering", "pid=" + pidText(pid) +
+        Logger::debug("Destroy burst tapering", "pid=" + std::to_string(pid) +
                                                     ", interval=" + printed(step.interval) +
                                                     ", events=" + std::to_string(step.eventCount));
     }
-    debounce("window-destroyed-" + pidText(pid), step.interval,
+    debounce("window-destroyed-" + std::to_string(pid), step.interval,
              [weak = weak_from_this(), pid] { return destroyIfAlive(weak, pid); });
 }
 
@@ -72,13 +70,13 @@ Task<void> WindowTracker::handleDestroy(pid_t pid) {
     const bool hidden = app->isHidden();
     if (Logger::isEnabled()) {
         Logger::debug("Destroy handler fired",
-                      "pid=" + pidText(pid) +
+                      "pid=" + std::to_string(pid) +
                           ", policy=" + std::to_string(static_cast<long long>(policy)) +
                           ", terminated=" + (terminated ? "true" : "false") +
                           ", hidden=" + (hidden ? "true" : "false"));
     }
     if (hidden) {
-        Logger::debug("Skipping destroy — app is hidden", "pid=" + pidText(pid));
+        Logger::debug("Skipping destroy — app is hidden", "pid=" + std::to_string(pid));
         co_return;
     }
     const Records stored = repository_->windowsForPID(pid);
@@ -88,13 +86,13 @@ Task<void> WindowTracker::handleDestroy(pid_t pid) {
     if (allMinimized) {
         if (Logger::isEnabled()) {
             Logger::debug("Skipping destroy — all windows minimized",
-                          "pid=" + pidText(pid) + ", count=" + std::to_string(stored.size()));
+                          "pid=" + std::to_string(pid) + ", count=" + std::to_string(stored.size()));
         }
         co_return;
     }
     if (terminated || policy != appkit::NSApplicationActivationPolicyRegular) {
         Logger::debug("App terminated or no longer .regular during destroy, purging all",
-                      "pid=" + pidText(pid));
+                      "pid=" + std::to_string(pid));
         const auto end = terminated ? WindowRepository::ProcessEnd::terminated
                                     : WindowRepository::ProcessEnd::stillRunning;
         sendDisappeared(repository_->takeApplication(pid, end));
@@ -117,7 +115,7 @@ WindowSet WindowTracker::filterInvalidWindows(const WindowSet& windows, pid_t pi
     if (valid.size() < windows.size() && Logger::isEnabled()) {
         Logger::debug(
             "Filtered invalid windows",
-            "pid=" + pidText(pid) + ", removed=" + std::to_string(windows.size() - valid.size()));
+            "pid=" + std::to_string(pid) + ", removed=" + std::to_string(windows.size() - valid.size()));
     }
     return valid;
 }

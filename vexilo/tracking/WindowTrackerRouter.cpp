@@ -20,8 +20,6 @@ using rt::Task;
 
 namespace {
 
-std::string pidText(pid_t pid) { return std::to_string(pid); }
-
 // An edit of the store, run when its debounce ends if the tracker still exists.
 Task<void> editIfAlive(std::weak_ptr<WindowTracker> weak,
                        std::function<void(WindowTracker&)> edit) {
@@ -104,12 +102,12 @@ void WindowTracker::handleAccessibilityEvent(const AccessibilityEvent& event, pi
     if (heldDuringCooldown(kind) && inWakeCooldown()) {
         if (Logger::isEnabled()) {
             Logger::debug("Suppressing AX event during wake cooldown",
-                          "pid=" + pidText(pid) + ", event=" + printedEvent(event));
+                          "pid=" + std::to_string(pid) + ", event=" + printedEvent(event));
         }
         return;
     }
     const ax::AXUIElementRef& element = event.element();
-    const std::string suffix = pidText(pid);
+    const std::string suffix = std::to_string(pid);
     switch (kind) {
         case Kind::windowCreated:
             repository_->clearSuppressions(pid);
