@@ -13,14 +13,17 @@ namespace vexilo {
 
 namespace {
 
-// Copies of the records, the most recent lastInteractionTime first, equal times in the order
-// given. The pointers are sorted and each record is copied once, into its place: sorting the
-// records themselves would move each heavy record many times.
-std::vector<CapturedWindow> copyNewestFirst(std::vector<const CapturedWindow*>& records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const CapturedWindow* a, const CapturedWindow* b) {
-                         return a->lastInteractionTime() > b->lastInteractionTime();
-                     });
+// Copies of the records in `order`: as given, or the most recent lastInteractionTime first with
+// equal times as given. Only the pointers are sorted and each record is copied once, into its
+// place: sorting the records themselves would move each heavy record many times.
+std::vector<CapturedWindow> copyInOrder(std::vector<const CapturedWindow*>& records,
+                                        WindowRepository::Order order) {
+    if (order == WindowRepository::Order::newestFirst) {
+        std::stable_sort(records.begin(), records.end(),
+                         [](const CapturedWindow* a, const CapturedWindow* b) {
+                             return a->lastInteractionTime() > b->lastInteractionTime();
+                         });
+    }
     std::vector<CapturedWindow> out;
     out.reserve(records.size());
     for (const CapturedWindow* window : records) out.push_back(*window);
@@ -112,7 +115,7 @@ std::vector<CapturedWindow> WindowRepository::windowsForPID(pid_t pid, Order ord
     std::vector<const CapturedWindow*> records;
     records.reserve(entry->second.size());
     for (const CapturedWindow& window : entry->second) records.push_back(&window);
-    return copyNewestFirst(records);
+    return copyInOrder(records, order);
 }
 
 WindowRepository::WindowIDSet WindowRepository::freshPreviewWindowIDs(pid_t pid) const {
@@ -164,11 +167,7 @@ std::vector<CapturedWindow> WindowRepository::windowsForBundleID(std::string_vie
             }
         }
     }
-    if (order == Order::newestFirst) return copyNewestFirst(records);
-    std::vector<CapturedWindow> out;
-    out.reserve(records.size());
-    for (const CapturedWindow* window : records) out.push_back(*window);
-    return out;
+    return copyInOrder(records, order);
 }
 
 std::vector<CapturedWindow> WindowRepository::allWindows() const {
@@ -177,7 +176,7 @@ std::vector<CapturedWindow> WindowRepository::allWindows() const {
     for (const auto& entry : entries) {
         for (const CapturedWindow& window : entry.second) records.push_back(&window);
     }
-    return copyNewestFirst(records);
+    return copyInOrder(records, Order::newestFirst);
 }
 
 platform::cf::ImageRef WindowRepository::cachedPreview(CGWindowID id) const {
