@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc)
 SCENARIO ?= demo/scenarios/desktop.json
 DEMO_ARGS ?=
 
-.PHONY: demo test deps lint asan tsan bench clean
+.PHONY: demo test deps lint asan tsan bench clean configure-asan configure-tsan build-asan \
+        build-tsan test-asan test-tsan
 
 deps:
 	@bash scripts/install-deps
@@ -17,17 +18,31 @@ demo: deps
 lint:
 	@bash scripts/lint
 
-asan: deps
-	cmake --preset asan
-	cmake --build build/asan -j $(JOBS)
+# `make test` builds and tests the two sanitizer trees side by side from one pool of $(JOBS)
+# jobs: each tree's build joins this make's job server (so the machine is never asked for more
+# than $(JOBS) compiles), and a tree's tests start as soon as that tree is built. Each step's
+# output is printed whole when the step ends. `make asan` or `make tsan` does one tree.
+test: lint
+	+@$(MAKE) --no-print-directory -j $(JOBS) -O test-asan test-tsan
+
+asan: test-asan
+tsan: test-tsan
+
+# Under a job server (make -j) the build joins it; alone it runs $(JOBS) jobs of its own.
+PARALLEL = $(if $(filter --jobserver-auth=%,$(MAKEFLAGS)),,-j $(JOBS))
+
+configure-asan configure-tsan: configure-%: deps
+	cmake --preset $* >/dev/null
+
+build-asan: configure-asan
+	+cmake --build build/asan $(PARALLEL)
+build-tsan: configure-tsan
+	+cmake --build build/tsan --target vistrel_thread_tests vistrel_benches $(PARALLEL)
+
+test-asan: build-asan
 	cd build/asan && ctest --output-on-failure -j $(JOBS) --timeout 300
-
-tsan: deps
-	cmake --preset tsan
-	cmake --build build/tsan --target vistrel_thread_tests vistrel_benches -j $(JOBS)
+test-tsan: build-tsan
 	cd build/tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L threads
-
-test: lint asan tsan
 
 bench: deps
 	cmake --preset release >/dev/null

@@ -11,11 +11,25 @@ list(APPEND VISTREL_WARNINGS -Wno-restrict)
 # The sanitizer presets compile at -O0: instrumentation at -O1 costs about twice the CPU time per
 # unit (UndefinedBehaviorSanitizer most), while every check is still compiled in at -O0 and the
 # tests are short. (The object-size check of UndefinedBehaviorSanitizer sees fewer object sizes
-# without optimisation; AddressSanitizer, in the same tree, reports those out-of-bounds accesses.) The gold linker links the large sanitizer programs in about two thirds of the time.
+# without optimisation; AddressSanitizer, in the same tree, reports those out-of-bounds accesses.)
+#
+# Linking: lld links a sanitizer test program in about 40 % less CPU time than gold, and gold in
+# about two thirds of the default linker's; the first one present is used.
 include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VISTREL_HAS_LLD)
 check_linker_flag(CXX -fuse-ld=gold VISTREL_HAS_GOLD)
-if(VISTREL_HAS_GOLD)
+if(VISTREL_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+elseif(VISTREL_HAS_GOLD)
   add_link_options(-fuse-ld=gold)
+endif()
+# The sanitizer trees build position-dependent programs: every test case is its own process, and
+# relocating a position-independent test program at start-up was a third of the ~0.3 s each
+# process took before its first test (about 75 CPU-seconds over the whole ASan run). The sanitizers
+# check the same either way; only the release build keeps the distribution's default.
+if(NOT VISTREL_SANITIZER STREQUAL "none")
+  add_compile_options(-fno-pie)
+  add_link_options(-no-pie)
 endif()
 if(VISTREL_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -39,6 +53,17 @@ if(CMAKE_UNITY_BUILD)
   list(APPEND VISTREL_WARNINGS -Wno-subobject-linkage)
 endif()
 
+# vistrel_pixel_sources(<files...>): sources of pixel loops (drawing, shrinking, compositing),
+# compiled at -O1 in the sanitizer trees too, which otherwise compile at -O0: the frame-cache,
+# thumbnail and convergence tests draw and shrink many large frames, and at -O0 under the
+# sanitizers one 512 x 9,000 shrink took a good part of a second. Every check is still compiled
+# in. (A source with options of its own is compiled apart from the combined units.)
+function(vistrel_pixel_sources)
+  if(NOT VISTREL_SANITIZER STREQUAL "none")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -O1)
+  endif()
+endfunction()
+
 # vistrel_library(<name> SOURCES <files...> [DEPS <targets...>])
 # One static library per folder; every header is included from the repository root
 # ("platform/ax/AX.h"), so the include path is the root for all of them.
@@ -50,10 +75,15 @@ function(vistrel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vistrel_test(<name> SOURCES <files...> DEPS <targets...> [LABELS <labels...>])
-# A GoogleTest program; each test case becomes its own ctest test (own process).
+# The scheduling weight (ctest's COST) of the slow tests; the demo runs use it as well.
+set(VISTREL_SLOW_TEST_COST 1000)
+
+# vistrel_test(<name> SOURCES <files...> DEPS <targets...> [LABELS <labels...>] [SLOW])
+# A GoogleTest program; each test case becomes its own ctest test (own process). SLOW marks a
+# program whose cases take seconds each under the sanitizers: ctest starts them first, so that
+# on a fresh tree (no timings of an earlier run) they do not start last and run on alone.
 function(vistrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SLOW" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -61,7 +91,11 @@ function(vistrel_test name)
   if(NOT labels)
     set(labels unit)
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 60)
+  set(cost 0)
+  if(ARG_SLOW)
+    set(cost ${VISTREL_SLOW_TEST_COST})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" COST ${cost} DISCOVERY_TIMEOUT 60)
   if("threads" IN_LIST labels)
     set_property(GLOBAL APPEND PROPERTY VISTREL_THREAD_TESTS ${name})
   endif()
