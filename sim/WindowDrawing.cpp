@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -88,7 +89,16 @@ cf::ImageRef drawWindow(const DrawnWindow& window) {
     if (width == 0 || height == 0) return nullptr;
     const int pixelWidth = static_cast<int>(width * scale);
     const int pixelHeight = static_cast<int>(height * scale);
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight),
+    // Cairo's ARGB32 pixels are premultiplied 32-bit words, which in memory on a little-endian
+    // machine are the bytes B, G, R, A: the image's own layout. Cairo draws straight into the
+    // image's bytes, so a capture costs one frame of memory, not two and a copy.
+    static_assert(std::endian::native == std::endian::little);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth);
+    if (stride <= 0) return nullptr;
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(stride) *
+                                   static_cast<std::size_t>(pixelHeight));
+    Surface surface(cairo_image_surface_create_for_data(bgra.data(), CAIRO_FORMAT_ARGB32,
+                                                        pixelWidth, pixelHeight, stride),
                     cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     {
@@ -98,24 +108,10 @@ cf::ImageRef drawWindow(const DrawnWindow& window) {
         drawTitleBar(cr.get(), window, width);
     }
     cairo_surface_flush(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const auto w = static_cast<std::size_t>(pixelWidth);
-    const auto h = static_cast<std::size_t>(pixelHeight);
-    std::vector<std::uint8_t> bgra(w * h * 4);
-    for (std::size_t y = 0; y < h; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(data + y * static_cast<std::size_t>(stride));
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint32_t argb = row[x];  // premultiplied, like the image's pixels
-            std::uint8_t* out = &bgra[(y * w + x) * 4];
-            out[0] = static_cast<std::uint8_t>(argb);
-            out[1] = static_cast<std::uint8_t>(argb >> 8);
-            out[2] = static_cast<std::uint8_t>(argb >> 16);
-            out[3] = static_cast<std::uint8_t>(argb >> 24);
-        }
-    }
-    return cf::Image::create(w, h, w * 4, std::move(bgra));
+    surface.reset();
+    return cf::Image::create(static_cast<std::size_t>(pixelWidth),
+                             static_cast<std::size_t>(pixelHeight), static_cast<std::size_t>(stride),
+                             std::move(bgra));
 }
 
 bool writePNG(const cf::ImageRef& image, const std::filesystem::path& path) {
