@@ -104,6 +104,8 @@ struct ScrollEvent {
     double deltaX = 0, deltaY = 0;
     ScrollPhase phase = ScrollPhase::none;
     ScrollPhase momentumPhase = ScrollPhase::none;
+    // A trackpad's precise deltas (points); a mouse wheel's line steps are not precise.
+    bool hasPreciseScrollingDeltas = false;
 };
 
 // A value a change hook or a keyed task compares by equality, type-erased.

@@ -468,6 +468,8 @@ void ViewHost::scrollWheel(CGPoint point, const ScrollEvent& event) {
     if (target) target->as<ScrollNode>()->action(event);
 }
 
+bool ViewHost::keyDown(const KeyEvent&) { return false; }
+
 void ViewHost::draw(cairo_t* cr, double scale, const Backdrop* backdrop) {
     core_->ensure();
     if (core_->rootElement)

@@ -31,6 +31,7 @@
 
 #include "platform/cf/Image.h"
 #include "platform/observation/Animation.h"
+#include "platform/ui/KeyEvent.h"
 #include "platform/ui/View.h"
 
 typedef struct _cairo cairo_t;
@@ -135,6 +136,9 @@ class ViewHost {
     void pointerUp(CGPoint point);
     void click(CGPoint point);  // down and up at one point
     void scrollWheel(CGPoint point, const ScrollEvent& event);
+    // A key press for the focused view; answers whether a view took it (none does yet: the
+    // views have no focus).
+    bool keyDown(const KeyEvent& event);
 
     // Draws the laid-out tree at `scale` pixels per point (transparent where nothing is drawn).
     platform::cf::ImageRef render(double scale, const Backdrop* backdrop = nullptr);
