@@ -245,8 +245,12 @@ TEST_F(OnboardingStepsTest, TheBoldRunsOfABodyKeepTheirMarkersInItsKeyOnly) {
 }
 
 TEST_F(OnboardingStepsTest, AStepChangeIsAnimatedWithTheSpringAndComesWithFreshState) {
-    world.setAccessibilityEnabled(true);
+    world.setAccessibilityEnabled(false);
     open(Step::welcome);
+    grantAccessibility(true);  // on the welcome step: nothing happens
+    runtime.advance(1s);
+    EXPECT_EQ(bringForwards(), 0);
+    EXPECT_EQ(coordinator->step(), Step::welcome);
     press("Get Started");
     host().rebuildIfNeeded();
     ui::Inspector inspector(host());
