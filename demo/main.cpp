@@ -21,6 +21,7 @@
 #include "demo/LiveScript.h"
 #include "demo/LockScreenDemo.h"
 #include "demo/Snapshots.h"
+#include "demo/TemporaryConfiguration.h"
 #include "demo/ThumbnailDemo.h"
 #include "demo/TrackerReport.h"
 #include "demo/WindowServicesDemo.h"
@@ -132,8 +133,14 @@ int main(int argc, char** argv) {
 
     auto world = sim::loadScenarioFile(options->scenario);
     if (!world) {
-        std::cerr << "vistrel_demo: " << options->scenario.string() << ": " << world.error().message
-                  << "\n";
+        std::cerr << "vistrel_demo: " << world.error().message << "\n";
+        return kUsageError;
+    }
+    // The person's own settings are never read or written: without a configuration directory
+    // of the demo's own, nothing runs.
+    auto configuration = demo::TemporaryConfiguration::create();
+    if (!configuration) {
+        std::cerr << "vistrel_demo: " << configuration.error() << "\n";
         return kUsageError;
     }
     auto installed = (*world)->install();
@@ -159,7 +166,8 @@ int main(int argc, char** argv) {
     // The hover pipeline runs on virtual time only: its script rests the pointer for set times.
     report->text += "\n" + (options->realtime ? std::string("Hover pipeline: shown on the "
                                                             "deterministic scheduler only\n")
-                                              : demo::hoverDemo(**world));
+                                              : ((*configuration)->freshFolder("hover"),
+                                                 demo::hoverDemo(**world)));
     // Then the tracker and the facade follow scripts of desktop changes (on real threads they ran
     // in runRealtime).
     if (!options->realtime) {
@@ -172,8 +180,12 @@ int main(int argc, char** argv) {
     report->text += "\n" + (options->realtime ? std::string("Live desktop: shown on the "
                                                             "deterministic scheduler only\n")
                                               : demo::runLiveDesktop(**world));
-    if (!options->realtime) report->text += "\n" + demo::windowServicesDemo(**world);
-    if (!options->realtime) report->text += "\n" + demo::thumbnailDemo(**world, options->out);
+    if (!options->realtime) {
+        (*configuration)->freshFolder("window-services");
+        report->text += "\n" + demo::windowServicesDemo(**world);
+        (*configuration)->freshFolder("thumbnails");
+        report->text += "\n" + demo::thumbnailDemo(**world, options->out);
+    }
     // Last, the lock screen: the session locks, and an overlay is pinned over it.
     if (!options->realtime) {
         platform::runtime::DeterministicRuntime runtime;

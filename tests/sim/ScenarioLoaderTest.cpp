@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sim/ScenarioLoader.h"
@@ -105,6 +107,27 @@ TEST(ScenarioLoader, AFaultyScenarioLoadsNothingAndNamesThePathOfTheFault) {
          "$.applications[1].windows[0].id: window number 5 is used twice"},
         {"unknown frontmost", R"({"frontmost": "Mail", "applications": [{"name": "A"}]})",
          "$.frontmost: no application \"Mail\""},
+        {"number beyond a double", R"({"displays": [{"frame": [0, 0, 1e400, 5]}]})",
+         "$.displays[0].frame[2]: a number beyond the range of a double (line 1, column 32)"},
+        {"number beyond a double as a member",
+         "{\"applications\": [{\"name\": \"A\",\n  \"latencyMs\": -1e400}]}",
+         "$.applications[0].latencyMs: a number beyond the range of a double (line 2, column 16)"},
+        {"number beyond a double as the whole file", "1e400",
+         "$: a number beyond the range of a double (line 1, column 1)"},
+        {"display of no size", R"({"displays": [{"frame": [0, 0, 0, 0]}]})",
+         "$.displays[0].frame: expected a display of 1 to 16384 points a side"},
+        {"display under a point", R"({"displays": [{"frame": [0, 0, 1512, 982]},
+                                                 {"frame": [0, 0, 0.5, 0.5]}]})",
+         "$.displays[1].frame: expected a display of 1 to 16384 points a side"},
+        {"display too large to draw", R"({"displays": [{"frame": [0, 0, 1e6, 1e6]}]})",
+         "$.displays[0].frame: expected a display of 1 to 16384 points a side"},
+        {"display just too large", R"({"displays": [{"frame": [0, 0, 16385, 900]}]})",
+         "$.displays[0].frame: expected a display of 1 to 16384 points a side"},
+        {"display off the coordinate range", R"({"displays": [{"frame": [-2e6, 0, 1512, 982]}]})",
+         "$.displays[0].frame: expected a display within 1000000 points of the origin"},
+        {"display reaching past the coordinate range",
+         R"({"displays": [{"frame": [0, 999000, 1512, 1200]}]})",
+         "$.displays[0].frame: expected a display within 1000000 points of the origin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +146,24 @@ TEST(ScenarioLoader, TheDemoDesktopLoads) {
     ASSERT_NE(finder, processes.end());
     EXPECT_EQ(finder->windows.size(), 1u);
     EXPECT_TRUE((*loaded)->frontmost());
+}
+
+TEST(ScenarioLoader, DisplaysAtTheEdgesOfTheirRangeLoad) {
+    auto loaded = sim::loadScenario(R"({"displays": [{"frame": [0, 0, 1, 16384]},
+                                                      {"frame": [-1e6, 0, 1512, 982]}]})");
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    const auto displays = (*loaded)->displays();
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[1].frame, platform::cg::CGRectMake(-1e6, 0, 1512, 982));
+}
+
+TEST(ScenarioLoader, AFaultInAFileNamesTheFileOnce) {
+    const auto path = std::filesystem::path(::testing::TempDir()) / "scenario-fault.json";
+    std::ofstream(path) << R"({"applications": [{"name": 3}]})";
+    auto loaded = sim::loadScenarioFile(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message,
+              path.string() + ": $.applications[0].name: expected a string");
 }
 
 TEST(ScenarioLoader, AnUnreadableFileIsAnErrorNamingIt) {
