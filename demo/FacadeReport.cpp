@@ -72,10 +72,7 @@ FacadeReport::FacadeReport() : library_(Vexilo::shared()), start_(rt::now()) {
     library_->startBadgePolling();
 }
 
-// The shared library stops following the desktop with the report, so that nothing of it watches
-// a later scene's desktop.
 FacadeReport::~FacadeReport() {
-    library_->stop();
     Vexilo::setLogHandler({});
     Vexilo::setLoggingEnabled(false);
     for (auto& watch : badges_) {

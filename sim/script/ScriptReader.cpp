@@ -145,7 +145,9 @@ Step readStep(const json& v, const std::string& path) {
         fail(path,
              "expected an object with one step: move, rest, click, swipe, type, key, "
              "grant, revoke, setting, snapshot or wait");
-    const auto& [name, value] = *v.items().begin();
+    const auto only = v.begin();
+    const std::string name = only.key();
+    const json& value = only.value();
     const std::string p = at(path, name);
     if (name == "move") return Move{point(value, p)};
     if (name == "rest") {

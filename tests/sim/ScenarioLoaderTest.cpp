@@ -137,6 +137,63 @@ TEST(ScenarioLoader, AFaultyScenarioLoadsNothingAndNamesThePathOfTheFault) {
     }
 }
 
+// A script is read whole with its scenario; a bad step names its index and the field at fault.
+TEST(ScenarioLoader, ABadScriptStepNamesItsIndexAndField) {
+    struct Case {
+        const char* name;
+        const char* steps;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a list", R"({"move": [1, 2]})", "$.script: expected a list of steps"},
+        {"unknown step", R"([{"move": [1, 2]}, {"jump": 3}])", "$.script[1].jump: unknown step"},
+        {"two steps in one", R"([{"move": [1, 2], "wait": 1}])",
+         "$.script[0]: expected an object with one step: move, rest, click, swipe, type, key, "
+         "grant, revoke, setting, snapshot or wait"},
+        {"move of one number", R"([{"move": [1]}])", "$.script[0].move: expected [x, y]"},
+        {"rest without a place", R"([{"rest": {"seconds": 1}}])", "$.script[0].rest.at: missing"},
+        {"negative rest", R"([{"rest": {"at": [1, 2], "seconds": -0.5}}])",
+         "$.script[0].rest.seconds: expected seconds (a number from 0 to 3600)"},
+        {"wait over an hour", R"([{"wait": 3601}])",
+         "$.script[0].wait: expected seconds (a number from 0 to 3600)"},
+        {"click with an unknown key", R"([{"click": {"at": [1, 2], "times": 2}}])",
+         "$.script[0].click.times: unknown key"},
+        {"click with an unknown button", R"([{"click": {"at": [1, 2], "button": "middle"}}])",
+         "$.script[0].click.button: expected \"left\", \"right\" or \"other\""},
+        {"swipe sideways", R"([{"swipe": {"at": [1, 2], "direction": "left", "distance": 50}}])",
+         "$.script[0].swipe.direction: expected \"up\" or \"down\""},
+        {"swipe of no distance", R"([{"swipe": {"at": [1, 2], "direction": "up", "distance": 0}}])",
+         "$.script[0].swipe.distance: expected points (a number from 1 to 10000)"},
+        {"nothing to type", R"([{"type": ""}])", "$.script[0].type: expected the text to type"},
+        {"unknown key", R"([{"key": "F13"}])",
+         "$.script[0].key: expected \"Return\", \"Tab\" or \"Escape\""},
+        {"unknown modifier", R"([{"key": {"name": "Tab", "modifiers": ["shift", "hyper"]}}])",
+         "$.script[0].key.modifiers[1]: expected \"shift\", \"control\", \"option\" or "
+         "\"command\""},
+        {"unknown permission", R"([{"grant": "camera"}])",
+         "$.script[0].grant: expected \"accessibility\" or \"screenCapture\""},
+        {"setting of a list", R"([{"setting": {"domain": "d", "key": "k", "value": [1]}}])",
+         "$.script[0].setting.value: expected true, false, a number, a string or null"},
+        {"setting without a domain", R"([{"setting": {"domain": "", "key": "k", "value": 1}}])",
+         "$.script[0].setting.domain: expected a domain name"},
+        {"snapshot outside its folder", R"([{"snapshot": "../desktop.png"}])",
+         "$.script[0].snapshot: expected a file name ending in \".png\" (letters, digits, \".\", "
+         "\"-\" and \"_\")"},
+        {"snapshot in a folder", R"([{"snapshot": "a/b.png"}])",
+         "$.script[0].snapshot: expected a file name ending in \".png\" (letters, digits, \".\", "
+         "\"-\" and \"_\")"},
+        {"snapshot of another kind", R"([{"snapshot": "desktop.jpg"}])",
+         "$.script[0].snapshot: expected a file name ending in \".png\" (letters, digits, \".\", "
+         "\"-\" and \"_\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = sim::readScenario(std::string(R"({"script": )") + c.steps + "}");
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().message, c.message);
+    }
+}
+
 TEST(ScenarioLoader, TheDemoDesktopLoads) {
     auto loaded = sim::loadScenarioFile(VISTREL_SOURCE_DIR "/demo/scenarios/desktop.json");
     ASSERT_TRUE(loaded) << loaded.error().message;
