@@ -250,6 +250,7 @@ CGRect readDisplayFrame(const json& v, const std::string& path) {
     if (!v.is_array() || v.size() != 4) fail(path, expected);
     double n[4];
     for (std::size_t i = 0; i < 4; ++i) n[i] = readNumber(v[i], path, expected);
+    if (n[2] < 0 || n[3] < 0) fail(path, "expected [x, y, w, h] with w, h >= 0");
     for (double side : {n[2], n[3]}) {
         if (side < kMinDisplaySide || side > kMaxDisplaySide)
             fail(path, "expected a display of 1 to 16384 points a side");
