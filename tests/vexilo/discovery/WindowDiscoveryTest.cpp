@@ -12,6 +12,7 @@
 #include "platform/runtime/Spawn.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RemoteTokenTap.h"
 #include "vexilo/discovery/LibraryHeadless.h"
 #include "vexilo/discovery/WindowDiscovery.h"
 
@@ -225,6 +226,29 @@ TEST_F(WindowDiscoveryTest, CancelledDiscoveryStopsBeforeTheAccessibilityWork) {
     ASSERT_TRUE(handle.isFinished());
     EXPECT_TRUE(handle.result()->empty());
     EXPECT_EQ(callsInArea("ax"), 0u);
+}
+
+TEST_F(WindowDiscoveryTest, CancelledDiscoveryEndsTheProbeOfASlowApplicationWithinOneCall) {
+    // Every call on Mail takes 300 ms: the probe's 1,000 ids alone would take five minutes.
+    world.setLatency(mail, 300ms);
+    rt::JoinHandle<Records> handle;
+    testsupport::RemoteTokenTap tap([&](std::uint64_t id) {
+        if (id == 20) handle.cancel();
+    });
+    handle = rt::spawn(rt::globalExecutor(), discovery.discover(appOf(mail)));
+    const auto started = runtime.now();
+    ASSERT_TRUE(runtime.runUntil([&] { return handle.isFinished(); }, 1h));
+
+    const auto journal = world.journal();
+    const auto lastToken = std::ranges::find_if(
+        journal.rbegin(), journal.rend(),
+        [](const auto& e) { return e.call == "_AXUIElementCreateWithRemoteToken"; });
+    ASSERT_NE(lastToken, journal.rend());
+    EXPECT_EQ(lastToken->name, "20");
+    // The subrole of id 20 is the one call on Mail after the stop; no candidate is tested.
+    ASSERT_EQ(std::distance(journal.rbegin(), lastToken), 1);
+    EXPECT_EQ(journal.back().name, "AXSubrole");
+    EXPECT_LT(runtime.now() - started, 30s);  // against five minutes without the stop
 }
 
 // The screen-capture window test

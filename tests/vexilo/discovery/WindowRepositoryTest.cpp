@@ -125,6 +125,18 @@ TEST_F(WindowRepositoryTest, MergeReportIsTheDifferenceOfTheSetBeforeAndAfter) {
         const auto expected = vexilo::computeChangeReport(before, after);
         EXPECT_EQ(report.added(), expected.added());
         EXPECT_EQ(report.modified(), expected.modified());
+        // Records are equal by id, owner and element alone: each reported record must also carry
+        // the values the store now holds for it.
+        for (const WindowSet* reported : {&report.added(), &report.modified()}) {
+            for (const CapturedWindow& record : *reported) {
+                const auto stored = after.find(record);
+                ASSERT_NE(stored, after.end());
+                EXPECT_EQ(record.title(), stored->title());
+                EXPECT_EQ(record.isMinimized(), stored->isMinimized());
+                EXPECT_TRUE(platform::cg::CGRectEqualToRect(record.bounds(), stored->bounds()));
+                EXPECT_EQ(record.cachedPreview(), stored->cachedPreview());
+            }
+        }
         EXPECT_TRUE(report.removed().empty());
         EXPECT_EQ(lines.back().message,
                   report.hasChanges() ? "Repository updated" : "Store merge result");
