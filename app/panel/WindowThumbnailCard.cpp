@@ -94,7 +94,7 @@ ui::View WindowThumbnailCard::thumbnailImage(const NSImageRef& image, cg::CGSize
                            .opacity(minimized ? 0.65 : 1.0)
                            .tag("card.image");
     ui::View badge =
-        minimized ? ui::component(MinimizedBadge{}).padding(6).tag("card.badge") : ui::View();
+        minimized ? ui::component(MinimizedBadge{}).tag("card.badge").padding(6) : ui::View();
     return ui::zStack(ui::alignment::bottomTrailing, {picture, badge});
 }
 
