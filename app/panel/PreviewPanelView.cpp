@@ -67,9 +67,10 @@ std::vector<ui::View> PreviewPanelView::cardGrid(double width) const {
     std::vector<ui::View> cards;
     cards.reserve(windows.size());
     for (const WindowInfo& window : windows) {
+        // The identity outermost: the host looks for it on the grid's child itself.
         cards.push_back(ui::component(makeWindowCard(window))
-                            .id(window.id())
-                            .tag("card." + std::to_string(window.id())));
+                            .tag("card." + std::to_string(window.id()))
+                            .id(window.id()));
     }
     ui::View grid = ui::grid(std::vector<ui::GridColumn>(columns, ui::GridColumn::fixed(width)),
                              kSpacing, kSpacing, std::move(cards))
@@ -79,19 +80,23 @@ std::vector<ui::View> PreviewPanelView::cardGrid(double width) const {
 }
 
 ui::View PreviewPanelView::background(PanelTheme theme) const {
+    const auto layers = [](ui::View fill, ui::View outline) {
+        return ui::group({fill.tag("panel.fill"), outline.tag("panel.outline")});
+    };
     switch (theme) {
         case PanelTheme::system:
-            return ui::group({panelShape().fill(ui::Material::ultraThin),
-                              panelShape().stroke(ui::Paint::primary().opacity(0.12), 1)});
+            return layers(panelShape().fill(ui::Material::ultraThin),
+                          panelShape().stroke(ui::Paint::primary().opacity(0.12), 1));
         case PanelTheme::light:
-            return ui::group({panelShape().fill(ui::Material::regular),
-                              panelShape().stroke(ui::Paint::black().opacity(0.18), 1)});
+            return layers(panelShape().fill(ui::Material::regular),
+                          panelShape().stroke(ui::Paint::black().opacity(0.18), 1));
         case PanelTheme::dark:
-            return ui::group({panelShape().fill(ui::Paint::black().opacity(0.72)),
-                              panelShape().stroke(ui::Paint::white().opacity(0.12), 1)});
+            return layers(panelShape().fill(ui::Paint::black().opacity(0.72)),
+                          panelShape().stroke(ui::Paint::white().opacity(0.12), 1));
         case PanelTheme::classic:
-            return ui::group({panelShape().fill(ui::Paint::black().opacity(0.85)),
-                              panelShape().strokeBorder(ui::Paint::white().opacity(0.95), 3)});
+            // Wholly inside the shape: the panel's outer size stays that of the other themes.
+            return layers(panelShape().fill(ui::Paint::black().opacity(0.85)),
+                          panelShape().strokeBorder(ui::Paint::white().opacity(0.95), 3));
     }
     return ui::View();
 }
