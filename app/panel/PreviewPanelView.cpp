@@ -107,8 +107,11 @@ ui::View PreviewPanelView::body(ui::BodyContext&) const {
                            .padding(ui::kTop, kSpacing)
                            .background(background(theme).tag("panel.background"))
                            .tag("panel");
-    const auto scheme = colorSchemeOf(theme);
-    return scheme ? content.colorScheme(*scheme) : content;
+    // One environment level whatever the theme ("system" sets nothing in it): a theme change
+    // keeps the tree's shape, so the cards keep their identity and their state.
+    ui::EnvironmentNode environment;
+    environment.colorScheme = colorSchemeOf(theme);
+    return content.wrap(std::move(environment));
 }
 
 }  // namespace vistrel

@@ -106,6 +106,10 @@ TEST_F(PanelViewTest, ThemesSetFillOutlineAndSchemeAndKeepTheOuterSize) {
     const auto windows = openWindows(notes, {{1000, 800}, {800, 500}});
     show(notes, windows);
     const cg::CGRect outer = find("panel.fill")->frame();
+    const auto card = "card." + std::to_string(windows[0].id());
+    const auto base = find(card)->find("card.base")->frame();
+    host->pointerMoved({base.origin.x + 10, base.origin.y + 10});
+    host->rebuildIfNeeded();
     for (const Case& c : cases) {
         SCOPED_TRACE(vistrel::AppSettings::rawValue(c.theme));
         settings.setPanelTheme(c.theme);
@@ -126,7 +130,9 @@ TEST_F(PanelViewTest, ThemesSetFillOutlineAndSchemeAndKeepTheOuterSize) {
         EXPECT_EQ(outline->miterLimit, 10);
         EXPECT_EQ(find("panel.outline")->frame(), outer);
         EXPECT_EQ(find("panel.name")->colorScheme(), c.scheme);
-        EXPECT_EQ(find("card." + std::to_string(windows[0].id()))->colorScheme(), c.scheme);
+        EXPECT_EQ(find(card)->colorScheme(), c.scheme);
+        EXPECT_EQ(find(card)->find("card.border")->stroke()->width, 2)
+            << "the card keeps its state (hovered) through the change";
     }
 }
 
