@@ -20,6 +20,7 @@
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/LockScreenDemo.h"
+#include "demo/PanelDemo.h"
 #include "demo/Snapshots.h"
 #include "demo/ThumbnailDemo.h"
 #include "demo/TrackerReport.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
         platform::runtime::DeterministicRuntime runtime;
         report->text += "\n" + demo::runLockScreenScene(**world, runtime, options->out);
     }
+    if (!options->realtime) report->text += "\n" + demo::panelDemo(**world, options->out);
     std::cout << report->text;
     const auto timeline = options->out / "timeline.txt";
     if (!writeFile(timeline, report->text)) {
