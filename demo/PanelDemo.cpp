@@ -51,7 +51,7 @@ WindowInfo recordOf(sim::World& world, cg::CGWindowID id, bool active, bool anot
                        .capturedWindow = captured});
 }
 
-std::string number(double value) {
+std::string pointsText(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     std::string s = text;
@@ -81,9 +81,9 @@ class PanelScene {
             requests_[w.id()] = capturesOf(w.id());
         }
         const cg::CGRect f = shown_->panel->frame();
-        line("panel " + label + ": size " + number(f.size.width) + " x " + number(f.size.height) +
-             " at (" + number(f.origin.x) + ", " + number(f.origin.y) + ") beside the tile at (" +
-             number(tile.origin.x) + ", " + number(tile.origin.y) + ")");
+        line("panel " + label + ": size " + pointsText(f.size.width) + " x " + pointsText(f.size.height) +
+             " at (" + pointsText(f.origin.x) + ", " + pointsText(f.origin.y) + ") beside the tile at (" +
+             pointsText(tile.origin.x) + ", " + pointsText(tile.origin.y) + ")");
     }
     void hide() {
         if (shown_) shown_->panel->orderOut();
@@ -226,7 +226,7 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     std::optional<sim::StageTile> group = tileOf(world, atelier);
     for (const auto& tile : world.stageTiles()) {
         const auto process = world.process(tile.application);
-        text += "  tile at (" + number(tile.frame.origin.x) + ", " + number(tile.frame.origin.y) +
+        text += "  tile at (" + pointsText(tile.frame.origin.x) + ", " + pointsText(tile.frame.origin.y) +
                 "): " + (process ? process->name : "?") + ", " +
                 std::to_string(tile.windows.size()) + " windows\n";
     }
