@@ -81,9 +81,10 @@ class PanelScene {
             requests_[w.id()] = capturesOf(w.id());
         }
         const cg::CGRect f = shown_->panel->frame();
-        line("panel " + label + ": size " + pointsText(f.size.width) + " x " + pointsText(f.size.height) +
-             " at (" + pointsText(f.origin.x) + ", " + pointsText(f.origin.y) + ") beside the tile at (" +
-             pointsText(tile.origin.x) + ", " + pointsText(tile.origin.y) + ")");
+        line("panel " + label + ": size " + pointsText(f.size.width) + " x " +
+             pointsText(f.size.height) + " at (" + pointsText(f.origin.x) + ", " +
+             pointsText(f.origin.y) + ") beside the tile at (" + pointsText(tile.origin.x) + ", " +
+             pointsText(tile.origin.y) + ")");
     }
     void hide() {
         if (shown_) shown_->panel->orderOut();
@@ -226,8 +227,8 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     std::optional<sim::StageTile> group = tileOf(world, atelier);
     for (const auto& tile : world.stageTiles()) {
         const auto process = world.process(tile.application);
-        text += "  tile at (" + pointsText(tile.frame.origin.x) + ", " + pointsText(tile.frame.origin.y) +
-                "): " + (process ? process->name : "?") + ", " +
+        text += "  tile at (" + pointsText(tile.frame.origin.x) + ", " +
+                pointsText(tile.frame.origin.y) + "): " + (process ? process->name : "?") + ", " +
                 std::to_string(tile.windows.size()) + " windows\n";
     }
     if (!group) {

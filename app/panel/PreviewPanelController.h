@@ -43,7 +43,10 @@ class PreviewPanelController {
     explicit PreviewPanelController(AppSettings& settings = AppSettings::shared());
 
     // The panel's content size for `windows` (not empty): the cards of the thumbnail box in at
-    // most four columns. The settings and the frame cache are read now.
+    // most four columns. The settings and the frame cache are read now. Kept as the panel has
+    // it: a thumbnail size changed while the panel shows re-lays its cards at once (the view
+    // observes the settings), but the panel keeps this size until a refresh changes the window
+    // list and sizes it again.
     platform::cg::CGSize panelSize(const std::vector<WindowInfo>& windows) const;
     // Places `panel` beside the stored tile frame; nothing happens without one.
     void positionPanel(platform::appkit::NSWindow& panel) const;
