@@ -11,6 +11,7 @@
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/LockScreenDemo.h"
+#include "demo/PanelDemo.h"
 #include "demo/Scene.h"
 #include "demo/Snapshots.h"
 #include "demo/ThumbnailDemo.h"
@@ -160,6 +161,8 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
         {"Window services", SceneTime::virtualOnly, windowServices},
         {"Thumbnails", SceneTime::virtualOnly, thumbnails},
         {"Lock screen", SceneTime::virtualOnly, lockScreen},
+        {"Preview panel", SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
     };
     if (!scenario.script().steps.empty())
         scenes.push_back({"Script", SceneTime::virtualOnly, script});
