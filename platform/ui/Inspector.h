@@ -49,7 +49,9 @@ class InspectedView {
     // what is asked for.
     std::optional<std::string> text() const;     // as shown
     std::optional<std::string> textKey() const;  // the localizable key ("" for verbatim)
-    std::optional<std::string> symbol() const;   // a system symbol's name
+    // A text's lines as drawn in its frame (a line too wide cut with an ellipsis).
+    std::vector<std::string> shownLines() const;
+    std::optional<std::string> symbol() const;  // a system symbol's name
     bool hasBitmap() const;
     std::optional<ShapeKind> shapeKind() const;
     std::optional<double> cornerRadius() const;
@@ -74,9 +76,16 @@ class InspectedView {
     double presentedScale(platform::runtime::Instant at) const;
     bool isVisible() const;  // effective opacity above zero
     bool isEnabled() const;
+    // Whether the control at or below has the keyboard focus.
+    bool isFocused() const;
+    // Whether the view is on its way out (kept until its removal transition ends).
+    bool isLeaving() const;
     std::optional<Animation> animation() const;  // of this view's last change, looking through
     std::optional<Transition> transition() const;
     std::optional<std::string> accessibilityLabel() const;
+    std::optional<std::string> accessibilityValue() const;
+    // The accessibility hint, or else the help hint of a control.
+    std::optional<std::string> accessibilityHint() const;
 
     // Searches in this subtree (itself included), in tree order.
     std::optional<InspectedView> find(const std::string& tag) const;

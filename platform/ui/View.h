@@ -8,8 +8,8 @@
 //
 // Nodes are immutable once built and shared between copies of a View. An empty View (the
 // default) stands for "nothing here" and is skipped by every container, so that a child shown
-// only under a condition reads `condition ? text("…") : View()`. The form controls (toggle,
-// picker, slider, text field, form and section) are the settings window's and come with it.
+// only under a condition reads `condition ? text("…") : View()`. Each kind of node lives in
+// its own file (nodes/); the form controls are in controls/.
 #pragma once
 
 #include <any>
@@ -20,7 +20,6 @@
 #include <string>
 #include <typeinfo>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "platform/cf/Image.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/TextTruncation.h"
 
 namespace platform::ui {
 
@@ -138,140 +138,11 @@ class ErasedValue {
     const std::type_info* type_ = nullptr;
 };
 
-// ---- the node payloads -------------------------------------------------------------------
-
-struct StackNode {
-    Axis axis = Axis::vertical;
-    double spacing = 8;
-    Alignment alignment{};  // the cross axis of a stack; both axes of a layered stack
-    bool layered = false;   // a stack of layers (z order), children centred by `alignment`
-};
-struct GridNode {
-    std::vector<GridColumn> columns;
-    double horizontalSpacing = 8;
-    double verticalSpacing = 8;
-    Alignment cellAlignment{};
-};
-struct SpacerNode {
-    double minLength = 0;
-    std::optional<double> fixedLength;  // a spacer of exactly this length along the stack
-};
-struct TextNode {
-    std::string text;   // as shown (after the localisation lookup)
-    std::string key;    // the key it was made from ("" for verbatim text)
-    int lineLimit = 0;  // 0: as many lines as it needs
-    TextAlignment multilineAlignment = TextAlignment::leading;
-};
-struct ImageNode {
-    std::string symbol;  // a system symbol's name, or "" for a bitmap
-    platform::cf::ImageRef bitmap;
-    bool resizable = false;
-    std::optional<ContentMode> contentMode;
-};
-struct ShapeNode {
-    Shape shape;
-    std::optional<Paint> fill;
-    std::optional<Material> material;
-    std::optional<Stroke> stroke;
-    bool isColor = false;  // made by color(): fills what it is offered
-};
-struct SpinnerNode {};
-struct ButtonNode {
-    std::function<void()> action;
-    ButtonStyle style = ButtonStyle::plain;
-    ControlSize controlSize = ControlSize::regular;
-};
+// A frame: fixed sides, or the min / max form (a side left absent is the content's).
 struct FrameNode {
     std::optional<double> width, height;
     std::optional<double> minWidth, maxWidth, minHeight, maxHeight;
     Alignment alignment{};
-};
-struct PaddingNode {
-    EdgeInsets insets;
-};
-struct LayerNode {
-    bool overlay = false;  // over the content (else behind it)
-    Alignment alignment{};
-};
-struct ClipNode {
-    Shape shape;
-};
-struct OpacityNode {
-    double opacity = 1;
-};
-struct ShadowNode {
-    Shadow shadow;
-};
-struct ScaleNode {
-    double scale = 1;
-    UnitPoint anchor{};
-};
-struct EnvironmentNode {
-    std::optional<ColorScheme> colorScheme;
-    std::optional<Font> font;
-    std::optional<Paint> foreground;
-    std::optional<Paint> tint;
-    std::optional<bool> disabled;
-    std::optional<int> lineLimit;
-    std::optional<std::pair<const std::type_info*, std::shared_ptr<void>>> object;
-};
-struct AccessibilityNode {
-    std::optional<std::string> label;
-    std::optional<std::string> value;
-    bool hidden = false;
-};
-struct TagNode {
-    std::string tag;
-};
-struct IdentityNode {
-    ErasedValue id;
-    std::size_t hash = 0;
-};
-struct HoverNode {
-    std::function<void(bool)> action;
-};
-struct TapNode {
-    std::function<void()> action;
-    int count = 1;
-};
-struct ScrollNode {
-    std::function<void(const ScrollEvent&)> action;
-};
-struct AppearNode {
-    std::function<void()> onAppear;
-    std::function<void()> onDisappear;
-};
-struct ChangeNode {
-    ErasedValue value;
-    std::function<void(const ErasedValue& old, const ErasedValue& now)> action;
-    bool initial = false;  // also run once for the value found when the view appears
-};
-struct TaskNode {
-    ErasedValue key;
-    std::function<platform::runtime::Task<void>()> make;
-};
-struct TransitionNode {
-    Transition transition;
-};
-struct AnimationNode {
-    std::optional<Animation> animation;
-    ErasedValue value;
-};
-struct ComponentNode {
-    const std::type_info* type = nullptr;
-    std::function<View(BodyContext&)> body;
-};
-
-using NodePayload =
-    std::variant<StackNode, GridNode, SpacerNode, TextNode, ImageNode, ShapeNode, SpinnerNode,
-                 ButtonNode, FrameNode, PaddingNode, LayerNode, ClipNode, OpacityNode, ShadowNode,
-                 ScaleNode, EnvironmentNode, AccessibilityNode, TagNode, IdentityNode, HoverNode,
-                 TapNode, ScrollNode, AppearNode, ChangeNode, TaskNode, TransitionNode,
-                 AnimationNode, ComponentNode>;
-
-struct Node {
-    NodePayload payload;
-    std::vector<View> children;  // empty views already removed
 };
 
 // ---- the view handle and its modifiers ---------------------------------------------------
@@ -307,25 +178,30 @@ class View {
     View tint(Paint paint) const;
     View disabled(bool disabled) const;
     View lineLimit(int lines) const;
+    // Where a line too wide for its frame is cut (the end by default).
+    View truncationMode(TruncationMode mode) const;
     View multilineTextAlignment(TextAlignment alignment) const;
     View buttonStyle(ButtonStyle style) const;
     View controlSize(ControlSize size) const;
     // Identity, inspection and accessibility.
     template <class T>
     View id(T value) const {
-        IdentityNode n{ErasedValue::of(value), std::hash<T>{}(value)};
-        return wrap(std::move(n));
+        const std::size_t hash = std::hash<T>{}(value);
+        return identified(ErasedValue::of(std::move(value)), hash);
     }
+    View identified(ErasedValue id, std::size_t hash) const;
     View tag(std::string tag) const;
     View accessibilityLabel(std::string label) const;
     View accessibilityValue(std::string value) const;
+    View accessibilityHint(std::string hint) const;
     View accessibilityHidden() const;
+    // A help hint for the controls below (their tooltip and accessibility hint).
+    View help(std::string hint) const;
     template <class T>
     View environmentObject(std::shared_ptr<T> object) const {
-        EnvironmentNode n;
-        n.object.emplace(&typeid(T), std::static_pointer_cast<void>(std::move(object)));
-        return wrap(std::move(n));
+        return environmentObject(typeid(T), std::static_pointer_cast<void>(std::move(object)));
     }
+    View environmentObject(const std::type_info& type, std::shared_ptr<void> object) const;
     // Events and life cycle.
     View onHover(std::function<void(bool inside)> action) const;
     View onTapGesture(std::function<void()> action, int count = 1) const;
@@ -335,28 +211,34 @@ class View {
     template <class T>
     View onChange(T value, std::function<void(const T& old, const T& now)> action,
                   bool initial = false) const {
-        ChangeNode n{ErasedValue::of(std::move(value)),
-                     [action = std::move(action)](const ErasedValue& o, const ErasedValue& v) {
-                         action(o.hasValue() ? o.as<T>() : v.as<T>(), v.as<T>());
-                     },
-                     initial};
-        return wrap(std::move(n));
+        return onChangeOf(
+            ErasedValue::of(std::move(value)),
+            [action = std::move(action)](const ErasedValue& o, const ErasedValue& v) {
+                action(o.hasValue() ? o.as<T>() : v.as<T>(), v.as<T>());
+            },
+            initial);
     }
+    View onChangeOf(ErasedValue value,
+                    std::function<void(const ErasedValue& old, const ErasedValue& now)> action,
+                    bool initial) const;
     // A task that starts when the view appears, is cancelled when it leaves, and restarts
     // (the old one cancelled first) whenever `key` differs from the key it was started for.
     // It runs on the main queue.
     template <class T>
     View task(T key, std::function<platform::runtime::Task<void>()> make) const {
-        return wrap(TaskNode{ErasedValue::of(std::move(key)), std::move(make)});
+        return taskKeyed(ErasedValue::of(std::move(key)), std::move(make));
     }
+    View taskKeyed(ErasedValue key, std::function<platform::runtime::Task<void>()> make) const;
     View transition(Transition transition) const;
     // Changes below that follow a change of `value` are made with `animation`.
     template <class T>
     View animation(std::optional<Animation> animation, T value) const {
-        return wrap(AnimationNode{std::move(animation), ErasedValue::of(std::move(value))});
+        return animationFor(std::move(animation), ErasedValue::of(std::move(value)));
     }
+    View animationFor(std::optional<Animation> animation, ErasedValue value) const;
 
-    View wrap(NodePayload payload) const;
+    // This view as the only child of `node` (nothing when this view is empty).
+    View wrap(std::shared_ptr<Node> node) const;
 
   private:
     std::shared_ptr<const Node> node_;
@@ -364,10 +246,11 @@ class View {
 
 // ---- building ------------------------------------------------------------------------------
 
-View makeNode(NodePayload payload, std::vector<View> children = {});
-
 View vStack(double spacing, HorizontalAlignment alignment, std::vector<View> children);
 View hStack(double spacing, VerticalAlignment alignment, std::vector<View> children);
+// A row whose children line up on the baseline of their first line of text (those without
+// text at the top).
+View hStackOnFirstBaseline(double spacing, std::vector<View> children);
 View zStack(Alignment alignment, std::vector<View> children);
 View grid(std::vector<GridColumn> columns, double horizontalSpacing, double verticalSpacing,
           std::vector<View> children, Alignment cellAlignment = alignment::center);
@@ -388,10 +271,10 @@ View group(std::vector<View> children);  // a layered stack, centred
 // Makes a component of `value`, whose `View body(BodyContext&) const` the host calls.
 template <class T>
 View component(T value) {
-    ComponentNode n{&typeid(T), [value = std::move(value)](BodyContext& context) {
-                        return value.body(context);
-                    }};
-    return makeNode(std::move(n));
+    return component(typeid(T), [value = std::move(value)](BodyContext& context) {
+        return value.body(context);
+    });
 }
+View component(const std::type_info& type, std::function<View(BodyContext&)> body);
 
 }  // namespace platform::ui
