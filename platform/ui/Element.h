@@ -3,6 +3,7 @@
 // to the toolkit (the host, layout, renderer, inspector and nodes share it).
 #pragma once
 
+#include <any>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -40,8 +41,11 @@ struct Environment {
     std::optional<std::string> help;
 };
 
+struct Record;
+
 struct Element {
     std::shared_ptr<const Node> node;
+    Record* record = nullptr;  // the host's record of this identity (stable while it is seen)
     std::uint64_t identity = 0;
     Element* parent = nullptr;
     std::vector<Element*> children;
@@ -82,6 +86,7 @@ struct Record {
     std::array<Track, 4> frame{};  // x, y, width, height of an animated frame
     bool frameKnown = false;
     std::shared_ptr<const Node> shape;  // to tell a changed paint
+    std::any control;                   // what a control keeps between builds (a caret)
     std::function<void()> onDisappear;
     std::uint64_t seenInBuild = 0;
 };

@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::string_view kEllipsis = "…";
 
-// Byte offsets of the character boundaries of `text`, 0 and its size included. ICU's break
-// iterators are not thread-safe: one per thread.
+}  // namespace
+
+// ICU's break iterators are not thread-safe: one per thread.
 std::vector<std::size_t> characterBoundaries(std::string_view text) {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -34,6 +35,8 @@ std::vector<std::size_t> characterBoundaries(std::string_view text) {
     if (out.back() != text.size()) out.push_back(text.size());
     return out;
 }
+
+namespace {
 
 // The largest n in [0, count] for which `fits(n)` holds, `fits` falling from true to false
 // as n grows (n = 0 is not asked; answered when nothing larger fits).

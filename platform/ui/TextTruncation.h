@@ -7,10 +7,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/Font.h"
 
 namespace platform::ui {
+
+// Byte offsets of the character (grapheme cluster) boundaries of `text`, 0 and its size
+// included.
+std::vector<std::size_t> characterBoundaries(std::string_view text);
 
 enum class TruncationMode { head, middle, tail };
 

@@ -73,6 +73,7 @@ struct Builder {
         node.adjustEnvironment(env);
         e.env = env;
         Record& rec = core.records[identity];
+        e.record = &rec;
         const bool isNew = rec.seenInBuild == 0;
         rec.seenInBuild = core.builds;
         e.inserted = isNew;
@@ -158,6 +159,7 @@ void HostCore::build() {
             // Focus moves off a view that left: it hears so (its focus binding turns false).
             focusedIdentity = 0;
             if (Element* old = find(it->first)) {
+                old->record = nullptr;  // erased below
                 auto node = old->node;
                 disappeared.push_back([node, old] { node->focusChanged(*old, false); });
             }
@@ -199,6 +201,8 @@ std::shared_ptr<detail::StateBox> BodyContext::slot(const char* name) {
 std::weak_ptr<HostCore> BodyContext::host() const { return host_.weak_from_this(); }
 
 ColorScheme BodyContext::colorScheme() const { return element_.env.scheme; }
+
+bool BodyContext::isEnabled() const { return !element_.env.disabled; }
 
 std::shared_ptr<void> BodyContext::environmentObject(const std::type_info& type) const {
     for (const Element* e = &element_; e; e = e->parent) {

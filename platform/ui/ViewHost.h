@@ -82,6 +82,8 @@ class BodyContext {
         return State<T>(std::move(box), host());
     }
     ColorScheme colorScheme() const;
+    // Whether this component is enabled (neither it nor any surrounding view is disabled).
+    bool isEnabled() const;
     // The object of type T that an ancestor placed in the environment; null when none did.
     template <class T>
     std::shared_ptr<T> environmentObject() const {
@@ -136,8 +138,11 @@ class ViewHost {
     void pointerUp(CGPoint point);
     void click(CGPoint point);  // down and up at one point
     void scrollWheel(CGPoint point, const ScrollEvent& event);
-    // A key press for the focused view; answers whether a view took it (none does yet: the
-    // views have no focus).
+    // A key press for the keyboard focus. Tab and Shift-Tab move the focus along the focus
+    // chain (the enabled focusable controls in tree order, wrapping around); Escape takes the
+    // focus away; any other key goes to the focused control (a text field edits, submits on
+    // Return). Answers whether a view took the key. A click on a text field focuses it; a
+    // focused view that leaves the tree loses the focus.
     bool keyDown(const KeyEvent& event);
 
     // Draws the laid-out tree at `scale` pixels per point (transparent where nothing is drawn).
