@@ -162,6 +162,10 @@ class View {
     View padding(double length) const { return padding(kAllEdges, length); }
     View padding(std::uint8_t edges, double length) const;
     View padding(EdgeInsets insets) const;
+    // The content at its ideal size on the axes asked for, whatever it is offered.
+    View fixedSize(bool horizontal = true, bool vertical = true) const;
+    // Offered space in a stack before siblings of a lower priority (0 by default).
+    View layoutPriority(double priority) const;
     View background(View layer, Alignment alignment = alignment::center) const;
     View overlay(View layer, Alignment alignment = alignment::center) const;
     // Resizable images.

@@ -13,10 +13,10 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ViewHost.h"
-#include "tests/platform/ui/Centre.h"
 #include "platform/ui/controls/Picker.h"
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/controls/Toggle.h"
+#include "tests/platform/ui/Centre.h"
 
 namespace platform::ui {
 namespace {
