@@ -91,6 +91,20 @@ struct Record {
     std::uint64_t seenInBuild = 0;
 };
 
+// A view removed in an animated change, kept in the tree below its old parent until its
+// removal transition ends.
+struct Leaving {
+    View view;
+    std::uint64_t identity = 0;
+    std::uint64_t parent = 0;
+    std::size_t index = 0;  // among the parent's children when it left
+    Track opacity, scale;   // heading for 0 (or staying at 1 where the transition does not)
+    platform::runtime::Instant end{};
+    std::optional<Animation> animation;
+};
+
+struct Builder;
+
 struct HostCore : std::enable_shared_from_this<HostCore> {
     View root;
     CGRect frame{};
@@ -108,9 +122,12 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::uint64_t pressedIdentity = 0;
     bool dragging = false;              // the pressed node tracks drags
     std::uint64_t focusedIdentity = 0;  // the focused control, 0 for none
+    std::vector<Leaving> leaving;       // removed views on their way out
 
     void markDirty(std::optional<Animation> animation);
     void build();
+    // Keeps the views that this build removed with a transition, built again into `fresh`.
+    void startLeaving(Builder& builder, std::deque<Element>& fresh);
     void layout();
     void ensure();
     Element* find(std::uint64_t identity);

@@ -86,11 +86,21 @@ struct Shadow {
     friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 
+// How a view enters and leaves in an animated change: it fades (opacity), grows from and
+// shrinks to nothing about its centre (scale; `scale` and `opacity` together: both), or slides
+// (in from trailing, out to leading; presented as a fade). A removed view with a transition is
+// kept in the tree, taking no input, until its transition ends.
 struct Transition {
-    enum class Kind { identity, opacity, slide };  // slide: in from trailing, out to leading
+    enum class Kind { identity, opacity, slide, scale, scaleAndOpacity };
     Kind kind = Kind::identity;
     static Transition opacity() { return {Kind::opacity}; }
     static Transition slide() { return {Kind::slide}; }
+    static Transition scale() { return {Kind::scale}; }
+    static Transition scaleAndOpacity() { return {Kind::scaleAndOpacity}; }
+    bool fades() const {
+        return kind == Kind::opacity || kind == Kind::slide || kind == Kind::scaleAndOpacity;
+    }
+    bool scales() const { return kind == Kind::scale || kind == Kind::scaleAndOpacity; }
     friend bool operator==(const Transition&, const Transition&) = default;
 };
 

@@ -46,8 +46,9 @@ bool handlesPointer(const Node& n) {
     return n.handlesHover() || n.isTappable() || n.handlesScroll() || n.isFocusable();
 }
 
+// A view on its way out takes no input.
 bool hitPath(Element& e, CGPoint p, std::vector<Element*>& path) {
-    if (!contains(e.frame, p)) return false;
+    if (e.removing || !contains(e.frame, p)) return false;
     path.push_back(&e);
     auto order = e.node->drawOrder(e);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -58,10 +59,14 @@ bool hitPath(Element& e, CGPoint p, std::vector<Element*>& path) {
     return false;
 }
 
+}  // namespace
+
+// One build of the tree from the root view.
 struct Builder {
     HostCore& core;
     std::deque<Element>& elements;
     BuildPass pass;
+    std::vector<std::uint64_t> cameBack;  // leaving views that are in the tree again
 
     Element* resolve(const View& view, Element* parent, std::uint64_t identity, Environment env,
                      std::optional<Animation> animation) {
@@ -69,6 +74,7 @@ struct Builder {
         e.node = view.node();
         e.identity = identity;
         e.parent = parent;
+        e.removing = pass.leaving != nullptr;
         const Node& node = *e.node;
         node.adjustEnvironment(env);
         e.env = env;
@@ -104,9 +110,72 @@ struct Builder {
             }
             e.children.push_back(resolve(child, &e, id, env, animation));
         }
+        if (!core.leaving.empty()) resolveLeaving(e, env, animation);
         return &e;
     }
+
+    // The children of `e` on their way out, back at their places, unless they came back.
+    void resolveLeaving(Element& e, const Environment& env,
+                        const std::optional<Animation>& animation) {
+        for (const Leaving& l : core.leaving) {
+            if (l.parent != e.identity || !(pass.now < l.end)) continue;
+            const bool back = std::any_of(e.children.begin(), e.children.end(),
+                                          [&](Element* c) { return c->identity == l.identity; });
+            if (back) {
+                cameBack.push_back(l.identity);
+                continue;
+            }
+            resolveOne(e, l, env, animation);
+        }
+    }
+
+    // The leaving view `l` built again as a child of `e`, at its old place.
+    void resolveOne(Element& e, const Leaving& l, const Environment& env,
+                    const std::optional<Animation>& animation) {
+        const Leaving* outer = std::exchange(pass.leaving, &l);
+        const bool presented = std::exchange(pass.leavingPresented, false);
+        Element* ghost = resolve(l.view, &e, l.identity, env, animation);
+        pass.leaving = outer;
+        pass.leavingPresented = presented;
+        const auto at = static_cast<std::ptrdiff_t>(std::min(l.index, e.children.size()));
+        e.children.insert(e.children.begin() + at, ghost);
+    }
 };
+
+namespace {
+
+// Whether the view of element `e` leaves with a transition: one among its own modifiers.
+std::optional<Transition> ownTransition(const Element& e) {
+    for (const Element* x = &e; x;
+         x = x->node->isModifier() && x->children.size() == 1 ? x->children[0] : nullptr) {
+        if (auto t = x->node->transitionKind(); t && t->kind != Transition::Kind::identity)
+            return t;
+    }
+    return std::nullopt;
+}
+
+// A removed view's way out: opacity and scale from what is presented now to 0.
+Leaving leavingOf(const Element& e, std::size_t index, const Transition& t, const Animation& a,
+                  runtime::Instant now) {
+    Leaving l;
+    l.view = View(e.node);
+    l.identity = e.identity;
+    l.parent = e.parent->identity;
+    l.index = index;
+    l.animation = a;
+    const Element* presenter = &e;
+    while (presenter && !presenter->node->transitionKind())
+        presenter = presenter->children.empty() ? nullptr : presenter->children[0];
+    const Track opacity = presenter ? presenter->opacity : Track{};
+    const Track scale = presenter ? presenter->scale : Track{};
+    l.opacity = Track::resting(opacity.at(now));
+    l.scale = Track::resting(scale.at(now));
+    if (t.fades()) l.opacity.retarget(0, now, a);
+    if (t.scales()) l.scale.retarget(0, now, a);
+    l.end = now + std::chrono::duration_cast<runtime::Duration>(
+                      std::chrono::duration<double>(std::max(0.0, a.duration)));
+    return l;
+}
 
 }  // namespace
 
@@ -123,8 +192,49 @@ void HostCore::markDirty(std::optional<Animation> animation) {
     });
 }
 
+void HostCore::startLeaving(Builder& builder, std::deque<Element>& fresh) {
+    // The roots of removed subtrees: unseen elements of the last tree under a surviving parent.
+    auto unseen = [&](std::uint64_t identity) {
+        auto it = records.find(identity);
+        return it == records.end() || it->second.seenInBuild != builds;
+    };
+    std::vector<Leaving> started;
+    for (const Element& old : elements) {
+        if (old.removing || !old.parent || !unseen(old.identity) || unseen(old.parent->identity))
+            continue;
+        const auto transition = ownTransition(old);
+        if (!transition) continue;
+        auto parent = std::find_if(fresh.begin(), fresh.end(), [&](const Element& e) {
+            return e.identity == old.parent->identity;
+        });
+        if (parent == fresh.end() || !parent->animationInForce) continue;
+        const auto& siblings = old.parent->children;
+        const auto index = static_cast<std::size_t>(
+            std::find(siblings.begin(), siblings.end(), &old) - siblings.begin());
+        started.push_back(
+            leavingOf(old, index, *transition, *parent->animationInForce, builder.pass.now));
+    }
+    for (Leaving& l : started) {
+        leaving.push_back(std::move(l));
+        auto parent = std::find_if(fresh.begin(), fresh.end(), [&](const Element& e) {
+            return e.identity == leaving.back().parent;
+        });
+        builder.resolveOne(*parent, leaving.back(), parent->env, parent->animationInForce);
+        if (!runtime::installedRuntime()) continue;
+        // Dropped with the first build after its transition ends.
+        runtime::mainQueue().asyncAfter(leaving.back().end - builder.pass.now,
+                                        [weak = weak_from_this()] {
+                                            if (auto core = weak.lock())
+                                                core->markDirty(std::nullopt);
+                                        });
+    }
+}
+
 void HostCore::build() {
     ++builds;
+    // Views whose way out has ended are dropped (their state with them) in this build.
+    const runtime::Instant now = runtime::now();
+    std::erase_if(leaving, [&](const Leaving& l) { return !(now < l.end); });
     dirty = false;
     layoutDirty = true;
     const auto animation = std::exchange(pendingAnimation, std::nullopt);
@@ -140,8 +250,9 @@ void HostCore::build() {
     trackingHandle =
         std::make_unique<observation::ObservationTracking>(observation::ObservationTracking::track(
             [&] {
-                if (!root.isEmpty())
-                    newRoot = builder.resolve(root, nullptr, kRootIdentity, env, animation);
+                if (root.isEmpty()) return;
+                newRoot = builder.resolve(root, nullptr, kRootIdentity, env, animation);
+                startLeaving(builder, fresh);
             },
             [weak] {
                 if (auto core = weak.lock()) core->markDirty(observation::currentAnimation());
@@ -166,6 +277,10 @@ void HostCore::build() {
         }
         it = records.erase(it);
     }
+    std::erase_if(leaving, [&](const Leaving& l) {
+        return std::find(builder.cameBack.begin(), builder.cameBack.end(), l.identity) !=
+               builder.cameBack.end();
+    });
     elements.swap(fresh);
     rootElement = newRoot;
     for (auto& hook : disappeared) hook();

@@ -29,6 +29,7 @@ struct Element;
 struct Record;
 struct Environment;
 struct HostCore;
+struct Leaving;
 
 // One build of the tree, as a node's `update` sees it.
 struct BuildPass {
@@ -37,6 +38,10 @@ struct BuildPass {
     bool firstBuild = false;
     // Hooks to run once the tree is built, in tree order.
     std::vector<std::function<void()>> hooks;
+    // While a leaving view is built again: its entry (null otherwise), and whether the
+    // transition that presents its way out was met.
+    const Leaving* leaving = nullptr;
+    bool leavingPresented = false;
 };
 
 // One drawing of the tree.
@@ -153,6 +158,8 @@ struct Node {
     virtual const std::string* tagName() const { return nullptr; }
     // A text's lines as drawn in its frame, each cut to its width.
     virtual std::vector<std::string> shownLines(const detail::Element&) const { return {}; }
+    // The transition this node gives the view it wraps (absent for every other node).
+    virtual std::optional<Transition> transitionKind() const { return std::nullopt; }
 };
 
 // A view of `node` with `children` (empty views removed).
