@@ -42,10 +42,12 @@ std::optional<T> readThrough(const Element* e, Read read) {
     return found;
 }
 
-void walk(const Element* e, const std::function<void(const Element&)>& visit) {
-    if (!e) return;
+// Visits the subtree in tree order; views on their way out only when `leaving` asks for them.
+void walk(const Element* e, const std::function<void(const Element&)>& visit,
+          bool leaving = false) {
+    if (!e || (e->removing && !leaving)) return;
     visit(*e);
-    for (const Element* child : e->children) walk(child, visit);
+    for (const Element* child : e->children) walk(child, visit, leaving);
 }
 
 template <class Pred>
@@ -325,6 +327,18 @@ std::vector<InspectedView> InspectedView::findAll(const std::string& tag) const 
     });
 }
 
+std::optional<InspectedView> InspectedView::findLeaving(const std::string& tag) const {
+    std::optional<InspectedView> found;
+    walk(
+        e_,
+        [&](const Element& e) {
+            const std::string* t = e.node->tagName();
+            if (!found && t && *t == tag && InspectedView(&e).isLeaving()) found.emplace(&e);
+        },
+        true);
+    return found;
+}
+
 std::optional<InspectedView> InspectedView::findText(const std::string& text) const {
     auto all = collect(e_, [&](const Element& e) { return inspection(e).text == text; });
     if (all.empty()) return std::nullopt;
@@ -350,6 +364,11 @@ std::optional<InspectedView> Inspector::find(const std::string& tag) const {
 std::vector<InspectedView> Inspector::findAll(const std::string& tag) const {
     if (!root_) return {};
     return InspectedView(root_).findAll(tag);
+}
+
+std::optional<InspectedView> Inspector::findLeaving(const std::string& tag) const {
+    if (!root_) return std::nullopt;
+    return InspectedView(root_).findLeaving(tag);
 }
 
 std::optional<InspectedView> Inspector::findText(const std::string& text) const {

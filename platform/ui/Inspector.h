@@ -87,8 +87,11 @@ class InspectedView {
     // The accessibility hint, or else the help hint of a control.
     std::optional<std::string> accessibilityHint() const;
 
-    // Searches in this subtree (itself included), in tree order.
+    // Searches in this subtree (itself included), in tree order. Views on their way out (kept
+    // until their removal transition ends) are left out: they are gone for what the tree holds;
+    // `findLeaving` finds them.
     std::optional<InspectedView> find(const std::string& tag) const;
+    std::optional<InspectedView> findLeaving(const std::string& tag) const;
     std::vector<InspectedView> findAll(const std::string& tag) const;
     std::optional<InspectedView> findText(const std::string& text) const;
     std::vector<InspectedView> findKind(const std::string& kind) const;
@@ -105,10 +108,11 @@ class Inspector {
     explicit Inspector(ViewHost& host);
     std::optional<InspectedView> root() const;
     std::optional<InspectedView> find(const std::string& tag) const;
+    std::optional<InspectedView> findLeaving(const std::string& tag) const;
     std::vector<InspectedView> findAll(const std::string& tag) const;
     std::optional<InspectedView> findText(const std::string& text) const;
     std::vector<InspectedView> findKind(const std::string& kind) const;
-    // How many views the tree holds.
+    // How many views the tree holds (those on their way out left out).
     std::size_t count() const;
 
   private:

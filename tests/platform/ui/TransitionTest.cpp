@@ -79,7 +79,8 @@ TEST_F(TransitionTest, ARemovedViewIsPresentedOnItsWayOutThenDroppedWithItsState
         withAnimation(Animation::linear(0.2), [&] { shown->set(false); });
         h->rebuildIfNeeded();
         const auto start = runtime.now();
-        auto badge = Inspector(*h).find("badge");
+        EXPECT_FALSE(Inspector(*h).find("badge")) << "gone for what the tree holds";
+        auto badge = Inspector(*h).findLeaving("badge");
         ASSERT_TRUE(badge) << "kept while it leaves";
         EXPECT_TRUE(badge->isLeaving());
         EXPECT_EQ(badge->animation(), Animation::linear(0.2));
@@ -89,11 +90,11 @@ TEST_F(TransitionTest, ARemovedViewIsPresentedOnItsWayOutThenDroppedWithItsState
         // It takes no input on its way out.
         h->click(testing::centre(badge->frame()));
         h->rebuildIfNeeded();
-        EXPECT_EQ(Inspector(*h).find("count")->text(), "1");
+        EXPECT_EQ(Inspector(*h).findLeaving("count")->text(), "1");
         runtime.advance(199ms);
-        EXPECT_TRUE(Inspector(*h).find("badge"));
+        EXPECT_TRUE(Inspector(*h).findLeaving("badge"));
         runtime.advance(1ms);
-        EXPECT_FALSE(Inspector(*h).find("badge")) << "dropped when the transition ended";
+        EXPECT_FALSE(Inspector(*h).findLeaving("badge")) << "dropped when the transition ended";
         shown->set(true);
         runtime.runUntilIdle();
         EXPECT_EQ(Inspector(*h).find("count")->text(), "0") << "its state went with it";
@@ -111,6 +112,7 @@ TEST_F(TransitionTest, AViewThatComesBackOnItsWayOutKeepsItsState) {
     auto badge = Inspector(*h).find("badge");
     ASSERT_TRUE(badge);
     EXPECT_FALSE(badge->isLeaving());
+    EXPECT_FALSE(Inspector(*h).findLeaving("badge"));
     EXPECT_EQ(Inspector(*h).findAll("badge").size(), 1u);
     EXPECT_EQ(badge->find("count")->text(), "1");
     runtime.advance(1s);
