@@ -115,6 +115,7 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::uint64_t builds = 0;
     bool dirty = true;
     bool layoutDirty = true;
+    bool builtSinceLayout = false;
     bool rebuildPosted = false;
     std::optional<Animation> pendingAnimation;
     std::unique_ptr<platform::observation::ObservationTracking> trackingHandle;
@@ -136,6 +137,12 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
 // Gives the keyboard focus to the element of `identity` (0: to none), telling the element
 // that loses it and the one that gains it (ViewHost.cpp).
 void moveFocus(HostCore& core, std::uint64_t identity);
+
+// The frame `e` is presented at at `t` (its laid-out frame unless it animates a change of it).
+CGRect presentedFrame(const Element& e, platform::runtime::Instant t);
+// After a layout: each frame that animates heads for its new place (`animated`: the layout
+// follows a build, whose animations apply).
+void animateFrames(HostCore& core, bool animated);
 
 // Layout (Layout.cpp): measure with the element's cache, place in a frame.
 CGSize measure(Element& e, const ProposedSize& proposal);

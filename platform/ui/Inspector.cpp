@@ -253,6 +253,38 @@ double InspectedView::presentedScale(platform::runtime::Instant at) const {
     return k;
 }
 
+CGPoint InspectedView::offset() const {
+    CGPoint d{};
+    ownChain(e_, [&](const Element&, const Inspection& i) {
+        if (i.offset) d = {d.x + i.offset->x, d.y + i.offset->y};
+    });
+    return d;
+}
+
+CGRect InspectedView::presentedFrame(platform::runtime::Instant at) const {
+    // The innermost animated frame of this view's own chain, moved by its offsets as far as they
+    // have come: fully for those at or below it (its frame is where they start), by what is left
+    // for those around it (its frame is where they end).
+    CGRect shown = e_->frame;
+    auto move = [&](double dx, double dy) {
+        shown.origin.x += dx;
+        shown.origin.y += dy;
+    };
+    ownChain(e_, [&](const Element& x, const Inspection& i) {
+        if (x.node->animatesFrame()) shown = detail::presentedFrame(x, at);
+        if (i.offset && x.record) move(x.record->offsetX.at(at), x.record->offsetY.at(at));
+    });
+    const Element* around = e_->parent;
+    if (around && isModifier(*around) && around->children.size() == 1) {
+        wrappers(around, [&](const Element& x, const Inspection& i) {
+            if (i.offset && x.record)
+                move(x.record->offsetX.at(at) - i.offset->x,
+                     x.record->offsetY.at(at) - i.offset->y);
+        });
+    }
+    return shown;
+}
+
 bool InspectedView::isVisible() const { return effectiveOpacity() > 0; }
 
 bool InspectedView::isEnabled() const { return !e_->env.disabled; }

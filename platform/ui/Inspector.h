@@ -74,6 +74,10 @@ class InspectedView {
     double presentedOpacity(platform::runtime::Instant at) const;
     double scale() const;
     double presentedScale(platform::runtime::Instant at) const;
+    // The distance this view's own offsets move it, and where it is presented at `at` (its
+    // offsets and its frame along running animations).
+    CGPoint offset() const;
+    CGRect presentedFrame(platform::runtime::Instant at) const;
     bool isVisible() const;  // effective opacity above zero
     bool isEnabled() const;
     // Whether the control at or below has the keyboard focus.

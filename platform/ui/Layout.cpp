@@ -3,6 +3,7 @@
 // per element and the helpers the nodes share.
 #include <algorithm>
 
+#include "platform/runtime/Runtime.h"
 #include "platform/ui/Element.h"
 
 namespace platform::ui::detail {
@@ -48,6 +49,33 @@ CGSize measure(Element& e, const ProposedSize& p) {
     e.answers[slot] = z;
     ++e.cached;
     return z;
+}
+
+CGRect presentedFrame(const Element& e, platform::runtime::Instant t) {
+    if (!e.node->animatesFrame() || !e.record || !e.record->frameKnown) return e.frame;
+    const auto& f = e.record->frame;
+    return {{f[0].at(t), f[1].at(t)}, {f[2].at(t), f[3].at(t)}};
+}
+
+void animateFrames(HostCore& core, bool animated) {
+    const auto now = platform::runtime::now();
+    for (Element& e : core.elements) {
+        if (!e.node->animatesFrame() || !e.record) continue;
+        Record& rec = *e.record;
+        const double target[4] = {e.frame.origin.x, e.frame.origin.y, e.frame.size.width,
+                                  e.frame.size.height};
+        const bool animates = animated && rec.frameKnown && e.animationInForce;
+        bool changed = false;
+        for (int i = 0; i < 4; ++i) {
+            if (!animates) {
+                rec.frame[i] = Track::resting(target[i]);
+            } else if (rec.frame[i].retarget(target[i], now, e.animationInForce)) {
+                changed = true;
+            }
+        }
+        rec.frameKnown = true;
+        if (changed) e.changeAnimation = e.animationInForce;
+    }
 }
 
 void place(Element& e, const CGRect& rect) {

@@ -172,6 +172,8 @@ class View {
     View padding(double length) const { return padding(kAllEdges, length); }
     View padding(std::uint8_t edges, double length) const;
     View padding(EdgeInsets insets) const;
+    // The content moved by (x, y) points from where it is placed.
+    View offset(double x, double y) const;
     // The content at its ideal size on the axes asked for, whatever it is offered.
     View fixedSize(bool horizontal = true, bool vertical = true) const;
     // Offered space in a stack before siblings of a lower priority (0 by default).

@@ -232,6 +232,7 @@ void HostCore::startLeaving(Builder& builder, std::deque<Element>& fresh) {
 
 void HostCore::build() {
     ++builds;
+    builtSinceLayout = true;
     // Views whose way out has ended are dropped (their state with them) in this build.
     const runtime::Instant now = runtime::now();
     std::erase_if(leaving, [&](const Leaving& l) { return !(now < l.end); });
@@ -294,6 +295,7 @@ void HostCore::layout() {
     const CGSize size = frame.size;
     const CGSize fit = measure(*rootElement, {size.width, size.height});
     place(*rootElement, {{(size.width - fit.width) / 2, (size.height - fit.height) / 2}, fit});
+    animateFrames(*this, std::exchange(builtSinceLayout, false));
 }
 
 void HostCore::ensure() {

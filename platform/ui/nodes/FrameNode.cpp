@@ -1,6 +1,10 @@
 // A frame: fixed sides replace the proposal on those sides; the min / max form clamps the
 // proposal it passes on and its own size, and without a proposal is as large as its content.
-// The content is aligned in it.
+// The content is aligned in it. A frame that moves or resizes in an animated change is
+// presented along the animation (not simulated: a frame inside another animated frame moves
+// with both).
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "platform/ui/Element.h"
@@ -38,6 +42,24 @@ class FrameLayoutNode final : public Node {
     FrameNode f;
 
     std::string kind(const Element&) const override { return "frame"; }
+    bool animatesFrame() const override { return true; }
+
+    // A frame on its way to a new place or size is drawn there: the content mapped from the
+    // laid-out frame to the presented one.
+    void draw(detail::DrawPass& pass, const Element& e) const override {
+        const CGRect shown = detail::presentedFrame(e, pass.now);
+        if (shown == e.frame || e.frame.size.width <= 0 || e.frame.size.height <= 0) {
+            detail::drawChildren(pass, e);
+            return;
+        }
+        cairo_save(pass.cr);
+        cairo_translate(pass.cr, shown.origin.x, shown.origin.y);
+        cairo_scale(pass.cr, shown.size.width / e.frame.size.width,
+                    shown.size.height / e.frame.size.height);
+        cairo_translate(pass.cr, -e.frame.origin.x, -e.frame.origin.y);
+        detail::drawChildren(pass, e);
+        cairo_restore(pass.cr);
+    }
 
     CGSize measure(Element& e, const ProposedSize& p) const override {
         if (!isFlexible()) {

@@ -75,6 +75,7 @@ struct Inspection {
     std::optional<double> scale;
     bool presentsScale = false;
     std::optional<Transition> transition;
+    std::optional<CGPoint> offset;  // the distance this node moves its content
     std::optional<std::string> accessibilityLabel, accessibilityValue, accessibilityHint;
     std::optional<std::string> role;  // a control's kind, for the inspector's queries
 };
@@ -112,6 +113,8 @@ struct Node {
     virtual bool isFlexibleSpacer() const { return false; }
     // The axis of a stack (absent for everything else, a layered stack included).
     virtual std::optional<Axis> stackAxis() const { return std::nullopt; }
+    // Whether a change of this node's frame is presented along the animation it was made in.
+    virtual bool animatesFrame() const { return false; }
     // Layout priority of the subtree (higher is offered space first).
     virtual double layoutPriority(const detail::Element& e) const;
 

@@ -1,6 +1,7 @@
 // Removal transitions: a view removed in an animated change stays in the tree, presented along
 // its way out and taking no input, until its transition ends; then it is dropped with its
-// state. One that comes back on its way out is itself again, state and all.
+// state. One that comes back on its way out is itself again, state and all. Offsets and frames
+// that change in an animated change are presented along the animation.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -124,6 +125,42 @@ TEST_F(TransitionTest, WithoutAnAnimationARemovedViewGoesAtOnce) {
     shown->set(false);
     h->rebuildIfNeeded();
     EXPECT_FALSE(Inspector(*h).find("badge"));
+}
+
+TEST_F(TransitionTest, OffsetAndFrameChangesArePresentedAlongTheirAnimation) {
+    auto moved = std::make_shared<Observable<bool>>(false);
+    struct Mover {
+        std::shared_ptr<Observable<bool>> moved;
+        View body(BodyContext&) const {
+            const bool m = moved->get();
+            return vStack(0, HorizontalAlignment::leading,
+                          {color(Paint::red()).frame(20, 20).offset(m ? 100 : 0, 0).tag("dot"),
+                           color(Paint::blue()).frame(m ? 80 : 40, 10).tag("bar")})
+                .frame(200, 100, alignment::topLeading);
+        }
+    };
+    ViewHost h(component(Mover{moved}));
+    h.setFrame({{0, 0}, {200, 100}});
+    h.rebuildIfNeeded();
+    const CGRect dot = Inspector(h).find("dot")->frame();
+    withAnimation(Animation::linear(0.2), [&] { moved->set(true); });
+    runtime.runUntilIdle();
+    const auto start = runtime.now();
+    Inspector inspector(h);
+    auto movedDot = inspector.find("dot"), bar = inspector.find("bar");
+    EXPECT_EQ(movedDot->offset(), (CGPoint{100, 0}));
+    EXPECT_DOUBLE_EQ(movedDot->presentedFrame(start).origin.x, dot.origin.x);
+    EXPECT_DOUBLE_EQ(movedDot->presentedFrame(start + 100ms).origin.x, dot.origin.x + 50);
+    EXPECT_DOUBLE_EQ(movedDot->presentedFrame(start + 200ms).origin.x, dot.origin.x + 100);
+    EXPECT_EQ(bar->animation(), Animation::linear(0.2));
+    EXPECT_DOUBLE_EQ(bar->frame().size.width, 80);
+    EXPECT_DOUBLE_EQ(bar->presentedFrame(start + 100ms).size.width, 60);
+    // Without an animation the change is shown at once.
+    moved->set(false);
+    runtime.runUntilIdle();
+    EXPECT_DOUBLE_EQ(Inspector(h).find("bar")->presentedFrame(runtime.now()).size.width, 40);
+    EXPECT_DOUBLE_EQ(Inspector(h).find("dot")->presentedFrame(runtime.now()).origin.x,
+                     dot.origin.x);
 }
 
 }  // namespace
