@@ -87,6 +87,7 @@ struct Builder {
         e.animationInForce = animation;
         if (identity == core.pressedIdentity) e.pressed = true;
         if (identity == core.focusedIdentity) e.focused = true;
+        if (identity == core.hoveredControl) e.hovered = true;
 
         if (const auto* body = node.body()) {
             BodyContext context(core, e);
@@ -468,6 +469,17 @@ void detail::moveFocus(HostCore& core, std::uint64_t identity) {
     core.markDirty(std::nullopt);
 }
 
+namespace {
+
+// The control under the pointer shows it (a button's bezel lightens).
+void hoverControl(HostCore& core, Element* control) {
+    if (Element* before = core.find(core.hoveredControl)) before->hovered = false;
+    core.hoveredControl = control ? control->identity : 0;
+    if (control) control->hovered = true;
+}
+
+}  // namespace
+
 void ViewHost::pointerMoved(CGPoint point) {
     if (core_->dragging) {
         if (Element* e = core_->find(core_->pressedIdentity)) {
@@ -475,10 +487,15 @@ void ViewHost::pointerMoved(CGPoint point) {
             node->drag(*e, point);
         }
     }
-    updateHover(*core_, pathAt(*core_, point));
+    const auto path = pathAt(*core_, point);
+    hoverControl(*core_, deepest(path, isTappable));
+    updateHover(*core_, path);
 }
 
-void ViewHost::pointerExited() { updateHover(*core_, {}); }
+void ViewHost::pointerExited() {
+    hoverControl(*core_, nullptr);
+    updateHover(*core_, {});
+}
 
 void ViewHost::pointerDown(CGPoint point) {
     const auto path = pathAt(*core_, point);

@@ -13,8 +13,8 @@ View section(View header, std::vector<View> rows, View footer) {
         if (!divided.empty()) {
             FrameNode line;
             line.maxWidth = kInfinity;
-            line.height = 1;
-            divided.push_back(color(Paint::primary().opacity(0.08)).frame(line));
+            divided.push_back(
+                color(Paint::primary().opacity(0.08)).frame(std::nullopt, 1).frame(line));
         }
         FrameNode wide;
         wide.maxWidth = kInfinity;
@@ -35,7 +35,8 @@ View section(View header, std::vector<View> rows, View footer) {
 }
 
 View labeledContent(View label, View content) {
-    return hStackOnFirstBaseline(8, {std::move(label), spacer(), std::move(content)});
+    // Both are offered their room before the spacer: the label first, the content what is left.
+    return hStackOnFirstBaseline(8, {label.layoutPriority(1), spacer(), content.layoutPriority(1)});
 }
 
 }  // namespace platform::ui

@@ -48,7 +48,7 @@ struct MenuPicker {
         auto flip = [open] { open.set(!open.get()); };
         View button =
             hStack(6, VerticalAlignment::center,
-                   {text(shown).lineLimit(1), spacer(0),
+                   {text(shown).lineLimit(1).fixedSize(), spacer(0),
                     systemImage("chevron.up.chevron.down").font(Font::system(9, FontWeight::bold))})
                 .padding(kHorizontal, 8)
                 .padding(kVertical, 3)
@@ -75,12 +75,13 @@ struct MenuPicker {
             View mark = i == picked
                             ? systemImage("checkmark").font(Font::system(10, FontWeight::bold))
                             : fixedSpacer(10);
-            items.push_back(hStack(6, VerticalAlignment::center,
-                                   {mark.frame(10, 10), text(titles[i]).lineLimit(1), spacer()})
-                                .padding(kHorizontal, 8)
-                                .padding(kVertical, 3)
-                                .onTapGesture(pick)
-                                .id(i));
+            items.push_back(
+                hStack(6, VerticalAlignment::center,
+                       {mark.frame(10, 10), text(titles[i]).lineLimit(1).fixedSize(), spacer()})
+                    .padding(kHorizontal, 8)
+                    .padding(kVertical, 3)
+                    .onTapGesture(pick)
+                    .id(i));
         }
         return vStack(0, HorizontalAlignment::leading, std::move(items))
             .padding(kVertical, 4)

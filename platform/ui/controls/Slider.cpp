@@ -74,6 +74,12 @@ class SliderNode final : public Node {
         knob.alpha *= alpha;
         detail::setSource(cr, knob);
         cairo_fill(cr);
+        if (e.hovered && !e.env.disabled) {
+            cairo_arc(cr, knobX, cy, kKnob / 2 + 1, 0, 2 * std::numbers::pi);
+            detail::setSource(cr, detail::resolved(Paint::accent().opacity(0.5), e.env));
+            cairo_set_line_width(cr, 2);
+            cairo_stroke(cr);
+        }
     }
 };
 

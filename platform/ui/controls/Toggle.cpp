@@ -17,9 +17,10 @@ struct Toggle {
         auto flip = [binding = isOn] { binding.set(!binding.get()); };
         View control = style == ToggleStyle::switchStyle ? switchControl(on) : checkbox(on);
         control = control.opacity(enabled ? 1.0 : controlLook::kDisabledOpacity);
-        View row = style == ToggleStyle::switchStyle
-                       ? hStack(8, VerticalAlignment::center, {label, spacer(), control})
-                       : hStack(6, VerticalAlignment::center, {control, label});
+        View row =
+            style == ToggleStyle::switchStyle
+                ? hStack(8, VerticalAlignment::center, {label.layoutPriority(1), spacer(), control})
+                : hStack(6, VerticalAlignment::center, {control, label});
         return row.accessibilityValue(on ? "1" : "0").onTapGesture(flip);
     }
 

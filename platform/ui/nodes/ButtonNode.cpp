@@ -3,6 +3,8 @@
 // click released over it runs its action unless it is disabled.
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/ui/Element.h"
 
 namespace platform::ui {
@@ -64,6 +66,11 @@ class ButtonNode final : public Node {
             RGBA fill = e.env.tint ? detail::resolved(*e.env.tint, e.env)
                                    : (e.env.scheme == ColorScheme::light ? RGBA{1, 1, 1, 1}
                                                                          : RGBA{0.4, 0.4, 0.42, 1});
+            if (e.hovered && !e.env.disabled && !e.pressed) {
+                const double lift = e.env.scheme == ColorScheme::light ? 0.94 : 1.15;
+                fill = {std::min(1.0, fill.red * lift), std::min(1.0, fill.green * lift),
+                        std::min(1.0, fill.blue * lift), fill.alpha};
+            }
             if (e.env.disabled) fill.alpha *= 0.5;
             if (e.pressed) fill = {fill.red * 0.8, fill.green * 0.8, fill.blue * 0.8, fill.alpha};
             detail::setSource(cr, fill);
