@@ -75,6 +75,20 @@ TEST_F(ControlsTest, ATogglesClickFlipsItsBindingUnlessItOrASurroundingViewIsDis
     }
 }
 
+TEST_F(ControlsTest, AHelpHintIsTheControlsAccessibilityHintUnlessItHasOneOfItsOwn) {
+    auto h = host(vStack(
+        4, HorizontalAlignment::leading,
+        {toggle("Preview", Binding<bool>::constant(true)).help("Shows the windows").tag("helped"),
+         toggle("Badge", Binding<bool>::constant(true))
+             .accessibilityHint("Marks minimised windows")
+             .help("Ignored")
+             .tag("hinted"),
+         toggle("Plain", Binding<bool>::constant(true)).tag("plain")}));
+    EXPECT_EQ(Inspector(*h).find("helped")->accessibilityHint(), "Shows the windows");
+    EXPECT_EQ(Inspector(*h).find("hinted")->accessibilityHint(), "Marks minimised windows");
+    EXPECT_EQ(Inspector(*h).find("plain")->accessibilityHint(), std::nullopt);
+}
+
 TEST_F(ControlsTest, AConstantBindingIgnoresWrites) {
     auto h = host(toggle("On", Binding<bool>::constant(true)).tag("toggle"));
     clickOn(*h, "toggle");
