@@ -67,10 +67,6 @@ struct Element {
     bool hovered = false;
     bool focused = false;
 
-    template <class T>
-    const T* as() const {
-        return dynamic_cast<const T*>(node.get());
-    }
     Element* child() const { return children.empty() ? nullptr : children.front(); }
 };
 

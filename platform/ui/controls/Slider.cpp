@@ -26,7 +26,6 @@ class SliderNode final : public Node {
 
     bool isModifier() const override { return false; }
     std::string kind(const Element&) const override { return "slider"; }
-    void inspect(detail::Inspection& i, const Element&) const override { i.role = "slider"; }
     bool hitsItself(const Element&, CGPoint) const override { return true; }
     bool isTappable() const override { return true; }
     bool tracksDrag() const override { return true; }

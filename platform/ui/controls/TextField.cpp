@@ -59,7 +59,6 @@ class TextFieldNode final : public Node {
     bool isFocusable() const override { return true; }
     void inspect(detail::Inspection& i, const Element&) const override {
         i.text = text.get();
-        i.role = "textField";
         i.content = true;
         i.hasFont = true;
     }

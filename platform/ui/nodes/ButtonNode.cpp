@@ -26,7 +26,6 @@ class ButtonNode final : public Node {
 
     bool isModifier() const override { return false; }
     std::string kind(const Element&) const override { return "button"; }
-    void inspect(detail::Inspection& i, const Element&) const override { i.role = "button"; }
     bool isTappable() const override { return true; }
     void tap(Element&, CGPoint) const override {
         if (action) action();

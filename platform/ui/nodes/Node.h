@@ -77,7 +77,6 @@ struct Inspection {
     std::optional<Transition> transition;
     std::optional<CGPoint> offset;  // the distance this node moves its content
     std::optional<std::string> accessibilityLabel, accessibilityValue, accessibilityHint;
-    std::optional<std::string> role;  // a control's kind, for the inspector's queries
 };
 
 }  // namespace detail
