@@ -18,10 +18,13 @@ AppSettings& AppSettings::shared() {
 
 AppSettings::AppSettings(NSUserDefaults& defaults) : defaults_(defaults) {}
 
-// A Boolean is of the right kind, and so is a number the platform bridges to one (exactly 0
-// or 1); any other stored value reads as the default and stays as it is.
+std::optional<bool> AppSettings::storedBool(const NSUserDefaults& defaults, std::string_view key) {
+    return cf::bridgeToBool(defaults.objectForKey(key));
+}
+
+// Any stored value that is not a Boolean by that rule reads as the default and stays as it is.
 bool AppSettings::readBool(std::string_view key, bool fallback) const {
-    return cf::bridgeToBool(defaults_.objectForKey(key)).value_or(fallback);
+    return storedBool(defaults_, key).value_or(fallback);
 }
 
 double AppSettings::readDouble(std::string_view key, double fallback) const {

@@ -99,6 +99,12 @@ class AppSettings {
     platform::runtime::Publisher<Property> changes() const { return changes_.publisher(); }
     platform::foundation::NSUserDefaults& defaults() const { return defaults_; }
 
+    // The Boolean stored under `key`: a Boolean, or a number the platform bridges to one (exactly
+    // 0 or 1); nothing when the key is absent or holds anything else. The rule of every reader of
+    // a Boolean setting, the model's own and those that read the user defaults directly.
+    static std::optional<bool> storedBool(const platform::foundation::NSUserDefaults& defaults,
+                                          std::string_view key);
+
     // The enumerations' raw strings, exact (case-sensitive) parsing and cases in declaration
     // order; a case's identity is its raw string.
     static std::string_view rawValue(PanelTheme theme);

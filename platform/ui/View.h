@@ -20,6 +20,7 @@
 #include <string>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/cf/Image.h"
@@ -148,6 +149,15 @@ class ErasedValue {
     const std::type_info* type_ = nullptr;
 };
 
+// What a text view holds: the text as shown (after the localisation lookup) and the key it was
+// made from ("" for verbatim text). `makeNode` makes a text view of exactly these facts.
+struct TextNode {
+    std::string text;
+    std::string key;
+    int lineLimit = 0;  // not read: the environment's line limit applies (`View::lineLimit`)
+    TextAlignment multilineAlignment = TextAlignment::leading;
+};
+
 // A frame: fixed sides, or the min / max form (a side left absent is the content's).
 struct FrameNode {
     std::optional<double> width, height;
@@ -260,6 +270,109 @@ class View {
     std::shared_ptr<const Node> node_;
 };
 
+namespace detail {
+struct Element;
+struct Record;
+struct Environment;
+struct BuildPass;
+struct DrawPass;
+struct Inspection;
+}  // namespace detail
+struct KeyEvent;
+
+// ---- nodes -----------------------------------------------------------------------------------
+
+// What every kind of node answers, so that the host, layout, renderer and inspector need not
+// know the kinds: its identity among siblings, what it does to the environment and to the
+// host's records when built, its measure and place, its drawing, its part in pointer and key
+// input and what the inspector reads of it. Each kind lives in one file of nodes/ and overrides
+// what it does differently; the defaults are those of a modifier that lays out, draws and takes
+// the pointer as its one child.
+struct Node {
+    virtual ~Node() = default;
+    std::vector<View> children;  // empty views already removed
+    // What a text node holds (nothing for every other kind).
+    std::variant<std::monostate, TextNode> payload;
+
+    // Identity: what tells siblings apart that have no explicit identity (with their ordinal),
+    // and an explicit identity's hash.
+    virtual std::uint64_t discriminator() const { return typeid(*this).hash_code(); }
+    virtual std::optional<std::uint64_t> explicitIdentity() const { return std::nullopt; }
+    // Building: the environment this node sets for itself and its subtree, and its effects on
+    // the host's record of its identity (`animation` is the one in force below it).
+    virtual void adjustEnvironment(detail::Environment&) const {}
+    virtual void update(detail::BuildPass&, detail::Element&, detail::Record&, bool isNew,
+                        std::optional<Animation>& animation) const {
+        (void)isNew;
+        (void)animation;
+    }
+    // A component's body (null for every other node).
+    virtual const std::function<View(BodyContext&)>* body() const { return nullptr; }
+    // The object of `type` this node puts in the environment.
+    virtual std::shared_ptr<void> environmentObject(const std::type_info&) const { return nullptr; }
+
+    // Layout: the size for a proposal, and placing the children in the frame it was given.
+    virtual CGSize measure(detail::Element& e, const ProposedSize& proposal) const;
+    virtual void place(detail::Element& e, const CGRect& frame) const;
+    // The distance from the top of the frame to the first line of text's baseline, when the
+    // subtree holds text (for first-baseline alignment).
+    virtual std::optional<double> firstBaseline(const detail::Element& e) const;
+    // A spacer without a fixed length: a stack offers it what is left after the others.
+    virtual bool isFlexibleSpacer() const { return false; }
+    // The axis of a stack (absent for everything else, a layered stack included).
+    virtual std::optional<Axis> stackAxis() const { return std::nullopt; }
+    // Whether a change of this node's frame is presented along the animation it was made in.
+    virtual bool animatesFrame() const { return false; }
+    // Layout priority of the subtree (higher is offered space first).
+    virtual double layoutPriority(const detail::Element& e) const;
+
+    // Drawing, and the children from back to front.
+    virtual void draw(detail::DrawPass& pass, const detail::Element& e) const;
+    virtual std::vector<detail::Element*> drawOrder(const detail::Element& e) const;
+
+    // Pointer input: whether the node itself takes the pointer at `p` (inside its frame), and
+    // what it does with hovers, clicks and scrolls.
+    virtual bool hitsItself(const detail::Element&, CGPoint) const { return false; }
+    virtual bool handlesHover() const { return false; }
+    virtual void hover(bool inside) const { (void)inside; }
+    virtual bool isTappable() const { return false; }
+    // A click released over it (`at` in host coordinates).
+    virtual void tap(detail::Element& e, CGPoint at) const {
+        (void)e;
+        (void)at;
+    }
+    // A press and a drag to `at` (only for nodes that track drags).
+    virtual bool tracksDrag() const { return false; }
+    virtual void drag(detail::Element& e, CGPoint at) const {
+        (void)e;
+        (void)at;
+    }
+    virtual bool handlesScroll() const { return false; }
+    virtual void scroll(const ScrollEvent&) const {}
+    // Keyboard focus: whether the node takes it, and a key press while it has it (answers
+    // whether it used the key).
+    virtual bool isFocusable() const { return false; }
+    virtual bool key(detail::Element& e, const KeyEvent& event) const;
+    virtual void focusChanged(detail::Element& e, bool focused) const {
+        (void)e;
+        (void)focused;
+    }
+
+    // Inspection: the kind's name, whether it wraps content as a modifier does, and what it
+    // holds.
+    virtual std::string kind(const detail::Element& e) const = 0;
+    virtual bool isModifier() const { return true; }
+    // Whether the inspector's "at or below" queries look through it to its first child.
+    virtual bool inspectsThrough(const detail::Element& e) const;
+    virtual void inspect(detail::Inspection&, const detail::Element&) const {}
+    // A tag's name (null for every other node).
+    virtual const std::string* tagName() const { return nullptr; }
+    // A text's lines as drawn in its frame, each cut to its width.
+    virtual std::vector<std::string> shownLines(const detail::Element&) const { return {}; }
+    // The transition this node gives the view it wraps (absent for every other node).
+    virtual std::optional<Transition> transitionKind() const { return std::nullopt; }
+};
+
 // ---- building ------------------------------------------------------------------------------
 
 View vStack(double spacing, HorizontalAlignment alignment, std::vector<View> children);
@@ -275,6 +388,7 @@ View fixedSpacer(double length);
 // A localizable text: `key` is looked up in the application's translations and shown as
 // written when none exists.
 View text(std::string key);
+View makeNode(TextNode text);
 // A text shown as it stands.
 View verbatim(std::string text);
 View systemImage(std::string name);

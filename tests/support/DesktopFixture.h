@@ -11,7 +11,7 @@
 namespace testsupport {
 
 class DesktopFixture : public ::testing::Test {
-protected:
+  protected:
     ~DesktopFixture() override { installed.uninstall(); }
 
     // The virtual time that `call` took.

@@ -17,16 +17,16 @@ namespace {
 using detail::Element;
 using detail::Environment;
 
-class TextNode final : public Node {
+// The node's facts are its payload (a TextNode), which callers may read.
+class TextLeafNode final : public Node {
   public:
-    std::string text;  // as shown (after the localisation lookup)
-    std::string key;   // the key it was made from ("" for verbatim text)
-    TextAlignment multilineAlignment = TextAlignment::leading;
+    explicit TextLeafNode(TextNode facts) { payload = std::move(facts); }
+    const TextNode& facts() const { return std::get<TextNode>(payload); }
 
     bool isModifier() const override { return false; }
     std::string kind(const Element&) const override { return "text"; }
     void adjustEnvironment(Environment& env) const override {
-        env.textAlignment = multilineAlignment;
+        env.textAlignment = facts().multilineAlignment;
     }
     bool hitsItself(const Element&, CGPoint) const override { return true; }
 
@@ -44,8 +44,8 @@ class TextNode final : public Node {
     }
 
     void inspect(detail::Inspection& i, const Element&) const override {
-        i.text = text;
-        i.textKey = key;
+        i.text = facts().text;
+        i.textKey = facts().key;
         i.content = true;
         i.hasFont = true;
     }
@@ -67,8 +67,9 @@ class TextNode final : public Node {
         for (const std::string& line : drawnLines(e)) {
             const double w = typeface::width(line, e.env.font);
             double x = e.frame.origin.x;
-            if (multilineAlignment == TextAlignment::center) x += (e.frame.size.width - w) / 2;
-            if (multilineAlignment == TextAlignment::trailing) x += e.frame.size.width - w;
+            const TextAlignment alignment = facts().multilineAlignment;
+            if (alignment == TextAlignment::center) x += (e.frame.size.width - w) / 2;
+            if (alignment == TextAlignment::trailing) x += e.frame.size.width - w;
             cairo_move_to(cr, x, y);
             cairo_show_text(cr, line.c_str());
             y += m.lineHeight;
@@ -89,7 +90,7 @@ class TextNode final : public Node {
     // Lines as laid out in `width` (absent: one line per paragraph).
     std::vector<std::string> lines(const Environment& env, std::optional<double> width) const {
         std::vector<std::string_view> paragraphs;
-        std::string_view all = text;
+        std::string_view all = facts().text;
         while (true) {
             const std::size_t end = all.find('\n');
             paragraphs.push_back(all.substr(0, end));
@@ -135,25 +136,29 @@ class TextNode final : public Node {
     }
 };
 
-View makeText(std::string shown, std::string key) {
-    TextNode n;
-    n.text = std::move(shown);
-    n.key = std::move(key);
-    return makeNode(std::move(n));
-}
-
 }  // namespace
 
-View text(std::string key) {
-    std::string shown = platform::foundation::NSLocalizedString(key);
-    return makeText(std::move(shown), std::move(key));
+View makeNode(TextNode text) {
+    return makeNodeView(std::make_shared<TextLeafNode>(std::move(text)));
 }
 
-View verbatim(std::string s) { return makeText(std::move(s), ""); }
+View text(std::string key) {
+    TextNode facts;
+    facts.text = platform::foundation::NSLocalizedString(key);
+    facts.key = std::move(key);
+    return makeNode(std::move(facts));
+}
+
+View verbatim(std::string s) {
+    TextNode facts;
+    facts.text = std::move(s);
+    return makeNode(std::move(facts));
+}
 
 View View::multilineTextAlignment(TextAlignment alignment) const {
-    return changedNode<TextNode>(*this,
-                                 [alignment](TextNode& n) { n.multilineAlignment = alignment; });
+    return changedNode<TextLeafNode>(*this, [alignment](TextLeafNode& n) {
+        std::get<TextNode>(n.payload).multilineAlignment = alignment;
+    });
 }
 
 }  // namespace platform::ui

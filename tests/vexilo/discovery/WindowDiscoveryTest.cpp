@@ -1,5 +1,3 @@
-#include "vexilo/discovery/WindowDiscovery.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +11,9 @@
 #include "platform/ax/AX.h"
 #include "platform/runtime/Spawn.h"
 #include "tests/support/DesktopFixture.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "vexilo/discovery/LibraryHeadless.h"
+#include "vexilo/discovery/WindowDiscovery.h"
 
 namespace ax = platform::ax;
 namespace cg = platform::cg;
@@ -53,11 +52,7 @@ class WindowDiscoveryTest : public testsupport::DesktopFixture {
 
     // The logged lines whose message starts with `prefix`.
     std::vector<std::string> linesStartingWith(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines) {
-            if (line.starts_with(prefix)) out.push_back(line);
-        }
-        return out;
+        return log.linesStartingWith(prefix);
     }
     std::string pidText(pid_t pid) const { return "pid=" + std::to_string(pid); }
 
@@ -82,14 +77,15 @@ class WindowDiscoveryTest : public testsupport::DesktopFixture {
         EXPECT_TRUE(linesStartingWith("SCK").empty());
         EXPECT_EQ(idSet(records), (std::set<CGWindowID>{inbox, drafts, archive}));
         EXPECT_EQ(linesStartingWith("AX discovery complete"),
-                  std::vector<std::string>{"AX discovery complete | " + pidText(mail) + ", found=3"});
+                  std::vector<std::string>{"DEBUG AX discovery complete [" + pidText(mail) +
+                                           ", found=3]"});
         for (const auto& record : records) EXPECT_EQ(record.cachedPreview(), nullptr);
     }
 
     std::shared_ptr<vexilo::WindowRepository> repository =
         std::make_shared<vexilo::WindowRepository>();
     vexilo::WindowDiscovery discovery{repository, {}, {}};
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
 
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     CGWindowID inbox =
@@ -119,22 +115,24 @@ TEST_F(WindowDiscoveryTest, DiscoverReportsScreenCaptureRecordsFirstThenTheOther
     EXPECT_EQ(world.shareableContentRequests(), 1);
     EXPECT_EQ(linesStartingWith("SCK window"),
               (std::vector<std::string>{
-                  "SCK window accepted | id=" + std::to_string(drafts) + ", app=Mail, " +
+                  "DEBUG SCK window accepted [id=" + std::to_string(drafts) + ", app=Mail, " +
                       pidText(mail) +
-                      ", title=Drafts, onScreen=true, layer=0, frame=(300.0, 200.0, 640.0, 480.0)",
-                  "SCK window accepted | id=" + std::to_string(inbox) + ", app=Mail, " +
+                      ", title=Drafts, onScreen=true, layer=0, frame=(300.0, 200.0, 640.0, 480.0)]",
+                  "DEBUG SCK window accepted [id=" + std::to_string(inbox) + ", app=Mail, " +
                       pidText(mail) +
-                      ", title=Inbox, onScreen=true, layer=0, frame=(0.0, 25.0, 800.0, 600.0)",
+                      ", title=Inbox, onScreen=true, layer=0, frame=(0.0, 25.0, 800.0, 600.0)]",
               }));
-    EXPECT_EQ(linesStartingWith("SCK discovery complete"),
-              std::vector<std::string>{"SCK discovery complete | " + pidText(mail) + ", found=2"});
+    EXPECT_EQ(
+        linesStartingWith("SCK discovery complete"),
+        std::vector<std::string>{"DEBUG SCK discovery complete [" + pidText(mail) + ", found=2]"});
     // The accessibility pass excluded the two: it accepted and reported only the third.
     EXPECT_EQ(linesStartingWith("AX window accepted"),
-              std::vector<std::string>{"AX window accepted | " + pidText(mail) + ", id=" +
-                                       std::to_string(archive) +
-                                       ", bounds=(100.0, 100.0, 700.0, 500.0)"});
-    EXPECT_EQ(linesStartingWith("AX discovery complete"),
-              std::vector<std::string>{"AX discovery complete | " + pidText(mail) + ", found=1"});
+              std::vector<std::string>{"DEBUG AX window accepted [" + pidText(mail) +
+                                       ", id=" + std::to_string(archive) +
+                                       ", bounds=(100.0, 100.0, 700.0, 500.0)]"});
+    EXPECT_EQ(
+        linesStartingWith("AX discovery complete"),
+        std::vector<std::string>{"DEBUG AX discovery complete [" + pidText(mail) + ", found=1]"});
     EXPECT_FALSE(idSet(records).contains(note));
 }
 
@@ -161,7 +159,7 @@ TEST_F(WindowDiscoveryTest, UnavailableShareableContentLeavesEveryWindowToAccess
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log.lines.clear();
+        log.clear();
         if (c.fails) world.failShareableContent(sck::SCStreamErrorFailedToStart);
         world.setShareableContentLatency(c.latency);
         const auto start = runtime.now();
@@ -172,7 +170,8 @@ TEST_F(WindowDiscoveryTest, UnavailableShareableContentLeavesEveryWindowToAccess
         // when it comes.
         EXPECT_EQ(runtime.now() - start, c.latency);
         EXPECT_EQ(idSet(records), (std::set<CGWindowID>{inbox, drafts, archive}));
-        EXPECT_EQ(linesStartingWith("SCK discovery complete").size(), c.screenCapturePass ? 1u : 0u);
+        EXPECT_EQ(linesStartingWith("SCK discovery complete").size(),
+                  c.screenCapturePass ? 1u : 0u);
         EXPECT_EQ(linesStartingWith("AX window accepted").size(), c.screenCapturePass ? 1u : 3u);
         world.clearShareableContentFailure();
     }
@@ -200,14 +199,16 @@ TEST_F(WindowDiscoveryTest, BuilderPhaseLongerThanTenSecondsDropsEveryRecordOfTh
 }
 
 TEST_F(WindowDiscoveryTest, ScreenCaptureWindowWithoutButtonsMayComeFromAccessibility) {
-    const CGWindowID panel = world.openWindow(
-        mail, {.title = "Panel", .frame = cg::CGRectMake(50, 60, 400, 300), .closeButton = false,
-               .minimizeButton = false});
+    const CGWindowID panel = world.openWindow(mail, {.title = "Panel",
+                                                     .frame = cg::CGRectMake(50, 60, 400, 300),
+                                                     .closeButton = false,
+                                                     .minimizeButton = false});
 
     const auto records = discover(mail);
 
-    EXPECT_EQ(linesStartingWith("SCK discovery complete"),
-              std::vector<std::string>{"SCK discovery complete | " + pidText(mail) + ", found=2"});
+    EXPECT_EQ(
+        linesStartingWith("SCK discovery complete"),
+        std::vector<std::string>{"DEBUG SCK discovery complete [" + pidText(mail) + ", found=2]"});
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ((std::set<CGWindowID>{records[2].id(), records[3].id()}),
               (std::set<CGWindowID>{panel, archive}));
@@ -252,14 +253,14 @@ TEST_F(WindowDiscoveryTest, ScreenCaptureWindowTestNeedsSizeLayerZeroAndTheScree
                                     .owningApplication = sck::SCRunningApplication(mail, "Mail")});
         EXPECT_EQ(discovery.isAcceptableSCKWindow(window), c.acceptable);
     }
-    log.lines.clear();
-    const sck::SCWindow orphan({.windowID = 6,
-                                .frame = cg::CGRectMake(-0.5, 25.25, 1512, 1e-3),
-                                .windowLayer = -20});
+    log.clear();
+    const sck::SCWindow orphan(
+        {.windowID = 6, .frame = cg::CGRectMake(-0.5, 25.25, 1512, 1e-3), .windowLayer = -20});
     EXPECT_FALSE(discovery.isAcceptableSCKWindow(orphan));
-    EXPECT_EQ(log.lines, std::vector<std::string>{
-                             "SCK window rejected | id=6, app=?, pid=?, title=nil, onScreen=false, "
-                             "layer=-20, frame=(-0.5, 25.25, 1512.0, 0.001)"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{
+                  "DEBUG SCK window rejected [id=6, app=?, pid=?, title=nil, onScreen=false, "
+                  "layer=-20, frame=(-0.5, 25.25, 1512.0, 0.001)]"});
 }
 
 // Accessibility candidates
@@ -269,7 +270,8 @@ TEST_F(WindowDiscoveryTest, AccessibilityCandidatesAreTheWindowsAUserCanReach) {
     world.openWindow(mail, {.title = "Elsewhere", .spaces = std::vector{hiddenSpace}});
     world.openWindow(mail, {.title = "Ghost", .ghost = true});
     world.openWindow(mail, {.title = "Tiny", .frame = cg::CGRectMake(0, 0, 99, 99)});
-    const CGWindowID unlisted = world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
+    const CGWindowID unlisted =
+        world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
     const pid_t photos = world.launchApp({.name = "Photos", .hidden = true});
     const CGWindowID holiday = world.openWindow(photos, {.title = "Holiday"});
     const auto collect = [&](pid_t pid, const WindowIDs& excluded) {
@@ -310,12 +312,13 @@ TEST_F(WindowDiscoveryTest, DiscoverNewAnswersFromOneListWhenTheStoreHoldsEveryW
     storeDiscovered({inbox, drafts, archive});
     const auto app = appOf(mail);
     world.clearJournal();
-    log.lines.clear();
+    log.clear();
 
     EXPECT_TRUE(runtime.runBlocking(discovery.discoverNew(app)).empty());
 
-    EXPECT_EQ(log.lines, std::vector<std::string>{"discoverNew fast-path: no uncached CG IDs | " +
-                                                  pidText(mail) + ", cached=3"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"DEBUG discoverNew fast-path: no uncached CG IDs [" +
+                                       pidText(mail) + ", cached=3]"});
     const auto journal = world.journal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].call, "CGWindowListCopyWindowInfo");
@@ -330,23 +333,23 @@ TEST_F(WindowDiscoveryTest, DiscoverNewRunsBothPassesWhenTheServerListsNoWindow)
     EXPECT_TRUE(linesStartingWith("discoverNew fast-path").empty());
     EXPECT_EQ(world.shareableContentRequests(), 1);
     EXPECT_EQ(linesStartingWith("AX new-window discovery complete"),
-              std::vector<std::string>{"AX new-window discovery complete | " + pidText(idle) +
-                                       ", found=0"});
+              std::vector<std::string>{"DEBUG AX new-window discovery complete [" + pidText(idle) +
+                                       ", found=0]"});
 }
 
 TEST_F(WindowDiscoveryTest, DiscoverNewReportsOnlyWindowsTheStoreDoesNotHold) {
     storeDiscovered({inbox});
-    log.lines.clear();
+    log.clear();
 
     const auto records = discoverNew(mail);
 
     EXPECT_EQ(idsOf(records), (std::vector<CGWindowID>{drafts, archive}));
     EXPECT_EQ(linesStartingWith("SCK new-window discovery complete"),
-              std::vector<std::string>{"SCK new-window discovery complete | " + pidText(mail) +
-                                       ", found=1"});
+              std::vector<std::string>{"DEBUG SCK new-window discovery complete [" + pidText(mail) +
+                                       ", found=1]"});
     EXPECT_EQ(linesStartingWith("AX new-window discovery complete"),
-              std::vector<std::string>{"AX new-window discovery complete | " + pidText(mail) +
-                                       ", found=1"});
+              std::vector<std::string>{"DEBUG AX new-window discovery complete [" + pidText(mail) +
+                                       ", found=1]"});
 }
 
 TEST_F(WindowDiscoveryTest, DiscoverNewWithTheGateClosedExcludesOnlyStoredWindows) {

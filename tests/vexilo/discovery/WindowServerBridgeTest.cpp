@@ -9,7 +9,7 @@
 #include "platform/cf/CF.h"
 #include "platform/cg/CGSWindowServer.h"
 #include "tests/support/DesktopFixture.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "vexilo/discovery/AXElementAccess.h"
 #include "vexilo/discovery/WindowServerBridge.h"
 
@@ -69,7 +69,7 @@ class BridgeTest : public testsupport::DesktopFixture {
         return ids;
     }
 
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
     std::vector<std::string>& logged = log.lines;
     pid_t mail = world.launchApp({.name = "Mail", .pid = 412});
     sim::SpaceID hiddenSpace = world.addSpace({});
@@ -143,7 +143,7 @@ TEST_F(BridgeTest, ProbeStopsAfterFiveTimeoutsInARowAndLogsItOnce) {
     EXPECT_EQ(cost, 5 * 6s);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0],
-              "Remote token probe stopped: application not answering | pid=412, elementID=4");
+              "DEBUG Remote token probe stopped: application not answering [pid=412, elementID=4]");
 }
 
 TEST_F(BridgeTest, TimeoutsThatAreNotInARowDoNotStopTheProbe) {
