@@ -109,9 +109,7 @@ ui::View PreviewPanelView::body(ui::BodyContext&) const {
                            .tag("panel");
     // One environment level whatever the theme ("system" sets nothing in it): a theme change
     // keeps the tree's shape, so the cards keep their identity and their state.
-    ui::EnvironmentNode environment;
-    environment.colorScheme = colorSchemeOf(theme);
-    return content.wrap(std::move(environment));
+    return content.colorScheme(colorSchemeOf(theme));
 }
 
 }  // namespace vistrel
