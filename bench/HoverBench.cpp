@@ -41,7 +41,7 @@ struct Desktop {
 
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     std::filesystem::path directory;
     platform::foundation::NSUserDefaults defaults{directory / "defaults.json"};
     vistrel::AppSettings settings{defaults};

@@ -6,7 +6,7 @@
 #include "platform/appkit/NSScreen.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/runtime/Executor.h"
-#include "platform/servicemanagement/SMAppService.h"
+#include "sim/Installation.h"
 #include "sim/SimDisplays.h"
 #include "sim/World.h"
 
@@ -14,8 +14,6 @@ namespace sim {
 
 namespace appkit = platform::appkit;
 namespace cg = platform::cg;
-namespace sm = platform::servicemanagement;
-using platform::foundation::NSError;
 
 std::shared_ptr<platform::cf::PreferencesBackend> makePreferencesBackend(World& world);
 
@@ -85,54 +83,14 @@ class SimEvents final : public appkit::ScreenBackend {
     World& world_;
 };
 
-class SimLoginItems final : public sm::LoginItemBackend {
-  public:
-    explicit SimLoginItems(World& world) : world_(world) {}
-
-    std::expected<void, NSError> registerMainApp() override { return call(true); }
-    std::expected<void, NSError> unregisterMainApp() override { return call(false); }
-
-  private:
-    std::expected<void, NSError> call(bool registering) {
-        std::lock_guard lock(world_.mutex_);
-        LoginItemsState& state = world_.loginItems_;
-        const char* name = registering ? "register" : "unregister";
-        state.calls.emplace_back(name);
-        const auto& failure = registering ? state.registerFailure : state.unregisterFailure;
-        world_.record({"servicemanagement", name, 0, "", std::nullopt, "",
-                       failure ? static_cast<int>(failure->code) : 0});
-        if (failure) return std::unexpected(*failure);
-        state.registered = registering;
-        return {};
-    }
-
-    World& world_;
-};
-
-std::shared_ptr<void> installDesktopBackends(World& world) {
-    struct Installed {
-        std::shared_ptr<SimEvents> screens;
-        std::shared_ptr<platform::cf::PreferencesBackend> preferences;
-        std::shared_ptr<SimLoginItems> loginItems;
-        ~Installed() {
-            if (appkit::installedScreenBackend() == screens) appkit::installScreenBackend(nullptr);
-            if (platform::cf::installedPreferencesBackend() == preferences) {
-                platform::cf::installPreferencesBackend(nullptr);
-            }
-            if (sm::installedLoginItemBackend() == loginItems) sm::installLoginItemBackend(nullptr);
-            appkit::events::reset();
-        }
-    };
-    auto installed = std::make_shared<Installed>();
-    installed->screens = std::make_shared<SimEvents>(world);
-    installed->preferences = makePreferencesBackend(world);
-    installed->loginItems = std::make_shared<SimLoginItems>(world);
+void installDesktopBackends(World& world, Installation& installation) {
     appkit::events::reset();
-    appkit::installScreenBackend(installed->screens);
-    platform::cf::installPreferencesBackend(installed->preferences);
-    sm::installLoginItemBackend(installed->loginItems);
+    installation.onUninstall([] { appkit::events::reset(); });
+    installation.put(std::make_shared<SimEvents>(world), appkit::installScreenBackend,
+                     appkit::installedScreenBackend);
+    installation.put(makePreferencesBackend(world), platform::cf::installPreferencesBackend,
+                     platform::cf::installedPreferencesBackend);
     appkit::events::setMouseLocation(SimEvents::location(world));
-    return installed;
 }
 
 // The World's verbs for them.
@@ -189,26 +147,6 @@ void World::setMainScreen(std::optional<std::size_t> index) {
 int World::eventsPosted() const {
     std::lock_guard lock(mutex_);
     return events_.eventsPosted;
-}
-
-void World::failLoginItemRegister(std::optional<NSError> error) {
-    std::lock_guard lock(mutex_);
-    loginItems_.registerFailure = std::move(error);
-}
-
-void World::failLoginItemUnregister(std::optional<NSError> error) {
-    std::lock_guard lock(mutex_);
-    loginItems_.unregisterFailure = std::move(error);
-}
-
-bool World::loginItemRegistered() const {
-    std::lock_guard lock(mutex_);
-    return loginItems_.registered;
-}
-
-std::vector<std::string> World::loginItemCalls() const {
-    std::lock_guard lock(mutex_);
-    return loginItems_.calls;
 }
 
 }  // namespace sim

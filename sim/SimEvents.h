@@ -35,7 +35,8 @@ struct EventsState {
 
 namespace sim {
 class World;
-// Installs the screen, preferences and login-item backends of `world` and resets the event
-// monitors; the answer uninstalls them (and resets the monitors again) when released.
-std::shared_ptr<void> installDesktopBackends(World& world);
+class Installation;
+// Puts the screen and preferences backends of `world` in and resets the event
+// monitors (again at uninstall).
+void installDesktopBackends(World& world, Installation& installation);
 }  // namespace sim

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/runtime/Clock.h"
+#include "sim/Installation.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -26,15 +27,12 @@ std::shared_ptr<SimOwnWindows> World::ownWindows() const { return ownWindowsBack
 
 // The backend.
 
-std::shared_ptr<SimOwnWindows> SimOwnWindows::install(World& world) {
+std::shared_ptr<SimOwnWindows> SimOwnWindows::installInto(World& world,
+                                                          Installation& installation) {
     auto backend = std::make_shared<SimOwnWindows>(world);
-    appkit::installWindowServerConnection(backend);
+    installation.put(backend, appkit::installWindowServerConnection,
+                     appkit::installedWindowServerConnection);
     return backend;
-}
-
-void SimOwnWindows::uninstall(const std::shared_ptr<SimOwnWindows>& backend) {
-    if (backend && appkit::installedWindowServerConnection() == backend)
-        appkit::installWindowServerConnection(nullptr);
 }
 
 CGWindowID SimOwnWindows::createWindow(std::weak_ptr<appkit::WindowContent> content) {
@@ -138,5 +136,17 @@ void SimOwnWindows::scrollWheel(CGPoint global, const platform::ui::ScrollEvent&
 }
 
 CGWindowID SimOwnWindows::windowUnderPointer() const { return hovered_; }
+
+bool World::dragOwnWindow(CGWindowID number, CGPoint delta) {
+    const auto own = ownWindows();
+    if (!own) return false;
+    const auto window = own->window(number);
+    if (!window || !window->state.visible) return false;
+    const auto content = window->content.lock();
+    if (!content) return false;
+    // Global points grow downwards, the framework's upwards.
+    const CGRect f = window->state.frame;
+    return content->userDragged({f.origin.x + delta.x, f.origin.y - delta.y});
+}
 
 }  // namespace sim

@@ -23,6 +23,7 @@
 namespace sim {
 
 class World;
+class Installation;
 
 enum class SingleWindowCaptureAnswer { image, error, noImage };
 
@@ -55,9 +56,8 @@ class SimScreenCapture final : public platform::sck::Backend {
   public:
     explicit SimScreenCapture(World& world);
 
-    // Installs a backend for `world` and answers it; uninstall leaves another World's in place.
-    static std::shared_ptr<SimScreenCapture> install(World& world);
-    static void uninstall(const std::shared_ptr<SimScreenCapture>& backend);
+    // Puts a backend for `world` into the screen-capture framework's slot.
+    static void installInto(World& world, Installation& installation);
 
     void getShareableContent(
         bool excludeDesktopWindows, bool onScreenWindowsOnly,

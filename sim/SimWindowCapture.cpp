@@ -7,6 +7,7 @@
 
 #include "platform/cg/CGBitmapContext.h"
 #include "platform/runtime/Runtime.h"
+#include "sim/Installation.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
 #include "sim/SimWindowServer.h"
@@ -55,14 +56,10 @@ void SimWindowCapture::noteThread(World& world, bool frameRead) {
                  : world.windowCapture_.mainThreadCaptures);
 }
 
-std::shared_ptr<void> SimWindowCapture::installGraphics(World& world) {
-    auto backend = std::make_shared<SimGraphics>(world);
-    cg::installGraphicsBackend(backend);
-    return backend;
-}
-
-void SimWindowCapture::uninstallGraphics(const std::shared_ptr<void>& backend) {
-    if (backend) cg::installGraphicsBackend(nullptr);
+void SimWindowCapture::installGraphics(World& world, Installation& installation) {
+    // The graphics slot has no reader, so this one is cleared at uninstall whatever it holds.
+    cg::installGraphicsBackend(std::make_shared<SimGraphics>(world));
+    installation.onUninstall([] { cg::installGraphicsBackend(nullptr); });
 }
 
 cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOption listOption,

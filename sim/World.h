@@ -25,6 +25,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,16 +48,18 @@
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
+#include "sim/Installation.h"
+#include "sim/Kernel.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
-#include "sim/SimSession.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
-#include "sim/SimLoginItems.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
 #include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
+#include "sim/loginitems/LoginItems.h"
+#include "sim/session/Session.h"
 
 namespace sim {
 
@@ -169,22 +173,6 @@ struct ProcessState {
     QuitBehaviour quitBehaviour{};
 };
 
-// One platform call as the World saw it. `element` is "application", "window", "system-wide",
-// a button's subrole ("AXCloseButton", ...) or "gone"; `window` is the window the element
-// belongs to; `name` is the attribute, action or notification; `result` the AXError answered.
-struct JournalEntry {
-    std::string area;  // "ax", "appkit"
-    std::string call;  // the platform call, "AXUIElementCopyAttributeValue", "runningApplications"
-    pid_t pid = 0;
-    std::string element;
-    std::optional<CGWindowID> window;
-    std::string name;
-    int result = 0;
-    // The bytes a call was given, for calls that take a buffer (the event records of
-    // SLPSPostEventRecordTo); empty for the others.
-    std::vector<std::uint8_t> data{};
-};
-
 // A notification registration of an accessibility observer, kept for delivery.
 struct Registration {
     std::weak_ptr<const platform::ax::AXObserver> observer;
@@ -220,30 +208,19 @@ namespace sim {
 class SimPermissions;
 class SimOwnWindows;
 
-// Installs a World's backends for the process while it lives.
-class InstallGuard {
-  public:
-    InstallGuard() = default;
-    explicit InstallGuard(World& world);
-    InstallGuard(InstallGuard&& other) noexcept;
-    InstallGuard& operator=(InstallGuard&& other) noexcept;
-    ~InstallGuard();
-    void uninstall();
-
-  private:
-    World* world_ = nullptr;
-    std::weak_ptr<void> alive_;  // expires with the World, so a guard that outlives it is inert
-};
-
-class World {
+class World : public Kernel {
   public:
     World();
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // Installs this World's accessibility and workspace backends until the guard ends.
-    [[nodiscard]] InstallGuard install();
+    // Installs every backend of this World until the installation ends (Installation.h).
+    [[nodiscard]] Installation install();
+    // Puts every backend of this World into `installation`'s slots.
+    void installInto(Installation& installation);
+    // Runs `action` when the World is destroyed.
+    void onDestroyed(std::function<void()> action);
 
     // Processes. launchApp answers 0 when the requested pid is taken or was used before.
     pid_t launchApp(const AppSpec& request);
@@ -251,7 +228,7 @@ class World {
     void hide(pid_t pid);
     void unhide(pid_t pid);
     void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
-    void activate(pid_t pid);  // the frontmost application
+    void activate(pid_t pid);                                   // the frontmost application
     void setQuitBehaviour(pid_t pid, QuitBehaviour behaviour);  // SimWorkspace.cpp
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
@@ -418,14 +395,9 @@ class World {
     void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
     int eventsPosted() const;
 
-    // The login-item service (SimLoginItems.h); nullopt clears the failure.
-    void failLoginItemRegister(std::optional<platform::foundation::NSError> error);
-    void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
-    bool loginItemRegistered() const;
-    std::vector<std::string> loginItemCalls() const;
     // Announcements and their faults (SimAnnouncements.h).
     pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
-    void quitSilently(pid_t pid);  // no destroyed burst, no did-terminate
+    void quitSilently(pid_t pid);                     // no destroyed burst, no did-terminate
     // The next `count` announcements named `name` (a workspace or accessibility notification)
     // are lost.
     void dropNotifications(std::string_view name, int count = 1);
@@ -454,29 +426,18 @@ class World {
     CGWindowID showBanner(std::string text);
     void dismissBanner(CGWindowID banner);
 
-    // The login session (SimSession.h). Each verb posts its distributed notification when it
-    // changes the state.
-    void lockScreen();
-    void unlockScreen();
-    void startScreensaver();
-    void stopScreensaver();
-    bool screenLocked() const;
-    bool screensaverRunning() const;
-    // Posts `name` on the distributed centre and changes nothing (as any process can).
-    void postDistributedNotification(std::string_view name);
-    // Whether CGSessionCopyCurrentDictionary answers (true at start).
-    void setSessionDictionaryAvailable(bool available);
+    // The areas.
+    Session& session() { return *session_; }
+    const Session& session() const { return *session_; }
+    LoginItems& loginItems() { return *loginItems_; }
+    const LoginItems& loginItems() const { return *loginItems_; }
+
     // The next SLSSpaceCreate calls answer these, in order: 0 fails and makes no Space, another
     // id makes that Space (0 when it is taken).
     void scriptSpaceCreate(std::vector<std::uint64_t> answers);
     // The person drags own window `number` by `delta` (global points, y down); answers whether
     // it moved (a window that is not movable stays). Main thread.
     bool dragOwnWindow(CGWindowID number, CGPoint delta);
-
-    // The journal of platform calls, oldest first.
-    std::vector<JournalEntry> journal() const;
-    void clearJournal();
-    void setJournalEnabled(bool enabled);
 
   private:
     friend class SimAccessibility;
@@ -492,10 +453,7 @@ class World {
     friend class SimElements;
     friend class SimEvents;
     friend class SimStageManager;
-    friend class SimLoginItems;
     friend class SimOwnWindows;
-    friend class SimSession;
-    friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
     struct UiObject {
@@ -510,8 +468,6 @@ class World {
     using OverrideKey = std::tuple<pid_t, std::uint64_t, std::string>;
     using Override = std::variant<platform::cf::TypeRef, AXError>;
 
-    void installBackends();
-    void uninstallBackends();
     AXUIElementRef buttonElement(CGWindowID id,
                                  std::optional<std::uint64_t> WindowState::*button) const;
 
@@ -527,7 +483,6 @@ class World {
     void restoreLocked(CGWindowID id);
     void raiseLocked(CGWindowID id);
     void zoomLocked(CGWindowID id);
-    void record(JournalEntry entry);
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
     std::optional<SpaceID> currentSpaceLocked(std::uint32_t display) const;
@@ -547,15 +502,12 @@ class World {
     // the call, and answers whether it hangs (SimUnresponsive.cpp).
     bool callHangsLocked(Process& process);
 
-    // Everything from here to alive_ is guarded by mutex_.
-    mutable std::mutex mutex_;
+    // Everything from here to alive_ is guarded by mutex_ (the kernel's lock).
     std::map<pid_t, Process> processes_;
     std::vector<pid_t> launchOrder_;
     std::map<CGWindowID, WindowState> windows_;
     std::map<OverrideKey, Override> overrides_;
     std::vector<Registration> registrations_;
-    std::vector<JournalEntry> journal_;
-    bool journalEnabled_ = true;
     bool accessibilityEnabled_ = true;
     bool screenCaptureGranted_ = true;
     std::optional<pid_t> frontmost_;
@@ -567,7 +519,7 @@ class World {
     std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
     SpaceID nextSpaceID_ = kDesktopSpace + 1;
     std::map<std::uint32_t, SpaceID> currentSpaces_;  // by display; see setCurrentSpace
-    std::vector<CGWindowID> stacking_;  // front to back
+    std::vector<CGWindowID> stacking_;                // front to back
     bool windowListAvailable_ = true;
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
     using WindowServerOverride = std::variant<platform::cf::TypeRef, platform::cg::CGError>;
@@ -583,28 +535,20 @@ class World {
     ElementsState elements_;
     StageManagerState stage_;
     EventsState events_;
-    LoginItemsState loginItems_;
     AnnouncementState announcements_;
-    SessionState session_;
+    std::deque<std::uint64_t> spaceCreateAnswers_;  // see scriptSpaceCreate
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<LoginItems> loginItems_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
-    std::shared_ptr<platform::ax::Backend> axBackend_;
-    std::shared_ptr<platform::appkit::Backend> workspaceBackend_;
-    std::shared_ptr<platform::cg::WindowServerBackend> windowServerBackend_;
-    std::shared_ptr<platform::ax::RemoteTokenBackend> remoteTokenBackend_;
-    std::shared_ptr<platform::skylight::Backend> skyLightBackend_;
-    std::shared_ptr<SimPermissions> permissionsBackend_;
-    std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
-    std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
-    std::shared_ptr<SimDisplays> displayBackend_;
-    std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+    std::vector<std::function<void()>> onDestroyed_;
+    // The own windows of the last installation: they stay readable (the picture of the last
+    // desktop) until the next install.
     std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
-    std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)
-    std::shared_ptr<SimSession> sessionBackend_;
 };
 
 class World::ChangeLock {
-public:
+  public:
     explicit ChangeLock(World& world) : world_(world), lock_(world.mutex_) {}
     ~ChangeLock() {
         lock_.unlock();
@@ -613,7 +557,7 @@ public:
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;
 
-private:
+  private:
     World& world_;
     std::unique_lock<std::mutex> lock_;
 };

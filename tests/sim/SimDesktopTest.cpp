@@ -130,14 +130,14 @@ TEST_F(SimDesktopTest, OtherDomainsPreferencesAreReadAndCounted) {
 TEST_F(SimDesktopTest, LoginItemsAreScriptedAndRecorded) {
     const auto service = platform::servicemanagement::SMAppService::mainApp();
     EXPECT_TRUE(service.registerService());
-    EXPECT_TRUE(world.loginItemRegistered());
-    world.failLoginItemUnregister(platform::foundation::NSError{"d", 4, "Not allowed"});
+    EXPECT_TRUE(world.loginItems().registered());
+    world.loginItems().failUnregister(platform::foundation::NSError{"d", 4, "Not allowed"});
     auto failed = service.unregisterService();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().localizedDescription, "Not allowed");
-    EXPECT_TRUE(world.loginItemRegistered());
-    EXPECT_EQ(world.loginItemCalls(), (std::vector<std::string>{"register", "unregister"}));
-    installed.uninstall();
+    EXPECT_TRUE(world.loginItems().registered());
+    EXPECT_EQ(world.loginItems().calls(), (std::vector<std::string>{"register", "unregister"}));
+    installed.uninstallBackends();
     EXPECT_FALSE(service.registerService()) << "nothing answers without the simulated machine";
 }
 

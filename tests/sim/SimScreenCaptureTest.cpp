@@ -1,11 +1,10 @@
-#include "sim/SimScreenCapture.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
 #include "platform/sck/SCShareableContent.h"
+#include "sim/SimScreenCapture.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace {
@@ -26,8 +25,8 @@ class SimScreenCaptureTest : public testsupport::DesktopFixture {
     void request(bool onScreenOnly) {
         answer.reset();
         sck::SCShareableContent::getShareableContentExcludingDesktopWindows(
-            true, onScreenOnly, [this](sck::SCShareableContentRef content,
-                                       std::optional<sck::SCStreamError> error) {
+            true, onScreenOnly,
+            [this](sck::SCShareableContentRef content, std::optional<sck::SCStreamError> error) {
                 answer = Answer{std::move(content), error};
             });
     }
@@ -41,7 +40,8 @@ class SimScreenCaptureTest : public testsupport::DesktopFixture {
     std::optional<Answer> answer;
     pid_t mail = world.launchApp({.name = "Mail"});
     CGWindowID inbox = world.openWindow(
-        mail, {.title = "Inbox", .frame = cg::CGRectMake(10, 20, 800, 600), .serverTitle = "Inbox (3)"});
+        mail,
+        {.title = "Inbox", .frame = cg::CGRectMake(10, 20, 800, 600), .serverTitle = "Inbox (3)"});
     CGWindowID archive = world.openWindow(mail, {.title = "Archive", .minimized = true});
 };
 
@@ -106,7 +106,7 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
     }
 
     SCOPED_TRACE("no backend installed: an error at once");
-    installed.uninstall();
+    installed.uninstallBackends();
     request(true);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->error, sck::SCStreamError{sck::SCStreamErrorFailedToStart});

@@ -11,6 +11,7 @@
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
+#include "tests/support/DesktopFixture.h"
 #include "vexilo/discovery/DiscoveryConcurrency.h"
 #include "vexilo/discovery/WindowDiscovery.h"
 
@@ -57,15 +58,15 @@ class WatchingBackend final : public ax::Backend {
         Watch watch(*this);
         return inner_->createObserver(pid);
     }
-    ax::AXError addNotification(const ax::AXObserverRef& observer, const ax::AXUIElementRef& element,
-                                std::string_view notification, void* refcon,
-                                ax::Duration timeout) override {
+    ax::AXError addNotification(const ax::AXObserverRef& observer,
+                                const ax::AXUIElementRef& element, std::string_view notification,
+                                void* refcon, ax::Duration timeout) override {
         Watch watch(*this);
         return inner_->addNotification(observer, element, notification, refcon, timeout);
     }
     ax::AXError removeNotification(const ax::AXObserverRef& observer,
-                                   const ax::AXUIElementRef& element,
-                                   std::string_view notification, ax::Duration timeout) override {
+                                   const ax::AXUIElementRef& element, std::string_view notification,
+                                   ax::Duration timeout) override {
         Watch watch(*this);
         return inner_->removeNotification(observer, element, notification, timeout);
     }
@@ -92,17 +93,14 @@ class WatchingBackend final : public ax::Backend {
     std::atomic<int> inFlight_{0};
 };
 
-class WindowDiscoveryThreadsTest : public ::testing::Test {
+class WindowDiscoveryThreadsTest : public testsupport::ThreadedDesktopFixture {
   protected:
     WindowDiscoveryThreadsTest() { ax::installBackend(watching); }
     ~WindowDiscoveryThreadsTest() override {
+        runtime.shutdown();  // the watching backend wraps the World's: it goes after the threads
         ax::installBackend(nullptr);
-        installed.uninstall();
     }
 
-    rt::ThreadedRuntime runtime;  // first: outlives everything below
-    sim::World world;
-    sim::InstallGuard installed = world.install();
     std::shared_ptr<WatchingBackend> watching =
         std::make_shared<WatchingBackend>(ax::installedBackend());
     vexilo::WindowDiscovery discovery{std::make_shared<vexilo::WindowRepository>(), {}, {}};
