@@ -32,7 +32,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
     Duration latency{0};
     {
         std::lock_guard lock(world_.mutex_);
-        ScreenCaptureState& state = world_.screenCapture_;
+        ScreenCaptureState& state = world_.capture().shareableContentLocked();
         ++state.requests;
         latency = state.latency;
         if (state.failure) {
@@ -72,33 +72,6 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
     } else {
         answers_.async(std::move(answer));
     }
-}
-
-// The World's verbs for it.
-
-void World::setShareableContentLatency(Duration latency) {
-    std::lock_guard lock(mutex_);
-    screenCapture_.latency = std::max(latency, Duration{0});
-}
-
-void World::failShareableContent(platform::sck::SCStreamErrorCode code) {
-    std::lock_guard lock(mutex_);
-    screenCapture_.failure = code;
-}
-
-void World::clearShareableContentFailure() {
-    std::lock_guard lock(mutex_);
-    screenCapture_.failure.reset();
-}
-
-void World::addRawShareableWindow(platform::sck::SCWindow window) {
-    std::lock_guard lock(mutex_);
-    screenCapture_.rawWindows.push_back(std::move(window));
-}
-
-int World::shareableContentRequests() const {
-    std::lock_guard lock(mutex_);
-    return screenCapture_.requests;
 }
 
 }  // namespace sim

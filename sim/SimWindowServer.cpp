@@ -9,8 +9,8 @@
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
 #include "sim/SimOwnWindows.h"
-#include "sim/WindowDrawing.h"
 #include "sim/SimWindowCapture.h"
+#include "sim/WindowDrawing.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -203,7 +203,7 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
         world_.record(entry("CGSHWCaptureWindowList", windows.front(), name,
                             connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
         if (!connected) return nullptr;
-        cost = world_.captureLatency_;
+        cost = world_.capture().latencyLocked();
         SimWindowCapture::noteThread(world_, false);
         if (const WindowState* first = world_.findWindow(windows.front());
             first && first->captureAnswer != CaptureAnswer::images) {

@@ -36,7 +36,8 @@ AppSpec AppSpec::finder() {
 
 World::World()
     : session_(std::make_unique<Session>(*this)),
-      loginItems_(std::make_unique<LoginItems>(*this)) {}
+      loginItems_(std::make_unique<LoginItems>(*this)),
+      capture_(std::make_unique<Capture>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -81,16 +82,6 @@ World::Process* World::findProcess(pid_t pid) {
 const World::Process* World::findProcess(pid_t pid) const {
     auto it = processes_.find(pid);
     return it == processes_.end() ? nullptr : &it->second;
-}
-
-WindowState* World::findWindow(CGWindowID id) {
-    auto it = windows_.find(id);
-    return it == windows_.end() ? nullptr : &it->second;
-}
-
-const WindowState* World::findWindow(CGWindowID id) const {
-    auto it = windows_.find(id);
-    return it == windows_.end() ? nullptr : &it->second;
 }
 
 // Processes

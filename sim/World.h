@@ -50,6 +50,7 @@
 #include "platform/sck/SCShareableContent.h"
 #include "sim/Installation.h"
 #include "sim/Kernel.h"
+#include "sim/Records.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
 #include "sim/SimElements.h"
@@ -58,130 +59,11 @@
 #include "sim/SimStageManager.h"
 #include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
+#include "sim/capture/Capture.h"
 #include "sim/loginitems/LoginItems.h"
 #include "sim/session/Session.h"
 
 namespace sim {
-
-using platform::appkit::NSApplicationActivationPolicy;
-using platform::ax::AXError;
-using platform::ax::AXUIElementRef;
-using platform::cg::CGPoint;
-using platform::cg::CGRect;
-using platform::cg::CGSize;
-using platform::cg::CGWindowID;
-using Duration = std::chrono::nanoseconds;
-
-// What a window-server capture answers for a window (World::setCaptureAnswer).
-enum class CaptureAnswer { images, absent, notImages, emptyList };
-
-// What to launch. An absent pid is the next free one.
-struct AppSpec {
-    std::string name{};
-    std::optional<std::string> bundleID{};
-    NSApplicationActivationPolicy policy = platform::appkit::NSApplicationActivationPolicyRegular;
-    bool hidden = false;
-    std::optional<pid_t> pid{};
-    // The colour its windows are drawn in; absent: one picked from the name.
-    std::optional<Colour> colour{};
-    // Whether the workspace reports an icon for it (drawn from its colour and initial).
-    bool icon = true;
-
-    // The Finder ("com.apple.finder"), which the accessibility health probe looks for.
-    static AppSpec finder();
-};
-
-// What to open. An absent id is the next free window number. The first window an application
-// opens that is not minimised becomes its main window unless another one is marked main.
-struct WindowSpec {
-    std::optional<std::string> title{};  // absent: "AXTitle" exists but has no value
-    CGRect frame = platform::cg::CGRectMake(100, 100, 800, 600);
-    std::string role = "AXWindow";
-    std::optional<std::string> subrole = std::string("AXStandardWindow");
-    bool minimized = false;
-    bool fullScreen = false;
-    bool main = false;
-    bool closeButton = true;
-    bool minimizeButton = true;
-    bool zoomButton = true;
-    // The frame the zoom button toggles to; absent: the zoom button toggles full screen. In
-    // full screen the zoom button leaves it.
-    std::optional<CGRect> zoomedFrame{};
-    std::optional<CGWindowID> id{};
-    // The window server's view of the window.
-    std::optional<std::string> serverTitle{};  // absent: the accessibility title
-    std::int64_t layer = 0;
-    double alpha = 1.0;
-    std::int32_t level = 0;                        // the normal-window level
-    std::optional<std::vector<SpaceID>> spaces{};  // absent: the desktop Space
-    // A ghost: the accessibility interface lists it, but the window server keeps it off screen
-    // although its Space shows.
-    bool ghost = false;
-    // False: "AXWindows" leaves it out, and only remote tokens reach it.
-    bool listedInAXWindows = true;
-};
-
-// One window as the World holds it.
-struct WindowState {
-    CGWindowID id = 0;
-    pid_t pid = 0;
-    std::uint64_t objectID = 0;  // its accessibility object inside the process
-    std::optional<std::string> title;
-    CGRect frame;
-    std::string role;
-    std::optional<std::string> subrole;
-    bool minimized = false;
-    bool fullScreen = false;
-    bool main = false;
-    bool zoomed = false;
-    std::optional<CGRect> zoomedFrame;
-    std::optional<std::uint64_t> closeButtonID, minimizeButtonID, zoomButtonID;
-    // The window server's view.
-    std::optional<std::string> serverTitle;
-    std::int64_t layer = 0;
-    double alpha = 1.0;
-    std::int32_t level = 0;
-    std::vector<SpaceID> spaces;
-    bool ghost = false;
-    bool listedInAXWindows = true;
-    // Capture faults.
-    bool captureFails = false;
-    Duration captureLatency{0};
-    CaptureAnswer captureAnswer = CaptureAnswer::images;
-};
-
-// How an application answers the workspace's requests to quit (SimWorkspace.h).
-struct QuitBehaviour {
-    enum class Kind { quitsAtOnce, quitsAfterDelay, ignoresTerminate, ignoresBoth };
-    Kind kind = Kind::quitsAtOnce;
-    Duration delay{0};  // for quitsAfterDelay
-};
-
-// One process as the World holds it.
-struct ProcessState {
-    pid_t pid = 0;
-    std::string name;
-    std::optional<std::string> bundleID;
-    NSApplicationActivationPolicy policy = platform::appkit::NSApplicationActivationPolicyRegular;
-    bool hidden = false;
-    std::vector<CGWindowID> windows;  // front to back
-    Colour colour;
-    bool icon = true;
-    // Faults.
-    bool hung = false;
-    Duration latency{0};
-    QuitBehaviour quitBehaviour{};
-};
-
-// A notification registration of an accessibility observer, kept for delivery.
-struct Registration {
-    std::weak_ptr<const platform::ax::AXObserver> observer;
-    std::uint64_t observerID = 0;
-    pid_t pid = 0;
-    std::uint64_t objectID = 0;
-    std::string notification;
-    void* refcon = nullptr;
-};
 
 class World;
 }  // namespace sim
@@ -320,47 +202,17 @@ class World : public Kernel {
                                   platform::cf::TypeRef value);
     void failWindowServerCall(std::string_view call, CGWindowID id, platform::cg::CGError error);
     void clearWindowServerOverride(std::string_view call, CGWindowID id);
-    // Capture faults: a capture call costs the World's latency plus that of each window it
-    // captures (virtual time, through blockFor); a failing window gives no image.
-    void setCaptureLatency(Duration latency);
-    void setCaptureLatency(CGWindowID id, Duration latency);
-    void failCapture(CGWindowID id);
-    void clearCaptureFailure(CGWindowID id);
-    // What a capture whose first window is `id` answers: images (as usual), null, a list of
-    // values that are not images, or an empty list.
-    void setCaptureAnswer(CGWindowID id, CaptureAnswer answer);
     // SkyLight: whether the framework opens, and which of its functions it has (all by default).
     void setSkyLightAvailable(bool available);
     void setSkyLightFunctionAvailable(std::string_view name, bool available);
     // AXValueCreate answers null for values of `kind` while this is set.
     void setAXValueCreationFails(platform::ax::AXValueType kind, bool fails);
-    // The screen-capture framework (SimScreenCapture.h): the shareable-content request answers
-    // after this latency, or with this error until cleared; raw windows (any owner, or none)
-    // follow the real ones; every request is counted.
-    void setShareableContentLatency(Duration latency);
-    void failShareableContent(platform::sck::SCStreamErrorCode code);
-    void clearShareableContentFailure();
-    void addRawShareableWindow(platform::sck::SCWindow window);
-    int shareableContentRequests() const;
     // The process that stands for this application itself (setOwnApplication, below): its own
     // windows (SimOwnWindows.h) are listed as this process's.
     // A window number for a window of this application's own, never handed out again.
     CGWindowID allocateWindowNumber();
     // The application's own windows (null until the World is installed).
     std::shared_ptr<SimOwnWindows> ownWindows() const;
-    // Single-window captures of the framework (SimWindowCapture.cpp): what they answer, and the
-    // configuration each one was asked with, in order.
-    void setSingleWindowCaptureAnswer(SingleWindowCaptureAnswer answer);
-    std::vector<SingleWindowCapture> singleWindowCaptures() const;
-    // Blocking captures (the hardware capture, the public window image) and accessibility frame
-    // reads ("AXPosition", "AXSize") made on the main thread.
-    int mainThreadCaptures() const;
-    int mainThreadFrameReads() const;
-    // Public window images made (CGWindowListCreateImage), counted whatever they answered.
-    int windowImageRequests() const;
-    // The graphics service refuses every bitmap context while this is set (SimGraphics.h).
-    void setBitmapContextsFail(bool fail);
-    bool bitmapContextsFail() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
@@ -430,6 +282,8 @@ class World : public Kernel {
     Session& session() { return *session_; }
     const Session& session() const { return *session_; }
     LoginItems& loginItems() { return *loginItems_; }
+    Capture& capture() { return *capture_; }
+    const Capture& capture() const { return *capture_; }
     const LoginItems& loginItems() const { return *loginItems_; }
 
     // The next SLSSpaceCreate calls answer these, in order: 0 fails and makes no Space, another
@@ -474,8 +328,6 @@ class World : public Kernel {
     // Called with mutex_ held.
     Process* findProcess(pid_t pid);
     const Process* findProcess(pid_t pid) const;
-    WindowState* findWindow(CGWindowID id);
-    const WindowState* findWindow(CGWindowID id) const;
     void electMain(Process& process);
     void removeWindow(Process& process, CGWindowID id);
     void closeLocked(CGWindowID id);
@@ -505,7 +357,6 @@ class World : public Kernel {
     // Everything from here to alive_ is guarded by mutex_ (the kernel's lock).
     std::map<pid_t, Process> processes_;
     std::vector<pid_t> launchOrder_;
-    std::map<CGWindowID, WindowState> windows_;
     std::map<OverrideKey, Override> overrides_;
     std::vector<Registration> registrations_;
     bool accessibilityEnabled_ = true;
@@ -524,12 +375,9 @@ class World : public Kernel {
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
     using WindowServerOverride = std::variant<platform::cf::TypeRef, platform::cg::CGError>;
     std::map<std::pair<std::string, CGWindowID>, WindowServerOverride> windowServerOverrides_;
-    Duration captureLatency_{0};
     bool skyLightAvailable_ = true;
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
-    ScreenCaptureState screenCapture_;
-    WindowCaptureState windowCapture_;
     UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     ElementsState elements_;
@@ -539,6 +387,7 @@ class World : public Kernel {
     std::deque<std::uint64_t> spaceCreateAnswers_;  // see scriptSpaceCreate
     std::unique_ptr<Session> session_;
     std::unique_ptr<LoginItems> loginItems_;
+    std::unique_ptr<Capture> capture_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;

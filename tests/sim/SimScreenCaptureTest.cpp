@@ -46,8 +46,8 @@ class SimScreenCaptureTest : public testsupport::DesktopFixture {
 };
 
 TEST_F(SimScreenCaptureTest, ContentListsTheWindowsAsTheyWereWhenAsked) {
-    world.setShareableContentLatency(3s);
-    world.addRawShareableWindow(sck::SCWindow({.windowID = 77}));
+    world.capture().setShareableContentLatency(3s);
+    world.capture().addRawShareableWindow(sck::SCWindow({.windowID = 77}));
     request(true);
     world.closeWindow(inbox);  // after the request: the content already holds it
 
@@ -68,13 +68,13 @@ TEST_F(SimScreenCaptureTest, ContentListsTheWindowsAsTheyWereWhenAsked) {
     EXPECT_EQ(w.owningApplication()->applicationName(), "Mail");
     EXPECT_FALSE(answer->content->windows()[1].owningApplication());
 
-    world.setShareableContentLatency(0s);
+    world.capture().setShareableContentLatency(0s);
     request(false);
     runtime.runUntilIdle();
     ASSERT_TRUE(answer);
     EXPECT_EQ(listedIDs(), (std::vector<CGWindowID>{archive, 77}));
     EXPECT_FALSE(answer->content->windows()[0].isOnScreen());
-    EXPECT_EQ(world.shareableContentRequests(), 2);
+    EXPECT_EQ(world.capture().shareableContentRequests(), 2);
 }
 
 TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
@@ -84,7 +84,7 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
         sck::SCStreamErrorCode code;
     } cases[] = {
         {"a failure set on the machine",
-         [](sim::World& w) { w.failShareableContent(sck::SCStreamErrorFailedToStart); },
+         [](sim::World& w) { w.capture().failShareableContent(sck::SCStreamErrorFailedToStart); },
          sck::SCStreamErrorFailedToStart},
         {"no Screen Recording grant", [](sim::World& w) { w.setScreenCaptureGranted(false); },
          sck::SCStreamErrorUserDeclined},
@@ -101,7 +101,7 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
         ASSERT_FALSE(journal.empty());
         EXPECT_EQ(journal.back().area, "sck");
         EXPECT_EQ(journal.back().result, c.code);
-        world.clearShareableContentFailure();
+        world.capture().clearShareableContentFailure();
         world.setScreenCaptureGranted(true);
     }
 

@@ -1,5 +1,3 @@
-#include "vexilo/discovery/DiscoveredWindowBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "tests/vexilo/discovery/LogRecorder.h"
 #include "vexilo/discovery/AXElementAccess.h"
+#include "vexilo/discovery/DiscoveredWindowBuilder.h"
 #include "vexilo/discovery/WindowServerBridge.h"
 
 namespace ax = platform::ax;
@@ -73,10 +72,10 @@ class DiscoveredWindowBuilderTest : public testsupport::DesktopFixture {
 TEST_F(DiscoveredWindowBuilderTest, MatchTakesTheGetWindowIdThenTitleThenGeometry) {
     const CGWindowID report = world.openWindow(
         mail, {.title = "Quarterly Report", .frame = cg::CGRectMake(700, 500, 400, 300)});
-    const CGWindowID untitledA = world.openWindow(
-        mail, {.title = "Untitled", .frame = cg::CGRectMake(200, 200, 500, 400)});
-    const CGWindowID untitledB = world.openWindow(
-        mail, {.title = "Untitled", .frame = cg::CGRectMake(600, 300, 500, 400)});
+    const CGWindowID untitledA =
+        world.openWindow(mail, {.title = "Untitled", .frame = cg::CGRectMake(200, 200, 500, 400)});
+    const CGWindowID untitledB =
+        world.openWindow(mail, {.title = "Untitled", .frame = cg::CGRectMake(600, 300, 500, 400)});
     const CGWindowID blank =
         world.openWindow(mail, {.title = "", .frame = cg::CGRectMake(900, 900, 300, 300)});
     constexpr CGWindowID kUnknown = 9999;  // a window none of the elements names
@@ -97,26 +96,65 @@ TEST_F(DiscoveredWindowBuilderTest, MatchTakesTheGetWindowIdThenTitleThenGeometr
         std::optional<CGWindowID> match;
     } cases[] = {
         {"no elements", inbox, "Inbox", cg::CGRectMake(10, 20, 800, 600), {}, std::nullopt},
-        {"the get-window id wins over an earlier title match", untitledB, "Inbox",
-         cg::CGRectMake(0, 0, 1, 1), {{inbox}, {untitledB, Direct::ownID}}, untitledB},
-        {"a title in another case and word order", kUnknown, "report QUARTERLY",
-         cg::CGRectMake(0, 0, 1, 1), {{inbox}, {report}}, report},
-        {"without a title, by geometry", kUnknown, std::nullopt, cg::CGRectMake(10, 20, 800, 600),
-         {{report}, {inbox}}, inbox},
-        {"geometry off by exactly 10 points", kUnknown, std::nullopt,
-         cg::CGRectMake(20, 10, 810, 590), {{inbox}}, inbox},
-        {"geometry off by 10.5 points", kUnknown, std::nullopt, cg::CGRectMake(10, 20, 810.5, 600),
-         {{inbox}}, std::nullopt},
-        {"an unreadable position never matches by geometry", kUnknown, std::nullopt,
-         cg::CGRectMake(10, 20, 800, 600), {{inbox, Direct::fails, true}}, std::nullopt},
-        {"an element naming another window is passed over", untitledB, "Untitled",
-         cg::CGRectMake(600, 300, 500, 400), {{untitledA, Direct::ownID}}, std::nullopt},
-        {"an element whose get-window call fails stays eligible", untitledB, "Untitled",
-         cg::CGRectMake(600, 300, 500, 400), {{untitledA, Direct::ownID}, {untitledB}},
+        {"the get-window id wins over an earlier title match",
+         untitledB,
+         "Inbox",
+         cg::CGRectMake(0, 0, 1, 1),
+         {{inbox}, {untitledB, Direct::ownID}},
          untitledB},
-        {"an element whose get-window call answers 0 stays eligible", untitledB, "Untitled",
-         cg::CGRectMake(0, 0, 1, 1), {{untitledA, Direct::zero}}, untitledA},
-        {"an empty title matches no title", kUnknown, "", cg::CGRectMake(0, 0, 1, 1), {{blank}},
+        {"a title in another case and word order",
+         kUnknown,
+         "report QUARTERLY",
+         cg::CGRectMake(0, 0, 1, 1),
+         {{inbox}, {report}},
+         report},
+        {"without a title, by geometry",
+         kUnknown,
+         std::nullopt,
+         cg::CGRectMake(10, 20, 800, 600),
+         {{report}, {inbox}},
+         inbox},
+        {"geometry off by exactly 10 points",
+         kUnknown,
+         std::nullopt,
+         cg::CGRectMake(20, 10, 810, 590),
+         {{inbox}},
+         inbox},
+        {"geometry off by 10.5 points",
+         kUnknown,
+         std::nullopt,
+         cg::CGRectMake(10, 20, 810.5, 600),
+         {{inbox}},
+         std::nullopt},
+        {"an unreadable position never matches by geometry",
+         kUnknown,
+         std::nullopt,
+         cg::CGRectMake(10, 20, 800, 600),
+         {{inbox, Direct::fails, true}},
+         std::nullopt},
+        {"an element naming another window is passed over",
+         untitledB,
+         "Untitled",
+         cg::CGRectMake(600, 300, 500, 400),
+         {{untitledA, Direct::ownID}},
+         std::nullopt},
+        {"an element whose get-window call fails stays eligible",
+         untitledB,
+         "Untitled",
+         cg::CGRectMake(600, 300, 500, 400),
+         {{untitledA, Direct::ownID}, {untitledB}},
+         untitledB},
+        {"an element whose get-window call answers 0 stays eligible",
+         untitledB,
+         "Untitled",
+         cg::CGRectMake(0, 0, 1, 1),
+         {{untitledA, Direct::zero}},
+         untitledA},
+        {"an empty title matches no title",
+         kUnknown,
+         "",
+         cg::CGRectMake(0, 0, 1, 1),
+         {{blank}},
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -165,7 +203,8 @@ TEST_F(DiscoveredWindowBuilderTest, ScreenCaptureRecordNeedsACloseOrAMinimiseBut
         SCOPED_TRACE(c.name);
         log.lines.clear();
         const CGWindowID id = world.openWindow(
-            mail, {.title = c.name, .closeButton = c.closeButton, .minimizeButton = c.minimizeButton});
+            mail,
+            {.title = c.name, .closeButton = c.closeButton, .minimizeButton = c.minimizeButton});
         const auto record = builder.buildFromSCK(listed(id), *app(), noneFresh);
         EXPECT_EQ(record.has_value(), c.record);
         // The details line comes for every matched window, also one that is then dropped.
@@ -259,9 +298,10 @@ TEST_F(DiscoveredWindowBuilderTest, AccessibilityRecordFallsBackOnTheWindowServe
 }
 
 TEST_F(DiscoveredWindowBuilderTest, AccessibilityRecordTakesGeometryFromTheDescriptor) {
-    const CGWindowID palette = world.openWindow(
-        mail, {.title = "Palette", .frame = cg::CGRectMake(30, 40, 300, 200), .closeButton = false,
-               .minimizeButton = false});
+    const CGWindowID palette = world.openWindow(mail, {.title = "Palette",
+                                                       .frame = cg::CGRectMake(30, 40, 300, 200),
+                                                       .closeButton = false,
+                                                       .minimizeButton = false});
     world.minimize(palette);
     const auto passElement = vexilo::application(mail);
     const auto record = builder.buildFromAX(candidate(palette), *app(), passElement, noneFresh);
@@ -320,8 +360,9 @@ TEST_F(DiscoveredWindowBuilderTest, PreviewIsTheStoredOneWhileFreshElseANewCaptu
     const rt::Date t0 = rt::currentDate();
     runtime.advance(1s);
     const rt::Date t1 = rt::currentDate();
-    auto fields = builder.buildFromAX(candidate(inbox), *app(), vexilo::application(mail), noneFresh)
-                      .fields();
+    auto fields =
+        builder.buildFromAX(candidate(inbox), *app(), vexilo::application(mail), noneFresh)
+            .fields();
     fields.creationTime = t0;
     fields.lastInteractionTime = t1;
     const CapturedWindow stored(fields);
@@ -360,7 +401,7 @@ TEST_F(DiscoveredWindowBuilderTest, PreviewIsTheStoredOneWhileFreshElseANewCaptu
                 windows = vexilo::WindowSet{copy};
             });
         }
-        if (c.captureFails) world.failCapture(inbox);
+        if (c.captureFails) world.capture().fail(inbox);
         const vexilo::DiscoveredWindowBuilder::WindowIDSet fresh =
             c.freshID ? vexilo::DiscoveredWindowBuilder::WindowIDSet{inbox} : noneFresh;
         const vexilo::DiscoveredWindowBuilder service(repository, {.headless = c.headless});
@@ -392,7 +433,7 @@ TEST_F(DiscoveredWindowBuilderTest, PreviewIsTheStoredOneWhileFreshElseANewCaptu
         }
         // A capture is attempted exactly when the id is not fresh and the service may capture.
         EXPECT_EQ(sckCaptured, !c.freshID && !c.headless);
-        world.clearCaptureFailure(inbox);
+        world.capture().clearFailure(inbox);
     }
 }
 

@@ -1,5 +1,3 @@
-#include "vexilo/discovery/WindowDiscovery.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "tests/support/DesktopFixture.h"
 #include "tests/vexilo/discovery/LogRecorder.h"
 #include "vexilo/discovery/LibraryHeadless.h"
+#include "vexilo/discovery/WindowDiscovery.h"
 
 namespace ax = platform::ax;
 namespace cg = platform::cg;
@@ -77,12 +76,13 @@ class WindowDiscoveryTest : public testsupport::DesktopFixture {
     // framework, and no capture gives a preview.
     void expectAccessibilityPassAlone() {
         const auto records = discover(mail);
-        EXPECT_EQ(world.shareableContentRequests(), 0);
+        EXPECT_EQ(world.capture().shareableContentRequests(), 0);
         EXPECT_EQ(callsInArea("sck"), 0u);
         EXPECT_TRUE(linesStartingWith("SCK").empty());
         EXPECT_EQ(idSet(records), (std::set<CGWindowID>{inbox, drafts, archive}));
-        EXPECT_EQ(linesStartingWith("AX discovery complete"),
-                  std::vector<std::string>{"AX discovery complete | " + pidText(mail) + ", found=3"});
+        EXPECT_EQ(
+            linesStartingWith("AX discovery complete"),
+            std::vector<std::string>{"AX discovery complete | " + pidText(mail) + ", found=3"});
         for (const auto& record : records) EXPECT_EQ(record.cachedPreview(), nullptr);
     }
 
@@ -106,7 +106,7 @@ TEST_F(WindowDiscoveryTest, DiscoverReportsScreenCaptureRecordsFirstThenTheOther
     // Windows of another process, or of none, in the same content are never tested.
     const pid_t notes = world.launchApp({.name = "Notes"});
     const CGWindowID note = world.openWindow(notes, {.title = "Note"});
-    world.addRawShareableWindow(sck::SCWindow(
+    world.capture().addRawShareableWindow(sck::SCWindow(
         {.windowID = 7001, .frame = cg::CGRectMake(0, 0, 500, 500), .isOnScreen = true}));
 
     const auto records = discover(mail);
@@ -116,22 +116,21 @@ TEST_F(WindowDiscoveryTest, DiscoverReportsScreenCaptureRecordsFirstThenTheOther
               (std::set<CGWindowID>{inbox, drafts}));
     EXPECT_EQ(records[2].id(), archive);  // minimised: off screen, so only accessibility has it
     EXPECT_TRUE(records[2].isMinimized());
-    EXPECT_EQ(world.shareableContentRequests(), 1);
-    EXPECT_EQ(linesStartingWith("SCK window"),
-              (std::vector<std::string>{
-                  "SCK window accepted | id=" + std::to_string(drafts) + ", app=Mail, " +
-                      pidText(mail) +
-                      ", title=Drafts, onScreen=true, layer=0, frame=(300.0, 200.0, 640.0, 480.0)",
-                  "SCK window accepted | id=" + std::to_string(inbox) + ", app=Mail, " +
-                      pidText(mail) +
-                      ", title=Inbox, onScreen=true, layer=0, frame=(0.0, 25.0, 800.0, 600.0)",
-              }));
+    EXPECT_EQ(world.capture().shareableContentRequests(), 1);
+    EXPECT_EQ(
+        linesStartingWith("SCK window"),
+        (std::vector<std::string>{
+            "SCK window accepted | id=" + std::to_string(drafts) + ", app=Mail, " + pidText(mail) +
+                ", title=Drafts, onScreen=true, layer=0, frame=(300.0, 200.0, 640.0, 480.0)",
+            "SCK window accepted | id=" + std::to_string(inbox) + ", app=Mail, " + pidText(mail) +
+                ", title=Inbox, onScreen=true, layer=0, frame=(0.0, 25.0, 800.0, 600.0)",
+        }));
     EXPECT_EQ(linesStartingWith("SCK discovery complete"),
               std::vector<std::string>{"SCK discovery complete | " + pidText(mail) + ", found=2"});
     // The accessibility pass excluded the two: it accepted and reported only the third.
     EXPECT_EQ(linesStartingWith("AX window accepted"),
-              std::vector<std::string>{"AX window accepted | " + pidText(mail) + ", id=" +
-                                       std::to_string(archive) +
+              std::vector<std::string>{"AX window accepted | " + pidText(mail) +
+                                       ", id=" + std::to_string(archive) +
                                        ", bounds=(100.0, 100.0, 700.0, 500.0)"});
     EXPECT_EQ(linesStartingWith("AX discovery complete"),
               std::vector<std::string>{"AX discovery complete | " + pidText(mail) + ", found=1"});
@@ -162,8 +161,8 @@ TEST_F(WindowDiscoveryTest, UnavailableShareableContentLeavesEveryWindowToAccess
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.lines.clear();
-        if (c.fails) world.failShareableContent(sck::SCStreamErrorFailedToStart);
-        world.setShareableContentLatency(c.latency);
+        if (c.fails) world.capture().failShareableContent(sck::SCStreamErrorFailedToStart);
+        world.capture().setShareableContentLatency(c.latency);
         const auto start = runtime.now();
 
         const auto records = discover(mail);
@@ -172,17 +171,18 @@ TEST_F(WindowDiscoveryTest, UnavailableShareableContentLeavesEveryWindowToAccess
         // when it comes.
         EXPECT_EQ(runtime.now() - start, c.latency);
         EXPECT_EQ(idSet(records), (std::set<CGWindowID>{inbox, drafts, archive}));
-        EXPECT_EQ(linesStartingWith("SCK discovery complete").size(), c.screenCapturePass ? 1u : 0u);
+        EXPECT_EQ(linesStartingWith("SCK discovery complete").size(),
+                  c.screenCapturePass ? 1u : 0u);
         EXPECT_EQ(linesStartingWith("AX window accepted").size(), c.screenCapturePass ? 1u : 3u);
-        world.clearShareableContentFailure();
+        world.capture().clearShareableContentFailure();
     }
 }
 
 TEST_F(WindowDiscoveryTest, BuilderPhaseLongerThanTenSecondsDropsEveryRecordOfThePass) {
     // One builder finishes after 1 s, the other only after 11 s.
-    world.setCaptureLatency(inbox, 1s);
-    world.setCaptureLatency(drafts, 11s);
-    world.setCaptureLatency(archive, 11s);
+    world.capture().setLatency(inbox, 1s);
+    world.capture().setLatency(drafts, 11s);
+    world.capture().setLatency(archive, 11s);
     const auto app = appOf(mail);
 
     SCOPED_TRACE("the screen-capture pass");
@@ -194,15 +194,16 @@ TEST_F(WindowDiscoveryTest, BuilderPhaseLongerThanTenSecondsDropsEveryRecordOfTh
     EXPECT_TRUE(runtime.runBlocking(discovery.discoverAX(app, {})).empty());
 
     SCOPED_TRACE("both within the limit");
-    world.setCaptureLatency(drafts, 8s);
-    world.setCaptureLatency(archive, 0s);
+    world.capture().setLatency(drafts, 8s);
+    world.capture().setLatency(archive, 0s);
     EXPECT_EQ(runtime.runBlocking(discovery.discoverAX(app, {})).size(), 3u);
 }
 
 TEST_F(WindowDiscoveryTest, ScreenCaptureWindowWithoutButtonsMayComeFromAccessibility) {
-    const CGWindowID panel = world.openWindow(
-        mail, {.title = "Panel", .frame = cg::CGRectMake(50, 60, 400, 300), .closeButton = false,
-               .minimizeButton = false});
+    const CGWindowID panel = world.openWindow(mail, {.title = "Panel",
+                                                     .frame = cg::CGRectMake(50, 60, 400, 300),
+                                                     .closeButton = false,
+                                                     .minimizeButton = false});
 
     const auto records = discover(mail);
 
@@ -214,7 +215,7 @@ TEST_F(WindowDiscoveryTest, ScreenCaptureWindowWithoutButtonsMayComeFromAccessib
 }
 
 TEST_F(WindowDiscoveryTest, CancelledDiscoveryStopsBeforeTheAccessibilityWork) {
-    world.setShareableContentLatency(5s);
+    world.capture().setShareableContentLatency(5s);
     auto handle = rt::spawn(rt::globalExecutor(), discovery.discover(appOf(mail)));
     runtime.advance(1s);
     handle.cancel();
@@ -253,9 +254,8 @@ TEST_F(WindowDiscoveryTest, ScreenCaptureWindowTestNeedsSizeLayerZeroAndTheScree
         EXPECT_EQ(discovery.isAcceptableSCKWindow(window), c.acceptable);
     }
     log.lines.clear();
-    const sck::SCWindow orphan({.windowID = 6,
-                                .frame = cg::CGRectMake(-0.5, 25.25, 1512, 1e-3),
-                                .windowLayer = -20});
+    const sck::SCWindow orphan(
+        {.windowID = 6, .frame = cg::CGRectMake(-0.5, 25.25, 1512, 1e-3), .windowLayer = -20});
     EXPECT_FALSE(discovery.isAcceptableSCKWindow(orphan));
     EXPECT_EQ(log.lines, std::vector<std::string>{
                              "SCK window rejected | id=6, app=?, pid=?, title=nil, onScreen=false, "
@@ -269,7 +269,8 @@ TEST_F(WindowDiscoveryTest, AccessibilityCandidatesAreTheWindowsAUserCanReach) {
     world.openWindow(mail, {.title = "Elsewhere", .spaces = std::vector{hiddenSpace}});
     world.openWindow(mail, {.title = "Ghost", .ghost = true});
     world.openWindow(mail, {.title = "Tiny", .frame = cg::CGRectMake(0, 0, 99, 99)});
-    const CGWindowID unlisted = world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
+    const CGWindowID unlisted =
+        world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
     const pid_t photos = world.launchApp({.name = "Photos", .hidden = true});
     const CGWindowID holiday = world.openWindow(photos, {.title = "Holiday"});
     const auto collect = [&](pid_t pid, const WindowIDs& excluded) {
@@ -328,7 +329,7 @@ TEST_F(WindowDiscoveryTest, DiscoverNewRunsBothPassesWhenTheServerListsNoWindow)
     EXPECT_TRUE(discoverNew(idle).empty());
 
     EXPECT_TRUE(linesStartingWith("discoverNew fast-path").empty());
-    EXPECT_EQ(world.shareableContentRequests(), 1);
+    EXPECT_EQ(world.capture().shareableContentRequests(), 1);
     EXPECT_EQ(linesStartingWith("AX new-window discovery complete"),
               std::vector<std::string>{"AX new-window discovery complete | " + pidText(idle) +
                                        ", found=0"});
@@ -356,7 +357,7 @@ TEST_F(WindowDiscoveryTest, DiscoverNewWithTheGateClosedExcludesOnlyStoredWindow
     const auto records = discoverNew(mail);
 
     EXPECT_EQ(idSet(records), (std::set<CGWindowID>{drafts, archive}));
-    EXPECT_EQ(world.shareableContentRequests(), 1);  // the first discover's only
+    EXPECT_EQ(world.capture().shareableContentRequests(), 1);  // the first discover's only
 }
 
 }  // namespace
