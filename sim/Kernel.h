@@ -4,13 +4,35 @@
 // read and write of it, and releases it before it pays time or calls into the system.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "sim/Journal.h"
 #include "sim/Records.h"
 
+namespace platform::appkit {
+class WindowContent;
+}
+
 namespace sim {
+
+// What lies under a point of the machine's one window stack.
+struct StackHit {
+    enum class Kind {
+        none,        // the desktop
+        own,         // one of the application's own windows (NSWindow, NSPanel)
+        ownProcess,  // a window of the World's table owned by the application's own process
+        other,       // another application's window
+    };
+    Kind kind = Kind::none;
+    platform::cg::CGWindowID window = 0;
+    pid_t pid = 0;                 // the window's application (other, ownProcess)
+    platform::cg::CGRect frame{};  // global, origin at the top left of the main display
+    std::weak_ptr<platform::appkit::WindowContent> content;  // own
+};
 
 class Kernel {
   public:
@@ -31,6 +53,16 @@ class Kernel {
         return it == windows_.end() ? nullptr : &it->second;
     }
 
+    // The topmost window under `global` that takes the pointer: higher levels first; within a
+    // level the application's own windows over the others, each kind in its own order. The
+    // lock is held.
+    virtual StackHit hitTestLocked(platform::cg::CGPoint global) const = 0;
+    // The main display's height in points, for the flip between coordinate systems (Flip.h).
+    // The lock is held.
+    virtual double mainDisplayHeightLocked() const = 0;
+    // Makes `pid` the frontmost application (announcing it); the lock is not held.
+    virtual void activateApplication(pid_t pid) = 0;
+
     // Journals one platform call; the lock is held.
     void record(JournalEntry entry) { journal_.record(std::move(entry)); }
 
@@ -49,7 +81,7 @@ class Kernel {
     }
 
   protected:
-    ~Kernel() = default;
+    virtual ~Kernel() = default;
 
     mutable std::mutex mutex_;
     std::map<platform::cg::CGWindowID, WindowState> windows_;  // guarded by mutex_

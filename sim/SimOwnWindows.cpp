@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/runtime/Clock.h"
+#include "sim/Flip.h"
 #include "sim/Installation.h"
 #include "sim/World.h"
 
@@ -88,16 +89,14 @@ double SimOwnWindows::mainDisplayHeight() const {
 }
 
 CGRect SimOwnWindows::globalFrame(const appkit::WindowServerState& state) const {
-    const CGRect f = state.frame;
-    return {{f.origin.x, mainDisplayHeight() - f.origin.y - f.size.height}, f.size};
+    return flip(state.frame, mainDisplayHeight());
 }
 
 std::optional<SimOwnWindows::Target> SimOwnWindows::targetAt(CGPoint global) const {
     const double height = mainDisplayHeight();
     for (const OwnWindow& w : visibleWindows()) {
         if (w.state.ignoresMouseEvents || w.state.alpha.to <= 0) continue;
-        const CGRect f = w.state.frame;
-        const CGRect g{{f.origin.x, height - f.origin.y - f.size.height}, f.size};
+        const CGRect g = flip(w.state.frame, height);
         if (!platform::cg::CGRectContainsPoint(g, global)) continue;
         auto content = w.content.lock();
         if (!content) continue;

@@ -37,7 +37,8 @@ AppSpec AppSpec::finder() {
 World::World()
     : session_(std::make_unique<Session>(*this)),
       loginItems_(std::make_unique<LoginItems>(*this)),
-      capture_(std::make_unique<Capture>(*this)) {}
+      capture_(std::make_unique<Capture>(*this)),
+      input_(std::make_unique<Input>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();

@@ -60,6 +60,7 @@
 #include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
 #include "sim/capture/Capture.h"
+#include "sim/input/Input.h"
 #include "sim/loginitems/LoginItems.h"
 #include "sim/session/Session.h"
 
@@ -236,16 +237,10 @@ class World : public Kernel {
     int preferenceReads() const;
     int preferenceSynchronizations() const;
 
-    // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
+    // The application the machine stands for, and the screens (SimEvents.h).
     void setOwnApplication(pid_t pid);
     std::optional<pid_t> ownApplication() const;
-    void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
-    void setPointer(CGPoint point);   // moves it without an event
-    CGPoint pointer() const;
-    void mouseDown(MouseButton button = MouseButton::left);  // at the pointer
-    void setGlobalEventMonitorsAllowed(bool allowed);
     void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
-    int eventsPosted() const;
 
     // Announcements and their faults (SimAnnouncements.h).
     pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
@@ -283,6 +278,8 @@ class World : public Kernel {
     const Session& session() const { return *session_; }
     LoginItems& loginItems() { return *loginItems_; }
     Capture& capture() { return *capture_; }
+    Input& input() { return *input_; }
+    const Input& input() const { return *input_; }
     const Capture& capture() const { return *capture_; }
     const LoginItems& loginItems() const { return *loginItems_; }
 
@@ -324,6 +321,11 @@ class World : public Kernel {
 
     AXUIElementRef buttonElement(CGWindowID id,
                                  std::optional<std::uint64_t> WindowState::*button) const;
+
+    // The kernel's services (Kernel.h).
+    StackHit hitTestLocked(CGPoint global) const override;
+    double mainDisplayHeightLocked() const override;
+    void activateApplication(pid_t pid) override;
 
     // Called with mutex_ held.
     Process* findProcess(pid_t pid);
@@ -388,6 +390,7 @@ class World : public Kernel {
     std::unique_ptr<Session> session_;
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Capture> capture_;
+    std::unique_ptr<Input> input_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;
