@@ -1,8 +1,10 @@
 // The simulated machine: running processes, their windows and accessibility trees, and fault
 // knobs, behind the platform's accessibility, workspace, window-server, screen-capture, display
 // and SkyLight stand-ins (and the others installed with them). Tests and the demo build a
-// World with its verbs (or load one from a scenario file), install it, and read its journal of
-// the platform calls the system made.
+// World with its verbs (or load one from a scenario file), install it (Installation.h), and
+// read its journal of the platform calls the system made. The World is the kernel (Kernel.h)
+// with its areas: capture(), session(), loginItems() and input() own their state and verbs in
+// sim/<area>/; the other areas' verbs are still the World's own.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
 // see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
