@@ -52,7 +52,7 @@ struct Desktop {
 
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     std::shared_ptr<vexilo::WindowRepository> repository =
         std::make_shared<vexilo::WindowRepository>();
     vexilo::WindowDiscovery discovery{repository, {}, {}};

@@ -41,7 +41,7 @@ struct Desktop {
 
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     std::filesystem::path directory;
     platform::foundation::NSUserDefaults defaults{directory / "defaults.json"};
     vistrel::AppSettings settings{defaults};
@@ -53,7 +53,7 @@ const appkit::NSEvent kMoved(appkit::NSEventTypeMouseMoved, {0, 0});
 
 void BM_MoveAwayFromTheStrip(benchmark::State& state) {
     Desktop desktop;
-    desktop.world.setPointer({700, 500});
+    desktop.world.input().setPointer({700, 500});
     for (auto _ : state) {
         benchmark::DoNotOptimize(appkit::events::deliver(kMoved, appkit::events::Route::global));
     }
@@ -63,10 +63,10 @@ BENCHMARK(BM_MoveAwayFromTheStrip);
 void BM_MoveInsideTheLastTile(benchmark::State& state) {
     Desktop desktop;
     const auto tile = desktop.world.stageTiles().front().frame;
-    desktop.world.movePointer({tile.origin.x + 20, tile.origin.y + 20});
+    desktop.world.input().movePointer({tile.origin.x + 20, tile.origin.y + 20});
     desktop.runtime.advance(1s);
     if (!desktop.monitor->stageWatcher().lastGroup()) state.SkipWithError("no tile was found");
-    desktop.world.setPointer({tile.origin.x + 30, tile.origin.y + 30});
+    desktop.world.input().setPointer({tile.origin.x + 30, tile.origin.y + 30});
     for (auto _ : state) {
         benchmark::DoNotOptimize(appkit::events::deliver(kMoved, appkit::events::Route::global));
     }

@@ -199,7 +199,7 @@ void BM_ConcurrentThumbnails(benchmark::State& state) {
         const pid_t app = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
         std::vector<platform::cg::CGWindowID> ids;
         for (int n = 0; n < cards; ++n) ids.push_back(world.openWindow(app, {.title = "Card"}));
-        world.setCaptureLatency(std::chrono::milliseconds(50));
+        world.capture().setLatency(std::chrono::milliseconds(50));
         auto generator =
             vistrel::ThumbnailGenerator::create({.stageManagerEnabled = [] { return false; }});
         std::vector<platform::runtime::JoinHandle<cf::CGImageRef>> handles;
@@ -220,7 +220,7 @@ void BM_ConcurrentThumbnails(benchmark::State& state) {
             std::chrono::minutes(1));
         int made = 0;
         for (const auto& e : world.journal()) made += e.call == "CGSHWCaptureWindowList";
-        captures += made + world.windowImageRequests();
+        captures += made + world.capture().windowImageRequests();
         windows += cards;
     }
     state.counters["captures"] =

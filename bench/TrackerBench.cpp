@@ -51,7 +51,7 @@ struct TrackedDesktop {
 
     rt::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     std::shared_ptr<vexilo::WindowTracker> tracker = vexilo::WindowTracker::create();
     rt::Subscription subscription;
     cg::CGWindowID firstWindow = 0;

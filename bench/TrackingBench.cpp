@@ -60,7 +60,7 @@ struct Desktop {
 
     rt::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     pid_t pid = 0;
     std::vector<cg::CGWindowID> ids;
     std::shared_ptr<AccessibilityWatcherManager> manager = AccessibilityWatcherManager::create();

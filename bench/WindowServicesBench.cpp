@@ -52,8 +52,8 @@ struct Desktop {
 
     void open(int i, sim::SpaceID other) {
         sim::WindowSpec description{.title = "Document " + std::to_string(i),
-                             .frame = cg::CGRectMake(20.0 * i, 10.0 * i, 800, 600),
-                             .minimized = i % 10 == 5 && i / 10 < kMinimised};
+                                    .frame = cg::CGRectMake(20.0 * i, 10.0 * i, 800, 600),
+                                    .minimized = i % 10 == 5 && i / 10 < kMinimised};
         if (i >= kWindows - kOnAnotherSpace) description.spaces = std::vector<sim::SpaceID>{other};
         const cg::CGWindowID id = world.openWindow(pid, description);
         ids.push_back(id);
@@ -75,7 +75,7 @@ struct Desktop {
 
     rt::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     std::shared_ptr<StoredWindows> library = std::make_shared<StoredWindows>();
     pid_t pid = 0;
     std::vector<cg::CGWindowID> ids;  // in opening order

@@ -72,7 +72,7 @@ std::string hoverDemo(sim::World& world) {
     // The script: the machine's pointer, moved on the virtual clock.
     auto move = [&](cg::CGPoint p, const std::string& what) {
         timeline += stamp() + "pointer " + what + " " + cg::describe(p) + "\n";
-        world.movePointer(p);
+        world.input().movePointer(p);
         runtime.runUntilIdle();
     };
     const cg::CGPoint away{700, 500};

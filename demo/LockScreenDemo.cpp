@@ -62,12 +62,12 @@ std::string runLockScreenScene(sim::World& world, platform::runtime::Determinist
                                                    ui::VerticalAlignment::bottom, 120),
                     vexilo::OverlayVisibility::lockScreenOnly);
     note("pinned \"lock screen only\" while unlocked", nullptr);
-    world.lockScreen();
+    world.session().lock();
     note("session locked", "lock-1-locked.png");
-    world.startScreensaver();
-    world.stopScreensaver();
+    world.session().startScreensaver();
+    world.session().stopScreensaver();
     note("screensaver stopped, session still locked", "lock-2-screensaver-stopped.png");
-    world.unlockScreen();
+    world.session().unlock();
     note("session unlocked", "lock-3-unlocked.png");
     manager->disable();
     if (!pictures) report += "  (the pictures could not be written)\n";

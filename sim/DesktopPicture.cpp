@@ -296,7 +296,7 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
         cairo_translate(cr, -screen.origin.x, -screen.origin.y);
     };
     drawWallpaper(cr, screen.size.width, screen.size.height);
-    const bool locked = world.screenLocked();
+    const bool locked = world.session().locked();
     if (locked) {
         drawLockScreen(cr, screen.size, options.clock);
     } else {

@@ -5,8 +5,8 @@
 // the picture holds behind them), and the pointer; at `scale` pixels per point. The windows of
 // the strip's groups are drawn in the strip only, not on the stage. Draws the own windows by
 // asking them for their contents, so it is called on the main thread. While the session's
-// screen is locked (SimSession.h) it shows the lock screen over the wallpaper instead of the
-// strip, the windows and the menu bar, and over it only the own windows that may show without
+// screen is locked (sim/session/Session.h) it shows the lock screen over the wallpaper instead of
+// the strip, the windows and the menu bar, and over it only the own windows that may show without
 // login.
 //
 // Not simulated: other displays, the Dock, full-screen windows (they have a Space of their own,

@@ -3,20 +3,16 @@
 #include <utility>
 
 #include "platform/appkit/NSScreen.h"
+#include "sim/Installation.h"
 #include "sim/World.h"
 
 namespace sim {
 
 namespace cg = platform::cg;
 
-std::shared_ptr<SimDisplays> SimDisplays::install(World& world) {
-    auto backend = std::make_shared<SimDisplays>(world);
-    cg::installDisplayBackend(backend);
-    return backend;
-}
-
-void SimDisplays::uninstall(const std::shared_ptr<SimDisplays>& backend) {
-    if (backend && cg::installedDisplayBackend() == backend) cg::installDisplayBackend(nullptr);
+void SimDisplays::installInto(World& world, Installation& installation) {
+    installation.put(std::make_shared<SimDisplays>(world), cg::installDisplayBackend,
+                     cg::installedDisplayBackend);
 }
 
 cg::CGError SimDisplays::displaysWithRect(const CGRect& rect,

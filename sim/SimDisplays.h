@@ -15,6 +15,7 @@
 namespace sim {
 
 class World;
+class Installation;
 
 struct DisplayState {
     platform::cg::CGDirectDisplayID id = 0;
@@ -27,14 +28,14 @@ struct DisplayState {
 // out, and the desktop picture draws it.
 inline constexpr double kMenuBarHeight = 24;
 
-inline constexpr platform::cg::CGRect kDefaultDisplayFrame = platform::cg::CGRectMake(0, 0, 1512, 982);
+inline constexpr platform::cg::CGRect kDefaultDisplayFrame =
+    platform::cg::CGRectMake(0, 0, 1512, 982);
 
 class SimDisplays final : public platform::cg::DisplayBackend {
   public:
     explicit SimDisplays(World& world) : world_(world) {}
 
-    static std::shared_ptr<SimDisplays> install(World& world);
-    static void uninstall(const std::shared_ptr<SimDisplays>& backend);
+    static void installInto(World& world, Installation& installation);
 
     platform::cg::CGError displaysWithRect(
         const platform::cg::CGRect& rect,

@@ -5,17 +5,16 @@
 #include "platform/appkit/EventSource.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/cf/CFPreferences.h"
-#include "platform/runtime/Executor.h"
-#include "platform/servicemanagement/SMAppService.h"
+#include "sim/Flip.h"
+#include "sim/Installation.h"
 #include "sim/SimDisplays.h"
+#include "sim/SimOwnWindows.h"
 #include "sim/World.h"
 
 namespace sim {
 
 namespace appkit = platform::appkit;
 namespace cg = platform::cg;
-namespace sm = platform::servicemanagement;
-using platform::foundation::NSError;
 
 std::shared_ptr<platform::cf::PreferencesBackend> makePreferencesBackend(World& world);
 
@@ -27,12 +26,9 @@ class SimEvents final : public appkit::ScreenBackend {
     appkit::ScreenConfiguration screens() override {
         std::lock_guard lock(world_.mutex_);
         appkit::ScreenConfiguration out;
-        const double height =
-            world_.displays_.empty() ? 0 : cg::CGRectGetHeight(world_.displays_.front().frame);
+        const double height = world_.mainDisplayHeightLocked();
         for (const DisplayState& display : world_.displays_) {
-            const CGRect f = cg::CGRectStandardize(display.frame);
-            const CGRect frame = cg::CGRectMake(f.origin.x, height - f.origin.y - f.size.height,
-                                                f.size.width, f.size.height);
+            const CGRect frame = flip(cg::CGRectStandardize(display.frame), height);
             CGRect visible = frame;
             visible.size.height = std::max(0.0, frame.size.height - kMenuBarHeight);
             out.screens.emplace_back(frame, visible, display.id);
@@ -41,98 +37,18 @@ class SimEvents final : public appkit::ScreenBackend {
         return out;
     }
 
-    static appkit::NSPoint location(World& world) {
-        std::lock_guard lock(world.mutex_);
-        return flip(world, world.events_.pointer);
-    }
-
-    // The pointer in screen coordinates. Called with the World's lock held.
-    static appkit::NSPoint flip(const World& world, CGPoint p) {
-        const double height =
-            world.displays_.empty() ? 0 : cg::CGRectGetHeight(world.displays_.front().frame);
-        return {p.x, height - p.y};
-    }
-
-    // Where an event at the pointer goes. Called with the World's lock held.
-    static appkit::events::Route route(const World& world) {
-        for (CGWindowID id : world.stacking_) {
-            const WindowState* w = world.findWindow(id);
-            if (!w || !world.onScreenLocked(*w)) continue;
-            if (!cg::CGRectContainsPoint(w->frame, world.events_.pointer)) continue;
-            return w->pid == world.events_.ownApplication ? appkit::events::Route::local
-                                                          : appkit::events::Route::global;
-        }
-        return appkit::events::Route::global;
-    }
-
-    static void post(World& world, appkit::NSEventType type, bool moves, CGPoint to) {
-        appkit::NSPoint location;
-        appkit::events::Route where;
-        {
-            std::lock_guard lock(world.mutex_);
-            if (moves) world.events_.pointer = to;
-            location = flip(world, world.events_.pointer);
-            where = route(world);
-            ++world.events_.eventsPosted;
-        }
-        appkit::events::setMouseLocation(location);
-        appkit::NSEvent event(type, location);
-        platform::runtime::mainQueue().async(
-            [event, where] { appkit::events::deliver(event, where); });
-    }
-
   private:
     World& world_;
 };
 
-class SimLoginItems final : public sm::LoginItemBackend {
-  public:
-    explicit SimLoginItems(World& world) : world_(world) {}
-
-    std::expected<void, NSError> registerMainApp() override { return call(true); }
-    std::expected<void, NSError> unregisterMainApp() override { return call(false); }
-
-  private:
-    std::expected<void, NSError> call(bool registering) {
-        std::lock_guard lock(world_.mutex_);
-        LoginItemsState& state = world_.loginItems_;
-        const char* name = registering ? "register" : "unregister";
-        state.calls.emplace_back(name);
-        const auto& failure = registering ? state.registerFailure : state.unregisterFailure;
-        world_.record({"servicemanagement", name, 0, "", std::nullopt, "",
-                       failure ? static_cast<int>(failure->code) : 0});
-        if (failure) return std::unexpected(*failure);
-        state.registered = registering;
-        return {};
-    }
-
-    World& world_;
-};
-
-std::shared_ptr<void> installDesktopBackends(World& world) {
-    struct Installed {
-        std::shared_ptr<SimEvents> screens;
-        std::shared_ptr<platform::cf::PreferencesBackend> preferences;
-        std::shared_ptr<SimLoginItems> loginItems;
-        ~Installed() {
-            if (appkit::installedScreenBackend() == screens) appkit::installScreenBackend(nullptr);
-            if (platform::cf::installedPreferencesBackend() == preferences) {
-                platform::cf::installPreferencesBackend(nullptr);
-            }
-            if (sm::installedLoginItemBackend() == loginItems) sm::installLoginItemBackend(nullptr);
-            appkit::events::reset();
-        }
-    };
-    auto installed = std::make_shared<Installed>();
-    installed->screens = std::make_shared<SimEvents>(world);
-    installed->preferences = makePreferencesBackend(world);
-    installed->loginItems = std::make_shared<SimLoginItems>(world);
+void installDesktopBackends(World& world, Installation& installation) {
     appkit::events::reset();
-    appkit::installScreenBackend(installed->screens);
-    platform::cf::installPreferencesBackend(installed->preferences);
-    sm::installLoginItemBackend(installed->loginItems);
-    appkit::events::setMouseLocation(SimEvents::location(world));
-    return installed;
+    installation.onUninstall([] { appkit::events::reset(); });
+    installation.put(std::make_shared<SimEvents>(world), appkit::installScreenBackend,
+                     appkit::installedScreenBackend);
+    installation.put(makePreferencesBackend(world), platform::cf::installPreferencesBackend,
+                     platform::cf::installedPreferencesBackend);
+    world.input().setPointer(world.input().pointer());  // the framework reads it from now on
 }
 
 // The World's verbs for them.
@@ -147,35 +63,44 @@ std::optional<pid_t> World::ownApplication() const {
     return events_.ownApplication;
 }
 
-void World::movePointer(CGPoint point) {
-    SimEvents::post(*this, appkit::NSEventTypeMouseMoved, true, point);
+double World::mainDisplayHeightLocked() const {
+    return displays_.empty() ? 0 : cg::CGRectGetHeight(displays_.front().frame);
 }
 
-void World::setPointer(CGPoint point) {
-    appkit::NSPoint location;
-    {
-        std::lock_guard lock(mutex_);
-        events_.pointer = point;
-        location = SimEvents::flip(*this, point);
+void World::activateApplication(pid_t pid) { activate(pid); }
+
+// The one stack: the application's own windows (SimOwnWindows, front to back by level, then the
+// one raised last) and the World's table (stacking_, front to back) merged by level, the own
+// windows first within a level, as the window list lists them.
+StackHit World::hitTestLocked(CGPoint global) const {
+    StackHit own;
+    std::int32_t ownLevel = 0;
+    if (ownWindowsBackend_) {
+        const double height = mainDisplayHeightLocked();
+        for (const OwnWindow& w : ownWindowsBackend_->visibleWindows()) {
+            if (w.state.ignoresMouseEvents || w.state.alpha.to <= 0 || w.content.expired())
+                continue;
+            const CGRect frame = flip(w.state.frame, height);
+            if (!cg::CGRectContainsPoint(frame, global)) continue;
+            own = {StackHit::Kind::own, w.number, 0, frame, w.content};
+            ownLevel = w.state.level;
+            break;
+        }
     }
-    appkit::events::setMouseLocation(location);
-}
-
-CGPoint World::pointer() const {
-    std::lock_guard lock(mutex_);
-    return events_.pointer;
-}
-
-void World::mouseDown(MouseButton button) {
-    const appkit::NSEventType type = button == MouseButton::left ? appkit::NSEventTypeLeftMouseDown
-                                     : button == MouseButton::right
-                                         ? appkit::NSEventTypeRightMouseDown
-                                         : appkit::NSEventTypeOtherMouseDown;
-    SimEvents::post(*this, type, false, {});
-}
-
-void World::setGlobalEventMonitorsAllowed(bool allowed) {
-    appkit::events::setGlobalMonitorsAllowed(allowed);
+    const WindowState* other = nullptr;
+    for (CGWindowID id : stacking_) {
+        const WindowState* w = findWindow(id);
+        if (!w || !onScreenLocked(*w) || !cg::CGRectContainsPoint(w->frame, global)) continue;
+        if (!other || w->level > other->level) other = w;
+    }
+    if (own.kind == StackHit::Kind::own && (!other || ownLevel >= other->level)) return own;
+    if (!other) return {};
+    const bool ours = other->pid == events_.ownApplication;
+    return {ours ? StackHit::Kind::ownProcess : StackHit::Kind::other,
+            other->id,
+            other->pid,
+            other->frame,
+            {}};
 }
 
 void World::setMainScreen(std::optional<std::size_t> index) {
@@ -184,31 +109,6 @@ void World::setMainScreen(std::optional<std::size_t> index) {
         events_.mainScreen = index;
     }
     appkit::screensDidChange();
-}
-
-int World::eventsPosted() const {
-    std::lock_guard lock(mutex_);
-    return events_.eventsPosted;
-}
-
-void World::failLoginItemRegister(std::optional<NSError> error) {
-    std::lock_guard lock(mutex_);
-    loginItems_.registerFailure = std::move(error);
-}
-
-void World::failLoginItemUnregister(std::optional<NSError> error) {
-    std::lock_guard lock(mutex_);
-    loginItems_.unregisterFailure = std::move(error);
-}
-
-bool World::loginItemRegistered() const {
-    std::lock_guard lock(mutex_);
-    return loginItems_.registered;
-}
-
-std::vector<std::string> World::loginItemCalls() const {
-    std::lock_guard lock(mutex_);
-    return loginItems_.calls;
 }
 
 }  // namespace sim

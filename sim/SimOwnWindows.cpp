@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/runtime/Clock.h"
+#include "sim/Flip.h"
+#include "sim/Installation.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -26,15 +28,12 @@ std::shared_ptr<SimOwnWindows> World::ownWindows() const { return ownWindowsBack
 
 // The backend.
 
-std::shared_ptr<SimOwnWindows> SimOwnWindows::install(World& world) {
+std::shared_ptr<SimOwnWindows> SimOwnWindows::installInto(World& world,
+                                                          Installation& installation) {
     auto backend = std::make_shared<SimOwnWindows>(world);
-    appkit::installWindowServerConnection(backend);
+    installation.put(backend, appkit::installWindowServerConnection,
+                     appkit::installedWindowServerConnection);
     return backend;
-}
-
-void SimOwnWindows::uninstall(const std::shared_ptr<SimOwnWindows>& backend) {
-    if (backend && appkit::installedWindowServerConnection() == backend)
-        appkit::installWindowServerConnection(nullptr);
 }
 
 CGWindowID SimOwnWindows::createWindow(std::weak_ptr<appkit::WindowContent> content) {
@@ -90,16 +89,14 @@ double SimOwnWindows::mainDisplayHeight() const {
 }
 
 CGRect SimOwnWindows::globalFrame(const appkit::WindowServerState& state) const {
-    const CGRect f = state.frame;
-    return {{f.origin.x, mainDisplayHeight() - f.origin.y - f.size.height}, f.size};
+    return flip(state.frame, mainDisplayHeight());
 }
 
 std::optional<SimOwnWindows::Target> SimOwnWindows::targetAt(CGPoint global) const {
     const double height = mainDisplayHeight();
     for (const OwnWindow& w : visibleWindows()) {
         if (w.state.ignoresMouseEvents || w.state.alpha.to <= 0) continue;
-        const CGRect f = w.state.frame;
-        const CGRect g{{f.origin.x, height - f.origin.y - f.size.height}, f.size};
+        const CGRect g = flip(w.state.frame, height);
         if (!platform::cg::CGRectContainsPoint(g, global)) continue;
         auto content = w.content.lock();
         if (!content) continue;
@@ -138,5 +135,17 @@ void SimOwnWindows::scrollWheel(CGPoint global, const platform::ui::ScrollEvent&
 }
 
 CGWindowID SimOwnWindows::windowUnderPointer() const { return hovered_; }
+
+bool World::dragOwnWindow(CGWindowID number, CGPoint delta) {
+    const auto own = ownWindows();
+    if (!own) return false;
+    const auto window = own->window(number);
+    if (!window || !window->state.visible) return false;
+    const auto content = window->content.lock();
+    if (!content) return false;
+    // Global points grow downwards, the framework's upwards.
+    const CGRect f = window->state.frame;
+    return content->userDragged({f.origin.x + delta.x, f.origin.y - delta.y});
+}
 
 }  // namespace sim

@@ -27,6 +27,7 @@
 namespace sim {
 
 class World;
+class Installation;
 
 struct OwnWindow {
     platform::cg::CGWindowID number = 0;
@@ -39,8 +40,8 @@ class SimOwnWindows final : public platform::appkit::WindowServerConnection {
   public:
     explicit SimOwnWindows(World& world) : world_(world) {}
 
-    static std::shared_ptr<SimOwnWindows> install(World& world);
-    static void uninstall(const std::shared_ptr<SimOwnWindows>& backend);
+    // Puts a window-server connection for `world` in and answers it.
+    static std::shared_ptr<SimOwnWindows> installInto(World& world, Installation& installation);
 
     platform::cg::CGWindowID createWindow(
         std::weak_ptr<platform::appkit::WindowContent> content) override;

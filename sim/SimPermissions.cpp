@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sim/Installation.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -14,23 +15,14 @@ JournalEntry entry(const char* area, const char* call, std::string name, bool re
 
 }  // namespace
 
-void SimPermissions::install(const std::shared_ptr<SimPermissions>& backend) {
-    platform::ax::installTrustBackend(backend);
-    platform::cg::installScreenCaptureBackend(backend);
-    platform::appkit::installURLOpeningBackend(backend);
-}
-
-void SimPermissions::uninstall(const std::shared_ptr<SimPermissions>& backend) {
-    if (!backend) return;
-    if (platform::ax::installedTrustBackend() == backend) {
-        platform::ax::installTrustBackend(nullptr);
-    }
-    if (platform::cg::installedScreenCaptureBackend() == backend) {
-        platform::cg::installScreenCaptureBackend(nullptr);
-    }
-    if (platform::appkit::installedURLOpeningBackend() == backend) {
-        platform::appkit::installURLOpeningBackend(nullptr);
-    }
+void SimPermissions::installInto(World& world, Installation& installation) {
+    auto backend = std::make_shared<SimPermissions>(world);
+    installation.put(backend, platform::ax::installTrustBackend,
+                     platform::ax::installedTrustBackend);
+    installation.put(backend, platform::cg::installScreenCaptureBackend,
+                     platform::cg::installedScreenCaptureBackend);
+    installation.put(backend, platform::appkit::installURLOpeningBackend,
+                     platform::appkit::installedURLOpeningBackend);
 }
 
 bool SimPermissions::isProcessTrusted(bool prompt) {

@@ -21,6 +21,7 @@
 namespace sim {
 
 class World;
+class Installation;
 
 class SimPermissions final : public platform::ax::TrustBackend,
                              public platform::cg::ScreenCaptureBackend,
@@ -30,10 +31,9 @@ class SimPermissions final : public platform::ax::TrustBackend,
 
     explicit SimPermissions(World& world) : world_(world) {}
 
-    // Installs `backend` as the process's trust, screen-capture and URL-opening backend, and
-    // uninstalls it again (leaving another World's backends in place).
-    static void install(const std::shared_ptr<SimPermissions>& backend);
-    static void uninstall(const std::shared_ptr<SimPermissions>& backend);
+    // Puts one backend for `world` in as the process's trust, screen-capture and URL-opening
+    // backend.
+    static void installInto(World& world, Installation& installation);
 
     bool isProcessTrusted(bool prompt) override;
     bool screenCaptureAccess(bool prompt) override;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "sim/Installation.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -19,14 +20,9 @@ std::string flagText(bool value) { return value ? "true" : "false"; }
 SimScreenCapture::SimScreenCapture(World& world)
     : world_(world), answers_("sim.screenCapture.answers") {}
 
-std::shared_ptr<SimScreenCapture> SimScreenCapture::install(World& world) {
-    auto backend = std::make_shared<SimScreenCapture>(world);
-    sck::installBackend(backend);
-    return backend;
-}
-
-void SimScreenCapture::uninstall(const std::shared_ptr<SimScreenCapture>& backend) {
-    if (backend && sck::installedBackend() == backend) sck::installBackend(nullptr);
+void SimScreenCapture::installInto(World& world, Installation& installation) {
+    installation.put(std::make_shared<SimScreenCapture>(world), sck::installBackend,
+                     sck::installedBackend);
 }
 
 void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
@@ -36,7 +32,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
     Duration latency{0};
     {
         std::lock_guard lock(world_.mutex_);
-        ScreenCaptureState& state = world_.screenCapture_;
+        ScreenCaptureState& state = world_.capture().shareableContentLocked();
         ++state.requests;
         latency = state.latency;
         if (state.failure) {
@@ -54,8 +50,8 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
                     .title = w.serverTitle,
                     .windowLayer = w.layer,
                     .isOnScreen = onScreen,
-                    .owningApplication = sck::SCRunningApplication(
-                        w.pid, world_.processes_.at(w.pid).state.name),
+                    .owningApplication =
+                        sck::SCRunningApplication(w.pid, world_.processes_.at(w.pid).state.name),
                 });
             }
             windows.insert(windows.end(), state.rawWindows.begin(), state.rawWindows.end());
@@ -66,7 +62,8 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
                        error ? static_cast<int>(error->code) : 0});
     }
     // The content is made now; only its delivery waits.
-    auto content = error ? nullptr : std::make_shared<const sck::SCShareableContent>(std::move(windows));
+    auto content =
+        error ? nullptr : std::make_shared<const sck::SCShareableContent>(std::move(windows));
     auto answer = [handler = std::move(handler), content = std::move(content), error] {
         handler(content, error);
     };
@@ -75,33 +72,6 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
     } else {
         answers_.async(std::move(answer));
     }
-}
-
-// The World's verbs for it.
-
-void World::setShareableContentLatency(Duration latency) {
-    std::lock_guard lock(mutex_);
-    screenCapture_.latency = std::max(latency, Duration{0});
-}
-
-void World::failShareableContent(platform::sck::SCStreamErrorCode code) {
-    std::lock_guard lock(mutex_);
-    screenCapture_.failure = code;
-}
-
-void World::clearShareableContentFailure() {
-    std::lock_guard lock(mutex_);
-    screenCapture_.failure.reset();
-}
-
-void World::addRawShareableWindow(platform::sck::SCWindow window) {
-    std::lock_guard lock(mutex_);
-    screenCapture_.rawWindows.push_back(std::move(window));
-}
-
-int World::shareableContentRequests() const {
-    std::lock_guard lock(mutex_);
-    return screenCapture_.requests;
 }
 
 }  // namespace sim

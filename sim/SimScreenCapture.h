@@ -1,9 +1,9 @@
 // The screen-capture framework of the simulated machine: the shareable-content request answers
 // from the World's windows as they stand when it is made (front to back; with on-screen windows
 // only, the windows the window server shows), each owned by its process, followed by the raw
-// windows a test added. The answer comes on the backend's own serial queue, after the World's
-// shareable-content latency (virtual time under the deterministic runtime); a failure set on the
-// World, or a missing Screen Recording grant (SCStreamErrorUserDeclined), answers an error
+// windows a test added. The answer comes on the backend's own serial queue, after the capture
+// area's shareable-content latency (virtual time under the deterministic runtime); a failure set on
+// the World, or a missing Screen Recording grant (SCStreamErrorUserDeclined), answers an error
 // instead. Every request is counted and journalled: area "sck", call "getShareableContent", name
 // "excludeDesktopWindows=<bool>, onScreenWindowsOnly=<bool>", result 0 or the error code.
 //
@@ -19,45 +19,19 @@
 
 #include "platform/runtime/Executor.h"
 #include "platform/sck/Backend.h"
+#include "sim/capture/Capture.h"
 
 namespace sim {
 
 class World;
-
-enum class SingleWindowCaptureAnswer { image, error, noImage };
-
-// One single-window capture as it was asked for.
-struct SingleWindowCapture {
-    platform::cg::CGWindowID windowID = 0;
-    std::size_t width = 0, height = 0;
-    bool showsCursor = true, ignoreGlobalClipDisplay = false, ignoreShadowsSingleWindow = false;
-};
-
-// Captures and frame reads of the machine (SimWindowCapture.cpp), guarded by the World's lock.
-struct WindowCaptureState {
-    SingleWindowCaptureAnswer singleWindowAnswer = SingleWindowCaptureAnswer::image;
-    std::vector<SingleWindowCapture> singleWindowCaptures;
-    int mainThreadCaptures = 0;
-    int mainThreadFrameReads = 0;
-    int windowImageRequests = 0;
-    bool bitmapContextsFail = false;
-};
-
-// The World's screen-capture state, guarded by the World's lock.
-struct ScreenCaptureState {
-    std::chrono::nanoseconds latency{0};
-    std::optional<platform::sck::SCStreamErrorCode> failure;
-    std::vector<platform::sck::SCWindow> rawWindows;
-    int requests = 0;
-};
+class Installation;
 
 class SimScreenCapture final : public platform::sck::Backend {
   public:
     explicit SimScreenCapture(World& world);
 
-    // Installs a backend for `world` and answers it; uninstall leaves another World's in place.
-    static std::shared_ptr<SimScreenCapture> install(World& world);
-    static void uninstall(const std::shared_ptr<SimScreenCapture>& backend);
+    // Puts a backend for `world` into the screen-capture framework's slot.
+    static void installInto(World& world, Installation& installation);
 
     void getShareableContent(
         bool excludeDesktopWindows, bool onScreenWindowsOnly,

@@ -68,10 +68,10 @@ std::int32_t SimSkyLight::setFrontProcessWithOptions(sl::ProcessSerialNumber psn
     // The process comes to the front; the window is named but not raised (that is "AXRaise").
     if (pid) world_.frontmost_ = *pid;
     const std::int32_t status = pid ? cg::kCGErrorSuccess : pm::procNotFound;
-    world_.record({"skylight", "_SLPSSetFrontProcessWithOptions", pid.value_or(0), "", window,
-                   describe(psn) + ", window=" + std::to_string(window) +
-                       ", mode=" + std::to_string(mode),
-                   status});
+    world_.record(
+        {"skylight", "_SLPSSetFrontProcessWithOptions", pid.value_or(0), "", window,
+         describe(psn) + ", window=" + std::to_string(window) + ", mode=" + std::to_string(mode),
+         status});
     return status;
 }
 
@@ -144,6 +144,20 @@ std::int32_t SimSkyLight::spaceAddWindowsAndRemoveFromSpaces(cg::CGSConnectionID
         "space=" + std::to_string(space) + ", windows=" + moved + ", mask=" + std::to_string(mask),
         ok ? 0 : cg::kCGErrorInvalidConnection);
     return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
+}
+
+// The World's verbs for it.
+
+void World::scriptSpaceCreate(std::vector<std::uint64_t> answers) {
+    std::lock_guard lock(mutex_);
+    spaceCreateAnswers_.assign(answers.begin(), answers.end());
+}
+
+std::optional<std::uint64_t> World::takeScriptedSpaceCreateLocked() {
+    if (spaceCreateAnswers_.empty()) return std::nullopt;
+    const std::uint64_t answer = spaceCreateAnswers_.front();
+    spaceCreateAnswers_.pop_front();
+    return answer;
 }
 
 }  // namespace sim

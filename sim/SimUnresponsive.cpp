@@ -57,9 +57,4 @@ bool World::callHangsLocked(Process& process) {
     return unresponsive_.everyProcess || process.state.hung;
 }
 
-void World::setCaptureAnswer(CGWindowID id, CaptureAnswer answer) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->captureAnswer = answer;
-}
-
 }  // namespace sim

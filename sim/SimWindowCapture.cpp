@@ -7,6 +7,7 @@
 
 #include "platform/cg/CGBitmapContext.h"
 #include "platform/runtime/Runtime.h"
+#include "sim/Installation.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
 #include "sim/SimWindowServer.h"
@@ -26,7 +27,7 @@ class SimGraphics final : public cg::GraphicsBackend {
   public:
     explicit SimGraphics(World& world) : world_(world) {}
     bool allowsBitmapContext(std::size_t, std::size_t) override {
-        return !world_.bitmapContextsFail();
+        return !world_.capture().bitmapContextsFail();
     }
 
   private:
@@ -50,19 +51,13 @@ DrawnWindow SimWindowCapture::drawnForCapture(World& world, const WindowState& w
 }
 
 void SimWindowCapture::noteThread(World& world, bool frameRead) {
-    if (!platform::runtime::isMainThread()) return;
-    ++(frameRead ? world.windowCapture_.mainThreadFrameReads
-                 : world.windowCapture_.mainThreadCaptures);
+    world.capture().noteThreadLocked(frameRead);
 }
 
-std::shared_ptr<void> SimWindowCapture::installGraphics(World& world) {
-    auto backend = std::make_shared<SimGraphics>(world);
-    cg::installGraphicsBackend(backend);
-    return backend;
-}
-
-void SimWindowCapture::uninstallGraphics(const std::shared_ptr<void>& backend) {
-    if (backend) cg::installGraphicsBackend(nullptr);
+void SimWindowCapture::installGraphics(World& world, Installation& installation) {
+    // The graphics slot has no reader, so this one is cleared at uninstall whatever it holds.
+    cg::installGraphicsBackend(std::make_shared<SimGraphics>(world));
+    installation.onUninstall([] { cg::installGraphicsBackend(nullptr); });
 }
 
 cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOption listOption,
@@ -73,7 +68,7 @@ cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOp
     {
         std::lock_guard lock(world_.mutex_);
         SimWindowCapture::noteThread(world_, false);
-        ++world_.windowCapture_.windowImageRequests;
+        ++world_.capture().windowCapturesLocked().windowImageRequests;
         const WindowState* w = world_.findWindow(windowID);
         const bool drawable =
             w && !w->captureFails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
@@ -81,7 +76,7 @@ cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOp
                        "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
         if (!drawable) return nullptr;
         drawn = SimWindowCapture::drawnForCapture(world_, *w);
-        cost = world_.captureLatency_ + w->captureLatency;
+        cost = world_.capture().latencyLocked() + w->captureLatency;
     }
     if (cost > Duration{0}) platform::runtime::blockFor(cost);
     return drawWindow(drawn);
@@ -96,12 +91,12 @@ void SimScreenCapture::captureImage(const sck::SCContentFilter& filter,
     Duration latency{0};
     {
         std::lock_guard lock(world_.mutex_);
-        WindowCaptureState& state = world_.windowCapture_;
+        WindowCaptureState& state = world_.capture().windowCapturesLocked();
         state.singleWindowCaptures.push_back(
             {id, configuration.width(), configuration.height(), configuration.showsCursor(),
              configuration.ignoreGlobalClipDisplay(), configuration.ignoreShadowsSingleWindow()});
         answer = state.singleWindowAnswer;
-        latency = world_.screenCapture_.latency;
+        latency = world_.capture().shareableContentLocked().latency;
         if (const WindowState* w = world_.findWindow(id)) {
             drawn = DrawnWindow{w->title.value_or(""), static_cast<double>(configuration.width()),
                                 static_cast<double>(configuration.height()),
@@ -124,43 +119,6 @@ void SimScreenCapture::captureImage(const sck::SCContentFilter& filter,
     } else {
         answers_.async(std::move(reply));
     }
-}
-
-// The World's verbs for it.
-
-void World::setSingleWindowCaptureAnswer(SingleWindowCaptureAnswer answer) {
-    std::lock_guard lock(mutex_);
-    windowCapture_.singleWindowAnswer = answer;
-}
-
-std::vector<SingleWindowCapture> World::singleWindowCaptures() const {
-    std::lock_guard lock(mutex_);
-    return windowCapture_.singleWindowCaptures;
-}
-
-int World::mainThreadCaptures() const {
-    std::lock_guard lock(mutex_);
-    return windowCapture_.mainThreadCaptures;
-}
-
-int World::mainThreadFrameReads() const {
-    std::lock_guard lock(mutex_);
-    return windowCapture_.mainThreadFrameReads;
-}
-
-int World::windowImageRequests() const {
-    std::lock_guard lock(mutex_);
-    return windowCapture_.windowImageRequests;
-}
-
-void World::setBitmapContextsFail(bool fail) {
-    std::lock_guard lock(mutex_);
-    windowCapture_.bitmapContextsFail = fail;
-}
-
-bool World::bitmapContextsFail() const {
-    std::lock_guard lock(mutex_);
-    return windowCapture_.bitmapContextsFail;
 }
 
 }  // namespace sim

@@ -18,6 +18,7 @@
 namespace sim {
 
 class World;
+class Installation;
 struct WindowState;
 
 struct SimWindowCapture {
@@ -27,8 +28,8 @@ struct SimWindowCapture {
     // Counts a capture (or, with `frameRead`, a frame read) made on the main thread. World's
     // lock held.
     static void noteThread(World& world, bool frameRead);
-    static std::shared_ptr<void> installGraphics(World& world);
-    static void uninstallGraphics(const std::shared_ptr<void>& backend);
+    // Puts the graphics backend (bitmap-context refusals) for `world` in.
+    static void installGraphics(World& world, Installation& installation);
 };
 
 }  // namespace sim

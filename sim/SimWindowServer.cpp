@@ -8,9 +8,10 @@
 
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
+#include "sim/Flip.h"
 #include "sim/SimOwnWindows.h"
-#include "sim/WindowDrawing.h"
 #include "sim/SimWindowCapture.h"
+#include "sim/WindowDrawing.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -84,8 +85,7 @@ void SimWindowServer::appendOwnWindows(
     const auto now = platform::runtime::now();
     for (const OwnWindow& w : world_.ownWindowsBackend_->windows()) {
         if (onScreenOnly && !w.state.visible) continue;
-        const CGRect f = w.state.frame;
-        const CGRect global{{f.origin.x, height - f.origin.y - f.size.height}, f.size};
+        const CGRect global = flip(w.state.frame, height);
         std::vector<std::pair<std::string, cf::TypeRef>> e = {
             {std::string(cg::kCGWindowNumber), cf::makeNumber(w.number)},
             {std::string(cg::kCGWindowBounds), boundsOf(global)},
@@ -203,7 +203,7 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
         world_.record(entry("CGSHWCaptureWindowList", windows.front(), name,
                             connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
         if (!connected) return nullptr;
-        cost = world_.captureLatency_;
+        cost = world_.capture().latencyLocked();
         SimWindowCapture::noteThread(world_, false);
         if (const WindowState* first = world_.findWindow(windows.front());
             first && first->captureAnswer != CaptureAnswer::images) {

@@ -6,8 +6,8 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/ax/AXConstants.h"
-#include "platform/ax/Backend.h"
 #include "platform/ax/AXRemoteToken.h"
+#include "platform/ax/Backend.h"
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
@@ -32,104 +32,47 @@ AppSpec AppSpec::finder() {
     return request;
 }
 
-// InstallGuard
-
-InstallGuard::InstallGuard(World& world) : world_(&world), alive_(world.alive_) {
-    world.installBackends();
-}
-
-InstallGuard::InstallGuard(InstallGuard&& other) noexcept
-    : world_(std::exchange(other.world_, nullptr)), alive_(std::move(other.alive_)) {}
-
-InstallGuard& InstallGuard::operator=(InstallGuard&& other) noexcept {
-    if (this != &other) {
-        uninstall();
-        world_ = std::exchange(other.world_, nullptr);
-        alive_ = std::move(other.alive_);
-    }
-    return *this;
-}
-
-InstallGuard::~InstallGuard() { uninstall(); }
-
-void InstallGuard::uninstall() {
-    World* world = std::exchange(world_, nullptr);
-    if (world && !alive_.expired()) world->uninstallBackends();
-    alive_.reset();
-}
-
 // World
 
-World::World() = default;
+World::World()
+    : session_(std::make_unique<Session>(*this)),
+      loginItems_(std::make_unique<LoginItems>(*this)),
+      capture_(std::make_unique<Capture>(*this)),
+      input_(std::make_unique<Input>(*this)) {}
 
-World::~World() { uninstallBackends(); }
-
-InstallGuard World::install() { return InstallGuard(*this); }
-
-void World::installBackends() {
-    uninstallBackends();
-    axBackend_ = std::make_shared<SimAccessibility>(*this);
-    workspaceBackend_ = std::make_shared<SimWorkspace>(*this);
-    platform::ax::installBackend(axBackend_);
-    platform::appkit::installBackend(workspaceBackend_);
-    windowServerBackend_ = std::make_shared<SimWindowServer>(*this);
-    remoteTokenBackend_ = std::make_shared<SimRemoteTokens>(*this);
-    skyLightBackend_ = std::make_shared<SimSkyLight>(*this);
-    platform::cg::installWindowServerBackend(windowServerBackend_);
-    platform::ax::installRemoteTokenBackend(remoteTokenBackend_);
-    platform::skylight::installBackend(skyLightBackend_);
-    permissionsBackend_ = std::make_shared<SimPermissions>(*this);
-    SimPermissions::install(permissionsBackend_);
-    processManagerBackend_ = std::make_shared<SimProcessManager>(*this);
-    platform::processmanager::installBackend(processManagerBackend_);
-    screenCaptureBackend_ = SimScreenCapture::install(*this);
-    displayBackend_ = SimDisplays::install(*this);
-    desktopBackends_ = installDesktopBackends(*this);
-    ownWindowsBackend_ = SimOwnWindows::install(*this);
-    graphicsBackend_ = SimWindowCapture::installGraphics(*this);
-    sessionBackend_ = SimSession::install(*this);
+World::~World() {
+    for (auto& action : std::exchange(onDestroyed_, {})) action();
 }
 
-void World::uninstallBackends() {
-    // Only our own: another World may have been installed since.
-    if (axBackend_ && platform::ax::installedBackend() == axBackend_) {
-        platform::ax::installBackend(nullptr);
-    }
-    if (workspaceBackend_ && platform::appkit::installedBackend() == workspaceBackend_) {
-        platform::appkit::installBackend(nullptr);
-    }
-    if (windowServerBackend_ &&
-        platform::cg::installedWindowServerBackend() == windowServerBackend_) {
-        platform::cg::installWindowServerBackend(nullptr);
-    }
-    if (remoteTokenBackend_ && platform::ax::installedRemoteTokenBackend() == remoteTokenBackend_) {
-        platform::ax::installRemoteTokenBackend(nullptr);
-    }
-    if (skyLightBackend_ && platform::skylight::installedBackend() == skyLightBackend_) {
-        platform::skylight::installBackend(nullptr);
-    }
-    if (processManagerBackend_ &&
-        platform::processmanager::installedBackend() == processManagerBackend_) {
-        platform::processmanager::installBackend(nullptr);
-    }
-    processManagerBackend_.reset();
-    axBackend_.reset();
-    workspaceBackend_.reset();
-    windowServerBackend_.reset();
-    remoteTokenBackend_.reset();
-    skyLightBackend_.reset();
-    SimPermissions::uninstall(permissionsBackend_);
-    permissionsBackend_.reset();
-    SimScreenCapture::uninstall(screenCaptureBackend_);
-    screenCaptureBackend_.reset();
-    SimDisplays::uninstall(displayBackend_);
-    SimWindowCapture::uninstallGraphics(graphicsBackend_);
-    displayBackend_.reset();
-    desktopBackends_.reset();  // uninstalls them
-    // The own windows stay readable (the picture of the last desktop) until the next install.
-    SimOwnWindows::uninstall(ownWindowsBackend_);
-    SimSession::uninstall(sessionBackend_);
-    sessionBackend_.reset();
+Installation World::install() { return Installation(*this); }
+
+void World::onDestroyed(std::function<void()> action) { onDestroyed_.push_back(std::move(action)); }
+
+void World::installInto(Installation& installation) {
+    namespace ax = platform::ax;
+    namespace appkit = platform::appkit;
+    namespace cg = platform::cg;
+    installation.put(std::make_shared<SimAccessibility>(*this), ax::installBackend,
+                     ax::installedBackend);
+    installation.put(std::make_shared<SimWorkspace>(*this), appkit::installBackend,
+                     appkit::installedBackend);
+    installation.put(std::make_shared<SimWindowServer>(*this), cg::installWindowServerBackend,
+                     cg::installedWindowServerBackend);
+    installation.put(std::make_shared<SimRemoteTokens>(*this), ax::installRemoteTokenBackend,
+                     ax::installedRemoteTokenBackend);
+    installation.put(std::make_shared<SimSkyLight>(*this), platform::skylight::installBackend,
+                     platform::skylight::installedBackend);
+    SimPermissions::installInto(*this, installation);
+    installation.put(std::make_shared<SimProcessManager>(*this),
+                     platform::processmanager::installBackend,
+                     platform::processmanager::installedBackend);
+    SimScreenCapture::installInto(*this, installation);
+    SimDisplays::installInto(*this, installation);
+    installDesktopBackends(*this, installation);
+    ownWindowsBackend_ = SimOwnWindows::installInto(*this, installation);
+    SimWindowCapture::installGraphics(*this, installation);
+    session_->installInto(installation);
+    loginItems_->installInto(installation);
 }
 
 World::Process* World::findProcess(pid_t pid) {
@@ -140,20 +83,6 @@ World::Process* World::findProcess(pid_t pid) {
 const World::Process* World::findProcess(pid_t pid) const {
     auto it = processes_.find(pid);
     return it == processes_.end() ? nullptr : &it->second;
-}
-
-WindowState* World::findWindow(CGWindowID id) {
-    auto it = windows_.find(id);
-    return it == windows_.end() ? nullptr : &it->second;
-}
-
-const WindowState* World::findWindow(CGWindowID id) const {
-    auto it = windows_.find(id);
-    return it == windows_.end() ? nullptr : &it->second;
-}
-
-void World::record(JournalEntry entry) {
-    if (journalEnabled_) journal_.push_back(std::move(entry));
 }
 
 // Processes
@@ -566,21 +495,6 @@ std::vector<Registration> World::registrations(pid_t pid) const {
         if (r.pid == pid) out.push_back(r);
     }
     return out;
-}
-
-std::vector<JournalEntry> World::journal() const {
-    std::lock_guard lock(mutex_);
-    return journal_;
-}
-
-void World::clearJournal() {
-    std::lock_guard lock(mutex_);
-    journal_.clear();
-}
-
-void World::setJournalEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
-    journalEnabled_ = enabled;
 }
 
 }  // namespace sim

@@ -1,8 +1,10 @@
 // The simulated machine: running processes, their windows and accessibility trees, and fault
 // knobs, behind the platform's accessibility, workspace, window-server, screen-capture, display
 // and SkyLight stand-ins (and the others installed with them). Tests and the demo build a
-// World with its verbs (or load one from a scenario file), install it, and read its journal of
-// the platform calls the system made.
+// World with its verbs (or load one from a scenario file), install it (Installation.h), and
+// read its journal of the platform calls the system made. The World is the kernel (Kernel.h)
+// with its areas: capture(), session(), loginItems() and input() own their state and verbs in
+// sim/<area>/; the other areas' verbs are still the World's own.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
 // see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
@@ -25,6 +27,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,154 +50,23 @@
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/sck/SCShareableContent.h"
+#include "sim/Installation.h"
+#include "sim/Kernel.h"
+#include "sim/Records.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
-#include "sim/SimSession.h"
 #include "sim/SimElements.h"
 #include "sim/SimEvents.h"
-#include "sim/SimLoginItems.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
 #include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
+#include "sim/capture/Capture.h"
+#include "sim/input/Input.h"
+#include "sim/loginitems/LoginItems.h"
+#include "sim/session/Session.h"
 
 namespace sim {
-
-using platform::appkit::NSApplicationActivationPolicy;
-using platform::ax::AXError;
-using platform::ax::AXUIElementRef;
-using platform::cg::CGPoint;
-using platform::cg::CGRect;
-using platform::cg::CGSize;
-using platform::cg::CGWindowID;
-using Duration = std::chrono::nanoseconds;
-
-// What a window-server capture answers for a window (World::setCaptureAnswer).
-enum class CaptureAnswer { images, absent, notImages, emptyList };
-
-// What to launch. An absent pid is the next free one.
-struct AppSpec {
-    std::string name{};
-    std::optional<std::string> bundleID{};
-    NSApplicationActivationPolicy policy = platform::appkit::NSApplicationActivationPolicyRegular;
-    bool hidden = false;
-    std::optional<pid_t> pid{};
-    // The colour its windows are drawn in; absent: one picked from the name.
-    std::optional<Colour> colour{};
-    // Whether the workspace reports an icon for it (drawn from its colour and initial).
-    bool icon = true;
-
-    // The Finder ("com.apple.finder"), which the accessibility health probe looks for.
-    static AppSpec finder();
-};
-
-// What to open. An absent id is the next free window number. The first window an application
-// opens that is not minimised becomes its main window unless another one is marked main.
-struct WindowSpec {
-    std::optional<std::string> title{};  // absent: "AXTitle" exists but has no value
-    CGRect frame = platform::cg::CGRectMake(100, 100, 800, 600);
-    std::string role = "AXWindow";
-    std::optional<std::string> subrole = std::string("AXStandardWindow");
-    bool minimized = false;
-    bool fullScreen = false;
-    bool main = false;
-    bool closeButton = true;
-    bool minimizeButton = true;
-    bool zoomButton = true;
-    // The frame the zoom button toggles to; absent: the zoom button toggles full screen. In
-    // full screen the zoom button leaves it.
-    std::optional<CGRect> zoomedFrame{};
-    std::optional<CGWindowID> id{};
-    // The window server's view of the window.
-    std::optional<std::string> serverTitle{};  // absent: the accessibility title
-    std::int64_t layer = 0;
-    double alpha = 1.0;
-    std::int32_t level = 0;                        // the normal-window level
-    std::optional<std::vector<SpaceID>> spaces{};  // absent: the desktop Space
-    // A ghost: the accessibility interface lists it, but the window server keeps it off screen
-    // although its Space shows.
-    bool ghost = false;
-    // False: "AXWindows" leaves it out, and only remote tokens reach it.
-    bool listedInAXWindows = true;
-};
-
-// One window as the World holds it.
-struct WindowState {
-    CGWindowID id = 0;
-    pid_t pid = 0;
-    std::uint64_t objectID = 0;  // its accessibility object inside the process
-    std::optional<std::string> title;
-    CGRect frame;
-    std::string role;
-    std::optional<std::string> subrole;
-    bool minimized = false;
-    bool fullScreen = false;
-    bool main = false;
-    bool zoomed = false;
-    std::optional<CGRect> zoomedFrame;
-    std::optional<std::uint64_t> closeButtonID, minimizeButtonID, zoomButtonID;
-    // The window server's view.
-    std::optional<std::string> serverTitle;
-    std::int64_t layer = 0;
-    double alpha = 1.0;
-    std::int32_t level = 0;
-    std::vector<SpaceID> spaces;
-    bool ghost = false;
-    bool listedInAXWindows = true;
-    // Capture faults.
-    bool captureFails = false;
-    Duration captureLatency{0};
-    CaptureAnswer captureAnswer = CaptureAnswer::images;
-};
-
-// How an application answers the workspace's requests to quit (SimWorkspace.h).
-struct QuitBehaviour {
-    enum class Kind { quitsAtOnce, quitsAfterDelay, ignoresTerminate, ignoresBoth };
-    Kind kind = Kind::quitsAtOnce;
-    Duration delay{0};  // for quitsAfterDelay
-};
-
-// One process as the World holds it.
-struct ProcessState {
-    pid_t pid = 0;
-    std::string name;
-    std::optional<std::string> bundleID;
-    NSApplicationActivationPolicy policy = platform::appkit::NSApplicationActivationPolicyRegular;
-    bool hidden = false;
-    std::vector<CGWindowID> windows;  // front to back
-    Colour colour;
-    bool icon = true;
-    // Faults.
-    bool hung = false;
-    Duration latency{0};
-    QuitBehaviour quitBehaviour{};
-};
-
-// One platform call as the World saw it. `element` is "application", "window", "system-wide",
-// a button's subrole ("AXCloseButton", ...) or "gone"; `window` is the window the element
-// belongs to; `name` is the attribute, action or notification; `result` the AXError answered.
-struct JournalEntry {
-    std::string area;  // "ax", "appkit"
-    std::string call;  // the platform call, "AXUIElementCopyAttributeValue", "runningApplications"
-    pid_t pid = 0;
-    std::string element;
-    std::optional<CGWindowID> window;
-    std::string name;
-    int result = 0;
-    // The bytes a call was given, for calls that take a buffer (the event records of
-    // SLPSPostEventRecordTo); empty for the others.
-    std::vector<std::uint8_t> data{};
-};
-
-// A notification registration of an accessibility observer, kept for delivery.
-struct Registration {
-    std::weak_ptr<const platform::ax::AXObserver> observer;
-    std::uint64_t observerID = 0;
-    pid_t pid = 0;
-    std::uint64_t objectID = 0;
-    std::string notification;
-    void* refcon = nullptr;
-};
 
 class World;
 }  // namespace sim
@@ -220,30 +93,19 @@ namespace sim {
 class SimPermissions;
 class SimOwnWindows;
 
-// Installs a World's backends for the process while it lives.
-class InstallGuard {
-  public:
-    InstallGuard() = default;
-    explicit InstallGuard(World& world);
-    InstallGuard(InstallGuard&& other) noexcept;
-    InstallGuard& operator=(InstallGuard&& other) noexcept;
-    ~InstallGuard();
-    void uninstall();
-
-  private:
-    World* world_ = nullptr;
-    std::weak_ptr<void> alive_;  // expires with the World, so a guard that outlives it is inert
-};
-
-class World {
+class World : public Kernel {
   public:
     World();
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // Installs this World's accessibility and workspace backends until the guard ends.
-    [[nodiscard]] InstallGuard install();
+    // Installs every backend of this World until the installation ends (Installation.h).
+    [[nodiscard]] Installation install();
+    // Puts every backend of this World into `installation`'s slots.
+    void installInto(Installation& installation);
+    // Runs `action` when the World is destroyed.
+    void onDestroyed(std::function<void()> action);
 
     // Processes. launchApp answers 0 when the requested pid is taken or was used before.
     pid_t launchApp(const AppSpec& request);
@@ -251,7 +113,7 @@ class World {
     void hide(pid_t pid);
     void unhide(pid_t pid);
     void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
-    void activate(pid_t pid);  // the frontmost application
+    void activate(pid_t pid);                                   // the frontmost application
     void setQuitBehaviour(pid_t pid, QuitBehaviour behaviour);  // SimWorkspace.cpp
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
@@ -343,47 +205,17 @@ class World {
                                   platform::cf::TypeRef value);
     void failWindowServerCall(std::string_view call, CGWindowID id, platform::cg::CGError error);
     void clearWindowServerOverride(std::string_view call, CGWindowID id);
-    // Capture faults: a capture call costs the World's latency plus that of each window it
-    // captures (virtual time, through blockFor); a failing window gives no image.
-    void setCaptureLatency(Duration latency);
-    void setCaptureLatency(CGWindowID id, Duration latency);
-    void failCapture(CGWindowID id);
-    void clearCaptureFailure(CGWindowID id);
-    // What a capture whose first window is `id` answers: images (as usual), null, a list of
-    // values that are not images, or an empty list.
-    void setCaptureAnswer(CGWindowID id, CaptureAnswer answer);
     // SkyLight: whether the framework opens, and which of its functions it has (all by default).
     void setSkyLightAvailable(bool available);
     void setSkyLightFunctionAvailable(std::string_view name, bool available);
     // AXValueCreate answers null for values of `kind` while this is set.
     void setAXValueCreationFails(platform::ax::AXValueType kind, bool fails);
-    // The screen-capture framework (SimScreenCapture.h): the shareable-content request answers
-    // after this latency, or with this error until cleared; raw windows (any owner, or none)
-    // follow the real ones; every request is counted.
-    void setShareableContentLatency(Duration latency);
-    void failShareableContent(platform::sck::SCStreamErrorCode code);
-    void clearShareableContentFailure();
-    void addRawShareableWindow(platform::sck::SCWindow window);
-    int shareableContentRequests() const;
     // The process that stands for this application itself (setOwnApplication, below): its own
     // windows (SimOwnWindows.h) are listed as this process's.
     // A window number for a window of this application's own, never handed out again.
     CGWindowID allocateWindowNumber();
     // The application's own windows (null until the World is installed).
     std::shared_ptr<SimOwnWindows> ownWindows() const;
-    // Single-window captures of the framework (SimWindowCapture.cpp): what they answer, and the
-    // configuration each one was asked with, in order.
-    void setSingleWindowCaptureAnswer(SingleWindowCaptureAnswer answer);
-    std::vector<SingleWindowCapture> singleWindowCaptures() const;
-    // Blocking captures (the hardware capture, the public window image) and accessibility frame
-    // reads ("AXPosition", "AXSize") made on the main thread.
-    int mainThreadCaptures() const;
-    int mainThreadFrameReads() const;
-    // Public window images made (CGWindowListCreateImage), counted whatever they answered.
-    int windowImageRequests() const;
-    // The graphics service refuses every bitmap context while this is set (SimGraphics.h).
-    void setBitmapContextsFail(bool fail);
-    bool bitmapContextsFail() const;
     // Displays (SimDisplays.h): replaced by these frames, numbered from 1 in this order; the
     // first is the main display.
     void setDisplays(const std::vector<CGRect>& frames);
@@ -407,25 +239,14 @@ class World {
     int preferenceReads() const;
     int preferenceSynchronizations() const;
 
-    // The pointer, events and screens (SimEvents.h). Points are global, origin at the top left.
+    // The application the machine stands for, and the screens (SimEvents.h).
     void setOwnApplication(pid_t pid);
     std::optional<pid_t> ownApplication() const;
-    void movePointer(CGPoint point);  // moves it and posts a mouse-moved event
-    void setPointer(CGPoint point);   // moves it without an event
-    CGPoint pointer() const;
-    void mouseDown(MouseButton button = MouseButton::left);  // at the pointer
-    void setGlobalEventMonitorsAllowed(bool allowed);
     void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
-    int eventsPosted() const;
 
-    // The login-item service (SimLoginItems.h); nullopt clears the failure.
-    void failLoginItemRegister(std::optional<platform::foundation::NSError> error);
-    void failLoginItemUnregister(std::optional<platform::foundation::NSError> error);
-    bool loginItemRegistered() const;
-    std::vector<std::string> loginItemCalls() const;
     // Announcements and their faults (SimAnnouncements.h).
     pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
-    void quitSilently(pid_t pid);  // no destroyed burst, no did-terminate
+    void quitSilently(pid_t pid);                     // no destroyed burst, no did-terminate
     // The next `count` announcements named `name` (a workspace or accessibility notification)
     // are lost.
     void dropNotifications(std::string_view name, int count = 1);
@@ -454,29 +275,22 @@ class World {
     CGWindowID showBanner(std::string text);
     void dismissBanner(CGWindowID banner);
 
-    // The login session (SimSession.h). Each verb posts its distributed notification when it
-    // changes the state.
-    void lockScreen();
-    void unlockScreen();
-    void startScreensaver();
-    void stopScreensaver();
-    bool screenLocked() const;
-    bool screensaverRunning() const;
-    // Posts `name` on the distributed centre and changes nothing (as any process can).
-    void postDistributedNotification(std::string_view name);
-    // Whether CGSessionCopyCurrentDictionary answers (true at start).
-    void setSessionDictionaryAvailable(bool available);
+    // The areas.
+    Session& session() { return *session_; }
+    const Session& session() const { return *session_; }
+    LoginItems& loginItems() { return *loginItems_; }
+    Capture& capture() { return *capture_; }
+    Input& input() { return *input_; }
+    const Input& input() const { return *input_; }
+    const Capture& capture() const { return *capture_; }
+    const LoginItems& loginItems() const { return *loginItems_; }
+
     // The next SLSSpaceCreate calls answer these, in order: 0 fails and makes no Space, another
     // id makes that Space (0 when it is taken).
     void scriptSpaceCreate(std::vector<std::uint64_t> answers);
     // The person drags own window `number` by `delta` (global points, y down); answers whether
     // it moved (a window that is not movable stays). Main thread.
     bool dragOwnWindow(CGWindowID number, CGPoint delta);
-
-    // The journal of platform calls, oldest first.
-    std::vector<JournalEntry> journal() const;
-    void clearJournal();
-    void setJournalEnabled(bool enabled);
 
   private:
     friend class SimAccessibility;
@@ -492,10 +306,7 @@ class World {
     friend class SimElements;
     friend class SimEvents;
     friend class SimStageManager;
-    friend class SimLoginItems;
     friend class SimOwnWindows;
-    friend class SimSession;
-    friend class InstallGuard;
 
     enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
     struct UiObject {
@@ -510,16 +321,17 @@ class World {
     using OverrideKey = std::tuple<pid_t, std::uint64_t, std::string>;
     using Override = std::variant<platform::cf::TypeRef, AXError>;
 
-    void installBackends();
-    void uninstallBackends();
     AXUIElementRef buttonElement(CGWindowID id,
                                  std::optional<std::uint64_t> WindowState::*button) const;
+
+    // The kernel's services (Kernel.h).
+    StackHit hitTestLocked(CGPoint global) const override;
+    double mainDisplayHeightLocked() const override;
+    void activateApplication(pid_t pid) override;
 
     // Called with mutex_ held.
     Process* findProcess(pid_t pid);
     const Process* findProcess(pid_t pid) const;
-    WindowState* findWindow(CGWindowID id);
-    const WindowState* findWindow(CGWindowID id) const;
     void electMain(Process& process);
     void removeWindow(Process& process, CGWindowID id);
     void closeLocked(CGWindowID id);
@@ -527,7 +339,6 @@ class World {
     void restoreLocked(CGWindowID id);
     void raiseLocked(CGWindowID id);
     void zoomLocked(CGWindowID id);
-    void record(JournalEntry entry);
     bool onScreenLocked(const WindowState& window) const;
     bool listedInAXWindowsLocked(const WindowState& window) const;
     std::optional<SpaceID> currentSpaceLocked(std::uint32_t display) const;
@@ -547,15 +358,11 @@ class World {
     // the call, and answers whether it hangs (SimUnresponsive.cpp).
     bool callHangsLocked(Process& process);
 
-    // Everything from here to alive_ is guarded by mutex_.
-    mutable std::mutex mutex_;
+    // Everything from here to alive_ is guarded by mutex_ (the kernel's lock).
     std::map<pid_t, Process> processes_;
     std::vector<pid_t> launchOrder_;
-    std::map<CGWindowID, WindowState> windows_;
     std::map<OverrideKey, Override> overrides_;
     std::vector<Registration> registrations_;
-    std::vector<JournalEntry> journal_;
-    bool journalEnabled_ = true;
     bool accessibilityEnabled_ = true;
     bool screenCaptureGranted_ = true;
     std::optional<pid_t> frontmost_;
@@ -567,44 +374,35 @@ class World {
     std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
     SpaceID nextSpaceID_ = kDesktopSpace + 1;
     std::map<std::uint32_t, SpaceID> currentSpaces_;  // by display; see setCurrentSpace
-    std::vector<CGWindowID> stacking_;  // front to back
+    std::vector<CGWindowID> stacking_;                // front to back
     bool windowListAvailable_ = true;
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
     using WindowServerOverride = std::variant<platform::cf::TypeRef, platform::cg::CGError>;
     std::map<std::pair<std::string, CGWindowID>, WindowServerOverride> windowServerOverrides_;
-    Duration captureLatency_{0};
     bool skyLightAvailable_ = true;
     std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
-    ScreenCaptureState screenCapture_;
-    WindowCaptureState windowCapture_;
     UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     ElementsState elements_;
     StageManagerState stage_;
     EventsState events_;
-    LoginItemsState loginItems_;
     AnnouncementState announcements_;
-    SessionState session_;
+    std::deque<std::uint64_t> spaceCreateAnswers_;  // see scriptSpaceCreate
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<LoginItems> loginItems_;
+    std::unique_ptr<Capture> capture_;
+    std::unique_ptr<Input> input_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
-    std::shared_ptr<platform::ax::Backend> axBackend_;
-    std::shared_ptr<platform::appkit::Backend> workspaceBackend_;
-    std::shared_ptr<platform::cg::WindowServerBackend> windowServerBackend_;
-    std::shared_ptr<platform::ax::RemoteTokenBackend> remoteTokenBackend_;
-    std::shared_ptr<platform::skylight::Backend> skyLightBackend_;
-    std::shared_ptr<SimPermissions> permissionsBackend_;
-    std::shared_ptr<platform::processmanager::Backend> processManagerBackend_;
-    std::shared_ptr<SimScreenCapture> screenCaptureBackend_;
-    std::shared_ptr<SimDisplays> displayBackend_;
-    std::shared_ptr<void> desktopBackends_;  // screens, preferences, login items (SimEvents.cpp)
+    std::vector<std::function<void()>> onDestroyed_;
+    // The own windows of the last installation: they stay readable (the picture of the last
+    // desktop) until the next install.
     std::shared_ptr<SimOwnWindows> ownWindowsBackend_;
-    std::shared_ptr<void> graphicsBackend_;  // bitmap-context refusals (SimWindowCapture.cpp)
-    std::shared_ptr<SimSession> sessionBackend_;
 };
 
 class World::ChangeLock {
-public:
+  public:
     explicit ChangeLock(World& world) : world_(world), lock_(world.mutex_) {}
     ~ChangeLock() {
         lock_.unlock();
@@ -613,7 +411,7 @@ public:
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;
 
-private:
+  private:
     World& world_;
     std::unique_lock<std::mutex> lock_;
 };

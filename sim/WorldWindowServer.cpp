@@ -125,26 +125,6 @@ void World::clearWindowServerOverride(std::string_view call, CGWindowID id) {
     windowServerOverrides_.erase({std::string(call), id});
 }
 
-void World::setCaptureLatency(Duration latency) {
-    std::lock_guard lock(mutex_);
-    captureLatency_ = std::max(latency, Duration{0});
-}
-
-void World::setCaptureLatency(CGWindowID id, Duration latency) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->captureLatency = std::max(latency, Duration{0});
-}
-
-void World::failCapture(CGWindowID id) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->captureFails = true;
-}
-
-void World::clearCaptureFailure(CGWindowID id) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->captureFails = false;
-}
-
 void World::setSkyLightAvailable(bool available) {
     std::lock_guard lock(mutex_);
     skyLightAvailable_ = available;

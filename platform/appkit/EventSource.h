@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "platform/appkit/NSEvent.h"
 
@@ -22,6 +23,10 @@ void setGlobalMonitorsAllowed(bool allowed);
 // installed, on the calling thread (the main thread). A local monitor that consumes the event
 // ends its delivery. Answers the number of handlers that ran.
 std::size_t deliver(const NSEvent& event, Route route);
+// Runs the local monitors whose mask has the event's type, in the order they were installed;
+// answers the event as the last of them passed it on (for the window), or nothing when one
+// consumed it.
+std::optional<NSEvent> deliverLocal(const NSEvent& event);
 // The monitors installed now on `route`.
 std::size_t installedMonitorCount(Route route);
 // Removes every monitor, puts the pointer at (0, 0) and allows global monitors again.

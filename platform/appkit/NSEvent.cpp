@@ -127,23 +127,46 @@ void setGlobalMonitorsAllowed(bool allowed) {
     monitors().globalAllowed = allowed;
 }
 
-std::size_t deliver(const NSEvent& event, Route route) {
+namespace {
+
+// Runs the local monitors of the event's type; answers the event passed on, or nothing.
+std::optional<NSEvent> runLocal(const NSEvent& event, std::size_t& ran) {
     const auto list = monitors().snapshot();
     const NSEventMask bit = NSEventMaskFromType(event.type());
     std::optional<NSEvent> current = event;
-    std::size_t ran = 0;
     for (const auto& monitor : *list) {
-        if (monitor->route != route || (monitor->mask & bit) == 0) continue;
+        if (monitor->route != Route::local || (monitor->mask & bit) == 0) continue;
         if (monitor->removed.load()) continue;
         ++ran;
-        if (route == Route::global) {
-            std::get<NSEvent::GlobalHandler>(monitor->handler)(*current);
-        } else {
-            current = std::get<NSEvent::LocalHandler>(monitor->handler)(*current);
-            if (!current) break;
-        }
+        current = std::get<NSEvent::LocalHandler>(monitor->handler)(*current);
+        if (!current) break;
+    }
+    return current;
+}
+
+}  // namespace
+
+std::size_t deliver(const NSEvent& event, Route route) {
+    std::size_t ran = 0;
+    if (route == Route::local) {
+        runLocal(event, ran);
+        return ran;
+    }
+    // Global monitors only observe, so they all see the event as it came.
+    const auto list = monitors().snapshot();
+    const NSEventMask bit = NSEventMaskFromType(event.type());
+    for (const auto& monitor : *list) {
+        if (monitor->route != Route::global || (monitor->mask & bit) == 0) continue;
+        if (monitor->removed.load()) continue;
+        ++ran;
+        std::get<NSEvent::GlobalHandler>(monitor->handler)(event);
     }
     return ran;
+}
+
+std::optional<NSEvent> deliverLocal(const NSEvent& event) {
+    std::size_t ran = 0;
+    return runLocal(event, ran);
 }
 
 std::size_t installedMonitorCount(Route route) {

@@ -1,9 +1,7 @@
 // The script's steps that need the machine's pointer and key input beyond a move of the pointer:
 // a click, a trackpad swipe, typed text and a key. This file is the one place where the runner
-// (ScriptRunner.h) meets the machine's input, so that those steps are played the way a person's
-// input arrives. Until the machine has that input (mouse-ups, scroll phases and keys are not
-// simulated, see SimEvents.h), each of them answers why it cannot be played; a script that uses
-// them still loads and checks whole.
+// (ScriptRunner.h) meets the machine's input: each step is played by a person at the machine
+// (sim/input/Person.h) through the input dispatcher, so it arrives the way a person's does.
 #pragma once
 
 #include <chrono>

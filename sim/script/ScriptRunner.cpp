@@ -9,6 +9,7 @@
 #include "sim/DesktopPicture.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
+#include "sim/input/Input.h"
 #include "sim/script/ScriptInput.h"
 
 namespace sim::script {
@@ -52,12 +53,12 @@ class Player {
     Player(World& world, const ScriptHost& host) : world_(world), host_(host) {}
 
     std::expected<std::string, std::string> operator()(const Move& s) {
-        world_.movePointer(s.to);
+        world_.input().movePointer(s.to);
         host_.wait(std::chrono::nanoseconds(0));
         return "move to " + cg::describe(s.to);
     }
     std::expected<std::string, std::string> operator()(const Rest& s) {
-        world_.movePointer(s.at);
+        world_.input().movePointer(s.at);
         host_.wait(s.duration);
         return "rest at " + cg::describe(s.at) + " for " + seconds(s.duration);
     }
@@ -102,7 +103,7 @@ class Player {
         std::error_code error;
         std::filesystem::create_directories(host_.snapshots, error);
         DesktopPictureOptions options;
-        options.pointer = world_.pointer();
+        options.pointer = world_.input().pointer();
         if (world_.stageManagerEnabled()) {
             for (const StageTile& tile : world_.stageTiles())
                 options.strip.push_back({tile.frame, tile.windows});

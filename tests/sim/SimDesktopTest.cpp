@@ -41,22 +41,22 @@ TEST_F(SimDesktopTest, EventsGoToTheLocalMonitorsOverTheApplicationsOwnWindows) 
     const pid_t own = world.launchApp({.name = "Vistrel 2"});
     world.setOwnApplication(own);
     world.openWindow(own, {.frame = CGRectMake(600, 100, 200, 200)});
-    world.movePointer({650, 150});
-    world.mouseDown();
-    world.movePointer({150, 150});  // Mail's window
-    world.mouseDown(sim::MouseButton::right);
-    world.movePointer({1400, 900});  // the desktop
+    world.input().movePointer({650, 150});
+    world.input().mouseDown();
+    world.input().movePointer({150, 150});  // Mail's window
+    world.input().mouseDown(sim::MouseButton::right);
+    world.input().movePointer({1400, 900});  // the desktop
     EXPECT_TRUE(seen.empty()) << "events are delivered on the main queue";
     runtime.runUntilIdle();
     EXPECT_EQ(seen,
               (std::vector<std::string>{"local 5", "local 1", "global 5", "global 3", "global 5"}));
-    EXPECT_EQ(world.eventsPosted(), 5);
+    EXPECT_EQ(world.input().eventsPosted(), 5);
 }
 
 TEST_F(SimDesktopTest, ThePointerIsReadInBottomLeftCoordinatesAndMayMoveWithoutAnEvent) {
-    world.movePointer({100, 82});
+    world.input().movePointer({100, 82});
     EXPECT_EQ(appkit::NSEvent::mouseLocation(), (appkit::NSPoint{100, 900}));
-    world.setPointer({10, 982});
+    world.input().setPointer({10, 982});
     EXPECT_EQ(appkit::NSEvent::mouseLocation(), (appkit::NSPoint{10, 0}));
     runtime.runUntilIdle();
     EXPECT_EQ(seen.size(), 1u);
@@ -130,14 +130,14 @@ TEST_F(SimDesktopTest, OtherDomainsPreferencesAreReadAndCounted) {
 TEST_F(SimDesktopTest, LoginItemsAreScriptedAndRecorded) {
     const auto service = platform::servicemanagement::SMAppService::mainApp();
     EXPECT_TRUE(service.registerService());
-    EXPECT_TRUE(world.loginItemRegistered());
-    world.failLoginItemUnregister(platform::foundation::NSError{"d", 4, "Not allowed"});
+    EXPECT_TRUE(world.loginItems().registered());
+    world.loginItems().failUnregister(platform::foundation::NSError{"d", 4, "Not allowed"});
     auto failed = service.unregisterService();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().localizedDescription, "Not allowed");
-    EXPECT_TRUE(world.loginItemRegistered());
-    EXPECT_EQ(world.loginItemCalls(), (std::vector<std::string>{"register", "unregister"}));
-    installed.uninstall();
+    EXPECT_TRUE(world.loginItems().registered());
+    EXPECT_EQ(world.loginItems().calls(), (std::vector<std::string>{"register", "unregister"}));
+    installed.uninstallBackends();
     EXPECT_FALSE(service.registerService()) << "nothing answers without the simulated machine";
 }
 

@@ -1,11 +1,10 @@
-#include "sim/SimScreenCapture.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
 #include "platform/sck/SCShareableContent.h"
+#include "sim/SimScreenCapture.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace {
@@ -26,8 +25,8 @@ class SimScreenCaptureTest : public testsupport::DesktopFixture {
     void request(bool onScreenOnly) {
         answer.reset();
         sck::SCShareableContent::getShareableContentExcludingDesktopWindows(
-            true, onScreenOnly, [this](sck::SCShareableContentRef content,
-                                       std::optional<sck::SCStreamError> error) {
+            true, onScreenOnly,
+            [this](sck::SCShareableContentRef content, std::optional<sck::SCStreamError> error) {
                 answer = Answer{std::move(content), error};
             });
     }
@@ -41,13 +40,14 @@ class SimScreenCaptureTest : public testsupport::DesktopFixture {
     std::optional<Answer> answer;
     pid_t mail = world.launchApp({.name = "Mail"});
     CGWindowID inbox = world.openWindow(
-        mail, {.title = "Inbox", .frame = cg::CGRectMake(10, 20, 800, 600), .serverTitle = "Inbox (3)"});
+        mail,
+        {.title = "Inbox", .frame = cg::CGRectMake(10, 20, 800, 600), .serverTitle = "Inbox (3)"});
     CGWindowID archive = world.openWindow(mail, {.title = "Archive", .minimized = true});
 };
 
 TEST_F(SimScreenCaptureTest, ContentListsTheWindowsAsTheyWereWhenAsked) {
-    world.setShareableContentLatency(3s);
-    world.addRawShareableWindow(sck::SCWindow({.windowID = 77}));
+    world.capture().setShareableContentLatency(3s);
+    world.capture().addRawShareableWindow(sck::SCWindow({.windowID = 77}));
     request(true);
     world.closeWindow(inbox);  // after the request: the content already holds it
 
@@ -68,13 +68,13 @@ TEST_F(SimScreenCaptureTest, ContentListsTheWindowsAsTheyWereWhenAsked) {
     EXPECT_EQ(w.owningApplication()->applicationName(), "Mail");
     EXPECT_FALSE(answer->content->windows()[1].owningApplication());
 
-    world.setShareableContentLatency(0s);
+    world.capture().setShareableContentLatency(0s);
     request(false);
     runtime.runUntilIdle();
     ASSERT_TRUE(answer);
     EXPECT_EQ(listedIDs(), (std::vector<CGWindowID>{archive, 77}));
     EXPECT_FALSE(answer->content->windows()[0].isOnScreen());
-    EXPECT_EQ(world.shareableContentRequests(), 2);
+    EXPECT_EQ(world.capture().shareableContentRequests(), 2);
 }
 
 TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
@@ -84,7 +84,7 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
         sck::SCStreamErrorCode code;
     } cases[] = {
         {"a failure set on the machine",
-         [](sim::World& w) { w.failShareableContent(sck::SCStreamErrorFailedToStart); },
+         [](sim::World& w) { w.capture().failShareableContent(sck::SCStreamErrorFailedToStart); },
          sck::SCStreamErrorFailedToStart},
         {"no Screen Recording grant", [](sim::World& w) { w.setScreenCaptureGranted(false); },
          sck::SCStreamErrorUserDeclined},
@@ -101,12 +101,12 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
         ASSERT_FALSE(journal.empty());
         EXPECT_EQ(journal.back().area, "sck");
         EXPECT_EQ(journal.back().result, c.code);
-        world.clearShareableContentFailure();
+        world.capture().clearShareableContentFailure();
         world.setScreenCaptureGranted(true);
     }
 
     SCOPED_TRACE("no backend installed: an error at once");
-    installed.uninstall();
+    installed.uninstallBackends();
     request(true);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->error, sck::SCStreamError{sck::SCStreamErrorFailedToStart});

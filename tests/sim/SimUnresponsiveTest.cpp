@@ -84,7 +84,7 @@ TEST_F(SimUnresponsiveTest, ACaptureAnswersWhatItsFirstWindowIsSetTo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setCaptureAnswer(inbox, c.answer);
+        world.capture().setAnswer(inbox, c.answer);
         const CGWindowID windows[] = {inbox};
         const auto answer = cg::CGSHWCaptureWindowList(sim::kSimConnectionID, windows, 1, 0xA00);
         EXPECT_EQ(!answer, c.absent);

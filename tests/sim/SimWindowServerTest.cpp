@@ -124,12 +124,12 @@ TEST_F(SimWindowServerTest, CaptureDrawsTheTitleBarAndTheApplicationsColour) {
 }
 
 TEST_F(SimWindowServerTest, CaptureCostsItsLatencyAndAFailingWindowGivesNoImage) {
-    world.setCaptureLatency(100ms);
-    world.setCaptureLatency(away, 2s);
+    world.capture().setLatency(100ms);
+    world.capture().setLatency(away, 2s);
     const cg::CGWindowID both[] = {inbox, away};
     EXPECT_EQ(timeOf([&] { cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0); }),
               2100ms);
-    world.failCapture(inbox);
+    world.capture().fail(inbox);
     auto images =
         cf::arrayOf<cf::Image>(cg::CGSHWCaptureWindowList(sim::kSimConnectionID, both, 2, 0));
     ASSERT_TRUE(images);

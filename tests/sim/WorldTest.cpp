@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/appkit/Backend.h"
-#include "platform/ax/Backend.h"
 #include "sim/World.h"
 
 namespace {
@@ -37,29 +35,6 @@ TEST(World, QuittingEndsTheWindowsAndTheFrontmostMark) {
     EXPECT_FALSE(world.process(mail));
     EXPECT_FALSE(world.frontmost());
     EXPECT_EQ(world.windowElement(window), nullptr);
-}
-
-TEST(World, TheInstallGuardUninstallsOnlyItsOwnBackends) {
-    sim::World first, second;
-    {
-        auto a = first.install();
-        EXPECT_NE(platform::ax::installedBackend(), nullptr);
-        auto b = second.install();
-        a.uninstall();  // `second` stays installed
-        EXPECT_NE(platform::ax::installedBackend(), nullptr);
-        EXPECT_NE(platform::appkit::installedBackend(), nullptr);
-    }
-    EXPECT_EQ(platform::ax::installedBackend(), nullptr);
-    EXPECT_EQ(platform::appkit::installedBackend(), nullptr);
-
-    // A guard that outlives its World is inert, and the World took its backends along.
-    sim::InstallGuard late;
-    {
-        sim::World shortLived;
-        late = shortLived.install();
-    }
-    EXPECT_EQ(platform::ax::installedBackend(), nullptr);
-    late.uninstall();
 }
 
 }  // namespace

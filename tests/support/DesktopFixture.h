@@ -1,19 +1,24 @@
-// The fixture of the library's tests: the deterministic runtime (virtual time, every queue a lane
-// of one scheduler) and a simulated desktop whose platform backends are installed for the test.
-// The runtime comes first so that it outlives everything that posts to it.
+// The fixtures of tests that run the system on a simulated desktop: a World and one installation
+// of its backends with the time the test runs in. The World comes first, so that it outlives the
+// runtime and everything that posts to it.
+//   DesktopFixture            the deterministic runtime (virtual time, every queue a lane of one
+//                             scheduler)
+//   ThreadedDesktopFixture    real threads and the real clock; the threads stop before the
+//                             backends are taken out and the World goes
+//   ManualClockDesktopFixture a manual clock and no runtime, for the stand-ins and the machine
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "platform/runtime/DeterministicRuntime.h"
+#include "platform/runtime/ThreadedRuntime.h"
+#include "sim/Installation.h"
 #include "sim/World.h"
 
 namespace testsupport {
 
 class DesktopFixture : public ::testing::Test {
   protected:
-    ~DesktopFixture() override { installed.uninstall(); }
-
     // The virtual time that `call` took.
     template <class F>
     platform::runtime::Duration timeOf(F&& call) {
@@ -22,9 +27,31 @@ class DesktopFixture : public ::testing::Test {
         return runtime.now() - start;
     }
 
-    platform::runtime::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed{world, sim::InstallTime::deterministic};
+    platform::runtime::DeterministicRuntime& runtime = installed.deterministicRuntime();
+};
+
+class ThreadedDesktopFixture : public ::testing::Test {
+  protected:
+    sim::World world;
+    sim::Installation installed{world, sim::InstallTime::threaded};
+    platform::runtime::ThreadedRuntime& runtime = installed.threadedRuntime();
+};
+
+class ManualClockDesktopFixture : public ::testing::Test {
+  protected:
+    // The virtual time that `call` took.
+    template <class F>
+    platform::runtime::Duration timeOf(F&& call) {
+        const auto start = clock->now();
+        call();
+        return clock->now() - start;
+    }
+
+    sim::World world;
+    sim::Installation installed{world, sim::InstallTime::manualClock};
+    platform::runtime::ManualClock* clock = &installed.manualClock();
 };
 
 }  // namespace testsupport

@@ -29,7 +29,7 @@ class AppSettingsTest : public ::testing::Test {
 
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     testsupport::ConfigDirectory config;
     NSUserDefaults defaults{config.defaultsFile()};
     AppSettings settings{defaults};
@@ -169,36 +169,38 @@ TEST_F(AppSettingsTest, WritingLaunchAtLoginAppliesIt) {
         SCOPED_TRACE(c.name);
         sim::World fresh;
         auto guard = fresh.install();
-        fresh.failLoginItemRegister(c.registerFails);
-        fresh.failLoginItemUnregister(c.unregisterFails);
+        fresh.loginItems().failRegister(c.registerFails);
+        fresh.loginItems().failUnregister(c.unregisterFails);
         settings.setLaunchAtLogin(c.write);
         EXPECT_EQ(raw(Keys::launchAtLogin), c.stored ? "true" : "false");
         EXPECT_EQ(settings.lastLaunchAtLoginError(), c.error);
-        EXPECT_EQ(fresh.loginItemCalls(), c.calls);
-        EXPECT_EQ(fresh.loginItemRegistered(), c.registered);
+        EXPECT_EQ(fresh.loginItems().calls(), c.calls);
+        EXPECT_EQ(fresh.loginItems().registered(), c.registered);
         guard.uninstall();
     }
 }
 
 TEST_F(AppSettingsTest, ASuccessfulRegistrationClearsTheErrorOfAFailedOne) {
-    world.failLoginItemRegister(NSError{"SMAppServiceErrorDomain", 1, "Operation not permitted"});
+    world.loginItems().failRegister(
+        NSError{"SMAppServiceErrorDomain", 1, "Operation not permitted"});
     settings.setLaunchAtLogin(true);
     ASSERT_TRUE(settings.lastLaunchAtLoginError());
-    world.failLoginItemRegister(std::nullopt);
+    world.loginItems().failRegister(std::nullopt);
     settings.setLaunchAtLogin(true);
     EXPECT_EQ(settings.lastLaunchAtLoginError(), std::nullopt);
     EXPECT_TRUE(settings.launchAtLogin());
-    EXPECT_TRUE(world.loginItemRegistered());
+    EXPECT_TRUE(world.loginItems().registered());
 }
 
 TEST_F(AppSettingsTest, ResetWritesAllTwelveKeysAndUnregisters) {
     settings.setLaunchAtLogin(true);
-    world.failLoginItemRegister(NSError{"SMAppServiceErrorDomain", 1, "Operation not permitted"});
+    world.loginItems().failRegister(
+        NSError{"SMAppServiceErrorDomain", 1, "Operation not permitted"});
     settings.setLaunchAtLogin(true);  // fails: stored false, error text kept
     settings.setThumbnailWidth(320);
     settings.setPanelTheme(PanelTheme::classic);
     ASSERT_TRUE(settings.lastLaunchAtLoginError());
-    const auto callsBefore = world.loginItemCalls().size();
+    const auto callsBefore = world.loginItems().calls().size();
 
     settings.resetToDefaults();
 
@@ -222,10 +224,10 @@ TEST_F(AppSettingsTest, ResetWritesAllTwelveKeysAndUnregisters) {
         EXPECT_TRUE(cf::CFEqual(defaults.objectForKey(key), value)) << raw(key);
     }
     EXPECT_EQ(settings.lastLaunchAtLoginError(), std::nullopt);
-    const auto calls = world.loginItemCalls();
+    const auto calls = world.loginItems().calls();
     EXPECT_EQ(std::vector<std::string>(calls.begin() + callsBefore, calls.end()),
               std::vector<std::string>{"unregister"});
-    EXPECT_FALSE(world.loginItemRegistered());
+    EXPECT_FALSE(world.loginItems().registered());
 }
 
 TEST_F(AppSettingsTest, ObserversHearOfEveryWriteAndOfTheErrorText) {
@@ -234,7 +236,7 @@ TEST_F(AppSettingsTest, ObserversHearOfEveryWriteAndOfTheErrorText) {
         [&](const AppSettings::Property& property) { heard.push_back(property); });
     settings.setThumbnailHeight(90);
     settings.setPanelTheme(PanelTheme::light);
-    world.failLoginItemRegister(NSError{"SMAppServiceErrorDomain", 1, "No"});
+    world.loginItems().failRegister(NSError{"SMAppServiceErrorDomain", 1, "No"});
     settings.setLaunchAtLogin(true);
     using P = AppSettings::Property;
     EXPECT_EQ(heard, (std::vector<P>{P::thumbnailHeight, P::panelTheme, P::launchAtLogin,

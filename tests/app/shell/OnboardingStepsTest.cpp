@@ -336,7 +336,7 @@ TEST_F(OnboardingStepsTest, RequestingAccessibilityLowersTheWindowAndPromptsEach
 }
 
 TEST_F(OnboardingStepsTest, ScreenRecordingWaitsForTheProbeAndNeedsFinishOnceGranted) {
-    world.setShareableContentLatency(300ms);
+    world.capture().setShareableContentLatency(300ms);
     open(Step::screenRecording);
     world.clearJournal();
     press("Request Access");

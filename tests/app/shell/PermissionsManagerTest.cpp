@@ -175,7 +175,7 @@ TEST_F(PermissionsManagerTest, ScreenRecordingIsPreflightedUntilRequestedThenPro
         {"request", [](PermissionsManager& p) { p.requestScreenRecording(); }, 1},
         {"opening the pane", [](PermissionsManager& p) { p.openScreenRecordingSettings(); }, 0},
     };
-    world.setShareableContentLatency(200ms);
+    world.capture().setShareableContentLatency(200ms);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world.setScreenCaptureGranted(true);

@@ -55,7 +55,7 @@ class HoverFixture : public testsupport::DesktopFixture {
     }
     // Moves the pointer and lets the main queue and the workers run what is due now.
     void moveTo(CGPoint p) {
-        world.movePointer(p);
+        world.input().movePointer(p);
         runtime.runUntilIdle();
     }
     int hitTests() const {

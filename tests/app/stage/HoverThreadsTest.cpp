@@ -54,8 +54,8 @@ TEST(HoverThreadsTest, ARestingPointerIsReportedOnceOnRealThreads) {
         };
         monitor->start();
     });
-    world.movePointer({tile.origin.x + 10, tile.origin.y + 10});
-    world.movePointer({tile.origin.x + 20, tile.origin.y + 20});
+    world.input().movePointer({tile.origin.x + 10, tile.origin.y + 10});
+    world.input().movePointer({tile.origin.x + 20, tile.origin.y + 20});
     auto key = reported.get_future();
     ASSERT_EQ(key.wait_for(60s), std::future_status::ready) << "no hover was reported";
     EXPECT_EQ(key.get(), std::to_string(inbox));

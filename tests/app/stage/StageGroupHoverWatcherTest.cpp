@@ -111,7 +111,7 @@ TEST_F(StageGroupHoverWatcherTest, AThousandMovesASecondStartAtMostThirteenHitTe
     for (int i = 0; i < 1000; ++i) {
         const bool busy = watcher().isLookingUp();
         const int before = hitTests();
-        world.movePointer({50.0 + i % 100, 600.0 + i % 300});
+        world.input().movePointer({50.0 + i % 100, 600.0 + i % 300});
         runtime.runUntilIdle();
         if (busy && hitTests() > before) ++overlapping;
         started += hitTests() - before;
@@ -125,7 +125,7 @@ TEST_F(StageGroupHoverWatcherTest, AThousandMovesASecondStartAtMostThirteenHitTe
 TEST_F(StageGroupHoverWatcherTest, APointerThatLeftTheTileDuringTheHitTestReportsNothing) {
     runtime.hold(platform::runtime::globalExecutor());
     moveTo(centre(tile(mail).frame));
-    world.setPointer({700, 500});  // gone before the answer came
+    world.input().setPointer({700, 500});  // gone before the answer came
     runtime.release(platform::runtime::globalExecutor());
     runtime.advance(1s);
     EXPECT_EQ(hitTests(), 1);

@@ -126,14 +126,14 @@ TEST_F(StageMouseMonitorTest, AMoveOntoThePanelCancelsAPendingHoverButKeepsItsKe
 }
 
 TEST_F(StageMouseMonitorTest, AMouseDownOutsideThePanelEndsTheHoverEvenWhenNothingWasHovered) {
-    world.setPointer({700, 500});
-    world.mouseDown();
+    world.input().setPointer({700, 500});
+    world.input().mouseDown();
     runtime.runUntilIdle();
     EXPECT_EQ(reports, std::vector<std::string>{"ended @0"});
 
     moveTo(centre(tile(mail).frame));
     runtime.advance(200ms);
-    world.mouseDown(sim::MouseButton::right);
+    world.input().mouseDown(sim::MouseButton::right);
     runtime.runUntilIdle();
     EXPECT_EQ(monitor->lastHoveredStageKey(), std::nullopt);
     EXPECT_FALSE(monitor->stageWatcher().lastGroup());
@@ -143,8 +143,9 @@ TEST_F(StageMouseMonitorTest, AMouseDownOutsideThePanelEndsTheHoverEvenWhenNothi
 TEST_F(StageMouseMonitorTest, AMouseDownOverThePanelChangesNothing) {
     panel = CGRectMake(400, 60, 500, 300);
     moveTo(centre(tile(mail).frame));
-    world.setPointer({500, 150});  // the click's place, read from the pointer, not the event
-    world.mouseDown(sim::MouseButton::other);
+    world.input().setPointer(
+        {500, 150});  // the click's place, read from the pointer, not the event
+    world.input().mouseDown(sim::MouseButton::other);
     runtime.runUntilIdle();
     EXPECT_EQ(monitor->lastHoveredStageKey(), "1002,1001");
     ASSERT_TRUE(monitor->hoverTimer());
@@ -182,7 +183,7 @@ TEST_F(StageMouseMonitorTest, StartWithoutTheAccessibilityGrantInstallsNothing) 
 // still handled, moves over other applications are not seen at all.
 TEST_F(StageMouseMonitorTest, WithTheGlobalMonitorRefusedOnlyOwnWindowsAreWatched) {
     monitor->stop();
-    world.setGlobalEventMonitorsAllowed(false);
+    world.input().setGlobalEventMonitorsAllowed(false);
     monitor->start();
     EXPECT_EQ(reports, std::vector<std::string>{"permission error @0"});
     EXPECT_FALSE(monitor->mouseMonitor());
@@ -256,7 +257,7 @@ TEST_F(StageMouseMonitorTest, AMonitorThatIsGoneIgnoresItsEventsAndTimers) {
     monitor.reset();
     runtime.advance(1s);
     moveTo(centre(tile(notes).frame));
-    world.mouseDown();
+    world.input().mouseDown();
     runtime.advance(1s);
     EXPECT_TRUE(reports.empty());
 }
@@ -271,7 +272,7 @@ namespace {
 // pointer is away from the strip, and nothing while it stays inside the tile last found.
 TEST_F(StageMouseMonitorTest, AMoveAwayFromTheStripOrInsideTheLastTileAllocatesNothing) {
     const platform::appkit::NSEvent moved(platform::appkit::NSEventTypeMouseMoved, {0, 0});
-    world.setPointer({700, 500});
+    world.input().setPointer({700, 500});
     events::deliver(moved, events::Route::global);  // the screens are read once per change
     {
         testsupport::AllocationScope scope;
@@ -282,7 +283,7 @@ TEST_F(StageMouseMonitorTest, AMoveAwayFromTheStripOrInsideTheLastTileAllocatesN
     moveTo(centre(mailTile));
     runtime.advance(1s);
     ASSERT_EQ(reports.size(), 1u);
-    world.setPointer({mailTile.origin.x + 3, mailTile.origin.y + 3});
+    world.input().setPointer({mailTile.origin.x + 3, mailTile.origin.y + 3});
     {
         testsupport::AllocationScope scope;
         events::deliver(moved, events::Route::global);

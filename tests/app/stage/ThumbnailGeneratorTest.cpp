@@ -61,10 +61,12 @@ class ThumbnailGeneratorTest : public testsupport::StageFixture {
                            .capturedWindow = record});
     }
     // Captures of every kind the machine answered.
-    int captures() const { return count("CGSHWCaptureWindowList") + world.windowImageRequests(); }
+    int captures() const {
+        return count("CGSHWCaptureWindowList") + world.capture().windowImageRequests();
+    }
     void expectNothingOnTheMainThread() const {
-        EXPECT_EQ(world.mainThreadCaptures(), 0);
-        EXPECT_EQ(world.mainThreadFrameReads(), 0);
+        EXPECT_EQ(world.capture().mainThreadCaptures(), 0);
+        EXPECT_EQ(world.capture().mainThreadFrameReads(), 0);
     }
 
     bool stageManagerOn = false;
@@ -86,7 +88,7 @@ TEST_F(ThumbnailGeneratorTest, CreationHandsTheLibraryAFiveSecondPreviewFreshnes
 
 TEST_F(ThumbnailGeneratorTest, ConcurrentRequestsForOneWindowShareOneCapture) {
     auto generator = makeGenerator();
-    world.setCaptureLatency(100ms);
+    world.capture().setLatency(100ms);
     auto first = rt::spawn(rt::mainQueue(), generator->thumbnail(info(draft, false, false)));
     auto second = rt::spawn(rt::mainQueue(), generator->thumbnail(info(draft, false, false)));
     ASSERT_TRUE(runtime.runUntil([&] { return generator->hasInFlightCapture(draft); }, 1min));
@@ -126,8 +128,8 @@ TEST_F(ThumbnailGeneratorTest, TakesTheFirstSourceThatGivesAnImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setSingleWindowCaptureAnswer(c.framework);
-        const std::size_t frameworkBefore = world.singleWindowCaptures().size();
+        world.capture().setSingleWindowAnswer(c.framework);
+        const std::size_t frameworkBefore = world.capture().singleWindowCaptures().size();
         const int capturesBefore = captures();
         auto window = info(draft, c.anotherSpace);
         if (c.preview) {
@@ -142,7 +144,7 @@ TEST_F(ThumbnailGeneratorTest, TakesTheFirstSourceThatGivesAnImage) {
         const auto image = onMain(generator->thumbnail(window));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width(), c.width);
-        EXPECT_EQ(world.singleWindowCaptures().size() - frameworkBefore,
+        EXPECT_EQ(world.capture().singleWindowCaptures().size() - frameworkBefore,
                   static_cast<std::size_t>(c.frameworkCaptures));
         EXPECT_EQ(captures() - capturesBefore, c.windowServerCaptures);
     }
@@ -153,7 +155,7 @@ TEST_F(ThumbnailGeneratorTest, TheFrameworkCaptureAsksForTheWindowAtItsSizeWitho
     auto generator = makeGenerator();
     world.resizeWindow(draft, {640.9, 480.2});
     ASSERT_TRUE(onMain(ThumbnailGenerator::captureViaScreenCaptureKit(draft)));
-    const auto asked = world.singleWindowCaptures();
+    const auto asked = world.capture().singleWindowCaptures();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].windowID, draft);
     EXPECT_EQ(asked[0].width, 640u);
@@ -241,7 +243,7 @@ TEST_F(FullSizePreviewTest, WithStageManagerOffATooSmallImageIsUnavailableAndThe
     EXPECT_EQ(preview(info(draft, false, false)).kind, Kind::unavailable);
     auto sideless = WindowInfo({.id = draft, .frame = cg::CGRectMake(0, 0, 0, 800), .pid = notes});
     EXPECT_EQ(preview(sideless).kind, Kind::fresh);
-    world.failCapture(inbox);
+    world.capture().fail(inbox);
     EXPECT_EQ(preview(info(inbox, false, false)).kind, Kind::unavailable);
     EXPECT_TRUE(generator->frameCache().snapshot().entries.empty());
 }
@@ -268,7 +270,7 @@ TEST_F(FullSizePreviewTest, OnTheCurrentSpaceASecondRequestJoinsTheRunningCaptur
 
 TEST_F(FullSizePreviewTest, NoImageAtAllIsUnavailable) {
     stageManagerOn = true;
-    world.failCapture(draft);
+    world.capture().fail(draft);
     EXPECT_EQ(preview(info(draft)).kind, Kind::unavailable);
 }
 

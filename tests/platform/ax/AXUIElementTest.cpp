@@ -45,7 +45,7 @@ TEST(AXUIElement, WithoutABackendEveryServiceCallAnswersAPIDisabled) {
 }
 
 class AXUIElementWithWorld : public sim::testing::SimFixture {
-protected:
+  protected:
     pid_t pid = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     platform::cg::CGWindowID inbox = world.openWindow(pid, {.title = "Inbox"});
     platform::cg::CGWindowID draft = world.openWindow(pid, {.title = "Draft"});
@@ -146,7 +146,7 @@ TEST_F(AXUIElementWithWorld,
 TEST_F(AXUIElementWithWorld, InstallingABackendClearsTheSystemWideTimeOut) {
     ASSERT_EQ(AXUIElementSetMessagingTimeout(AXUIElementCreateSystemWide(), 1.0f), kAXErrorSuccess);
     EXPECT_EQ(messagingTimeoutFor(*world.windowElement(inbox)), 1s);
-    installed = world.install();
+    const sim::Installation again = world.install();
     EXPECT_EQ(messagingTimeoutFor(*world.windowElement(inbox)), kAXDefaultMessagingTimeout);
 }
 

@@ -1,5 +1,5 @@
 // The script runner: a scenario's script played through the machine's verbs on the virtual
-// clock, each step a line of the timeline; a step the machine cannot play yet stops the script.
+// clock, each step a line of the timeline; input steps reach the machine's input dispatcher.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/runtime/DeterministicRuntime.h"
+#include "sim/Installation.h"
 #include "sim/ScenarioLoader.h"
+#include "sim/input/Input.h"
 #include "sim/script/ScriptRunner.h"
 
 namespace sim::script {
@@ -42,7 +44,7 @@ class ScriptRunnerTest : public ::testing::Test {
 
     platform::runtime::DeterministicRuntime runtime;
     std::unique_ptr<World> world;
-    InstallGuard installed;
+    Installation installed;
     std::filesystem::path snapshots =
         std::filesystem::path(::testing::TempDir()) /
         ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -77,45 +79,40 @@ TEST_F(ScriptRunnerTest, PlaysEachStepThroughTheMachineOnTheVirtualClock) {
     };
     EXPECT_EQ(run.lines, lines);
     EXPECT_EQ(runtime.now() - start, 850ms);
-    EXPECT_EQ(world->pointer(), (platform::cg::CGPoint{95, 146}));
+    EXPECT_EQ(world->input().pointer(), (platform::cg::CGPoint{95, 146}));
     EXPECT_TRUE(world->screenCaptureGranted());
     EXPECT_FALSE(world->accessibilityEnabled());
     EXPECT_TRUE(world->stageManagerEnabled()) << "the window manager follows its switch";
     EXPECT_TRUE(std::filesystem::is_regular_file(snapshots / "after.png"));
 }
 
-// Clicks, swipes, typing and keys load, but until the machine has that input each stops the
-// script with the reason, and nothing after it is played.
-TEST_F(ScriptRunnerTest, AStepTheMachineCannotPlayStopsTheScriptWithItsReason) {
+// Clicks, swipes, typing and keys are played as the machine's own events, each taking the time
+// its events are apart; the steps after them are played too.
+TEST_F(ScriptRunnerTest, InputStepsArePlayedThroughTheMachinesDispatcher) {
     struct Case {
         const char* name;
         const char* step;
-        const char* error;
+        int events;  // after the first move's one
+        std::chrono::nanoseconds takes;
     };
     const Case cases[] = {
-        {"click", R"({"click": {"at": [10, 10]}})",
-         "step 1 (click): a click needs the machine's pointer and key input, which this build "
-         "does not have yet"},
-        {"swipe", R"({"swipe": {"at": [10, 10], "direction": "down", "distance": 80}})",
-         "step 1 (swipe): a swipe needs the machine's pointer and key input, which this build "
-         "does not have yet"},
-        {"type", R"({"type": "hello"})",
-         "step 1 (type): typing needs the machine's pointer and key input, which this build "
-         "does not have yet"},
-        {"key", R"({"key": "Escape"})",
-         "step 1 (key): a key needs the machine's pointer and key input, which this build does "
-         "not have yet"},
+        {"click", R"({"click": {"at": [10, 10]}})", 3, 0ns},  // move, down, up
+        // A move, then began, four changes and ended, 16 ms apart.
+        {"swipe", R"({"swipe": {"at": [10, 10], "direction": "down", "distance": 80}})", 7,
+         96ms},
+        {"type", R"({"type": "hé"})", 4, 0ns},  // a key down and up per character
+        {"key", R"({"key": "Escape"})", 2, 0ns},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto start = runtime.now();
         const auto run = play(std::string(R"({"script": [{"move": [5, 5]}, )") + c.step +
                               R"(, {"wait": 1}, {"revoke": "screenCapture"}]})");
-        ASSERT_TRUE(run.error);
-        EXPECT_EQ(*run.error, c.error);
-        EXPECT_EQ(run.lines, std::vector<std::string>{"+0.000 s  move to (5, 5)"});
-        EXPECT_EQ(runtime.now(), start) << "the wait after it is not played";
-        EXPECT_TRUE(world->screenCaptureGranted());
+        ASSERT_FALSE(run.error) << *run.error;
+        EXPECT_EQ(run.lines.size(), 4u);
+        EXPECT_EQ(world->input().eventsPosted(), 1 + c.events);
+        EXPECT_EQ(runtime.now() - start, c.takes + 1s);
+        EXPECT_FALSE(world->screenCaptureGranted());
         installed.uninstall();
     }
 }

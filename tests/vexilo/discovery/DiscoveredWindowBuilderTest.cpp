@@ -401,7 +401,7 @@ TEST_F(DiscoveredWindowBuilderTest, PreviewIsTheStoredOneWhileFreshElseANewCaptu
                 windows = vexilo::WindowSet{copy};
             });
         }
-        if (c.captureFails) world.failCapture(inbox);
+        if (c.captureFails) world.capture().fail(inbox);
         const vexilo::DiscoveredWindowBuilder::WindowIDSet fresh =
             c.freshID ? vexilo::DiscoveredWindowBuilder::WindowIDSet{inbox} : noneFresh;
         const vexilo::DiscoveredWindowBuilder service(repository, {.headless = c.headless});
@@ -433,7 +433,7 @@ TEST_F(DiscoveredWindowBuilderTest, PreviewIsTheStoredOneWhileFreshElseANewCaptu
         }
         // A capture is attempted exactly when the id is not fresh and the service may capture.
         EXPECT_EQ(sckCaptured, !c.freshID && !c.headless);
-        world.clearCaptureFailure(inbox);
+        world.capture().clearFailure(inbox);
     }
 }
 

@@ -85,7 +85,7 @@ TEST_F(ScreenshotServiceTest, WithoutTheGrantCapturesAreDeniedUntilARefreshSeesI
 
 TEST_F(ScreenshotServiceTest, WindowWithoutAnImageIsACaptureFailure) {
     const CGWindowID broken = world.openWindow(mail, {.title = "Broken"});
-    world.failCapture(broken);
+    world.capture().fail(broken);
     const struct {
         const char* name;
         CGWindowID id;
@@ -99,7 +99,7 @@ TEST_F(ScreenshotServiceTest, WindowWithoutAnImageIsACaptureFailure) {
 TEST_F(ScreenshotServiceTest, BatchAnswersTheWindowsThatGaveAnImageOncePerId) {
     const CGWindowID drafts = world.openWindow(mail, {.title = "Drafts"});
     const CGWindowID broken = world.openWindow(mail, {.title = "Broken"});
-    world.failCapture(broken);
+    world.capture().fail(broken);
     const auto images = runtime.runBlocking(
         ScreenshotService{}.captureWindows({inbox, broken, drafts, inbox, 4242}, 2));
     EXPECT_EQ(images.size(), 2u);

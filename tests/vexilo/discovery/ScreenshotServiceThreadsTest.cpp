@@ -89,7 +89,7 @@ TEST(ScreenshotServiceThreads, BatchNeverHasMoreCapturesInFlightThanItsLimit) {
     const pid_t mail = world.launchApp({.name = "Mail"});
     std::vector<cg::CGWindowID> ids;
     for (int i = 0; i < 10; ++i) ids.push_back(world.openWindow(mail, {.title = "Message"}));
-    world.setCaptureLatency(30ms);
+    world.capture().setLatency(30ms);
 
     const auto simulated = cg::installedWindowServerBackend();
     const auto counter = std::make_shared<CaptureCounter>(simulated);

@@ -73,7 +73,7 @@ class WindowDiscoveryTest : public testsupport::DesktopFixture {
     // framework, and no capture gives a preview.
     void expectAccessibilityPassAlone() {
         const auto records = discover(mail);
-        EXPECT_EQ(world.shareableContentRequests(), 0);
+        EXPECT_EQ(world.capture().shareableContentRequests(), 0);
         EXPECT_EQ(callsInArea("sck"), 0u);
         EXPECT_TRUE(linesStartingWith("SCK").empty());
         EXPECT_EQ(idSet(records), (std::set<CGWindowID>{inbox, drafts, archive}));
@@ -103,7 +103,7 @@ TEST_F(WindowDiscoveryTest, DiscoverReportsScreenCaptureRecordsFirstThenTheOther
     // Windows of another process, or of none, in the same content are never tested.
     const pid_t notes = world.launchApp({.name = "Notes"});
     const CGWindowID note = world.openWindow(notes, {.title = "Note"});
-    world.addRawShareableWindow(sck::SCWindow(
+    world.capture().addRawShareableWindow(sck::SCWindow(
         {.windowID = 7001, .frame = cg::CGRectMake(0, 0, 500, 500), .isOnScreen = true}));
 
     const auto records = discover(mail);
@@ -113,7 +113,7 @@ TEST_F(WindowDiscoveryTest, DiscoverReportsScreenCaptureRecordsFirstThenTheOther
               (std::set<CGWindowID>{inbox, drafts}));
     EXPECT_EQ(records[2].id(), archive);  // minimised: off screen, so only accessibility has it
     EXPECT_TRUE(records[2].isMinimized());
-    EXPECT_EQ(world.shareableContentRequests(), 1);
+    EXPECT_EQ(world.capture().shareableContentRequests(), 1);
     EXPECT_EQ(linesStartingWith("SCK window"),
               (std::vector<std::string>{
                   "DEBUG SCK window accepted [id=" + std::to_string(drafts) + ", app=Mail, " +
@@ -161,8 +161,8 @@ TEST_F(WindowDiscoveryTest, UnavailableShareableContentLeavesEveryWindowToAccess
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        if (c.fails) world.failShareableContent(sck::SCStreamErrorFailedToStart);
-        world.setShareableContentLatency(c.latency);
+        if (c.fails) world.capture().failShareableContent(sck::SCStreamErrorFailedToStart);
+        world.capture().setShareableContentLatency(c.latency);
         const auto start = runtime.now();
 
         const auto records = discover(mail);
@@ -174,15 +174,15 @@ TEST_F(WindowDiscoveryTest, UnavailableShareableContentLeavesEveryWindowToAccess
         EXPECT_EQ(linesStartingWith("SCK discovery complete").size(),
                   c.screenCapturePass ? 1u : 0u);
         EXPECT_EQ(linesStartingWith("AX window accepted").size(), c.screenCapturePass ? 1u : 3u);
-        world.clearShareableContentFailure();
+        world.capture().clearShareableContentFailure();
     }
 }
 
 TEST_F(WindowDiscoveryTest, BuilderPhaseLongerThanTenSecondsDropsEveryRecordOfThePass) {
     // One builder finishes after 1 s, the other only after 11 s.
-    world.setCaptureLatency(inbox, 1s);
-    world.setCaptureLatency(drafts, 11s);
-    world.setCaptureLatency(archive, 11s);
+    world.capture().setLatency(inbox, 1s);
+    world.capture().setLatency(drafts, 11s);
+    world.capture().setLatency(archive, 11s);
     const auto app = appOf(mail);
 
     SCOPED_TRACE("the screen-capture pass");
@@ -194,8 +194,8 @@ TEST_F(WindowDiscoveryTest, BuilderPhaseLongerThanTenSecondsDropsEveryRecordOfTh
     EXPECT_TRUE(runtime.runBlocking(discovery.discoverAX(app, {})).empty());
 
     SCOPED_TRACE("both within the limit");
-    world.setCaptureLatency(drafts, 8s);
-    world.setCaptureLatency(archive, 0s);
+    world.capture().setLatency(drafts, 8s);
+    world.capture().setLatency(archive, 0s);
     EXPECT_EQ(runtime.runBlocking(discovery.discoverAX(app, {})).size(), 3u);
 }
 
@@ -216,7 +216,7 @@ TEST_F(WindowDiscoveryTest, ScreenCaptureWindowWithoutButtonsMayComeFromAccessib
 }
 
 TEST_F(WindowDiscoveryTest, CancelledDiscoveryStopsBeforeTheAccessibilityWork) {
-    world.setShareableContentLatency(5s);
+    world.capture().setShareableContentLatency(5s);
     auto handle = rt::spawn(rt::globalExecutor(), discovery.discover(appOf(mail)));
     runtime.advance(1s);
     handle.cancel();
@@ -240,13 +240,15 @@ TEST_F(WindowDiscoveryTest, CancelledDiscoveryEndsTheProbeOfASlowApplicationWith
     ASSERT_TRUE(runtime.runUntil([&] { return handle.isFinished(); }, 1h));
 
     const auto journal = world.journal();
+    const auto rbegin = std::make_reverse_iterator(journal.end());
+    const auto rend = std::make_reverse_iterator(journal.begin());
     const auto lastToken = std::ranges::find_if(
-        journal.rbegin(), journal.rend(),
+        rbegin, rend,
         [](const auto& e) { return e.call == "_AXUIElementCreateWithRemoteToken"; });
-    ASSERT_NE(lastToken, journal.rend());
+    ASSERT_NE(lastToken, rend);
     EXPECT_EQ(lastToken->name, "20");
     // The subrole of id 20 is the one call on Mail after the stop; no candidate is tested.
-    ASSERT_EQ(std::distance(journal.rbegin(), lastToken), 1);
+    ASSERT_EQ(std::distance(rbegin, lastToken), 1);
     EXPECT_EQ(journal.back().name, "AXSubrole");
     EXPECT_LT(runtime.now() - started, 30s);  // against five minutes without the stop
 }
@@ -355,7 +357,7 @@ TEST_F(WindowDiscoveryTest, DiscoverNewRunsBothPassesWhenTheServerListsNoWindow)
     EXPECT_TRUE(discoverNew(idle).empty());
 
     EXPECT_TRUE(linesStartingWith("discoverNew fast-path").empty());
-    EXPECT_EQ(world.shareableContentRequests(), 1);
+    EXPECT_EQ(world.capture().shareableContentRequests(), 1);
     EXPECT_EQ(linesStartingWith("AX new-window discovery complete"),
               std::vector<std::string>{"DEBUG AX new-window discovery complete [" + pidText(idle) +
                                        ", found=0]"});
@@ -383,7 +385,7 @@ TEST_F(WindowDiscoveryTest, DiscoverNewWithTheGateClosedExcludesOnlyStoredWindow
     const auto records = discoverNew(mail);
 
     EXPECT_EQ(idSet(records), (std::set<CGWindowID>{drafts, archive}));
-    EXPECT_EQ(world.shareableContentRequests(), 1);  // the first discover's only
+    EXPECT_EQ(world.capture().shareableContentRequests(), 1);  // the first discover's only
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
+#include "tests/support/DesktopFixture.h"
 #include "tests/support/RemoteTokenTap.h"
 #include "vexilo/discovery/DiscoveryConcurrency.h"
 #include "vexilo/discovery/WindowDiscovery.h"
@@ -99,17 +100,14 @@ class WatchingBackend final : public ax::Backend {
     std::atomic<int> inFlight_{0};
 };
 
-class WindowDiscoveryThreadsTest : public ::testing::Test {
+class WindowDiscoveryThreadsTest : public testsupport::ThreadedDesktopFixture {
   protected:
     WindowDiscoveryThreadsTest() { ax::installBackend(watching); }
     ~WindowDiscoveryThreadsTest() override {
+        runtime.shutdown();  // the watching backend wraps the World's: it goes after the threads
         ax::installBackend(nullptr);
-        installed.uninstall();
     }
 
-    rt::ThreadedRuntime runtime;  // first: outlives everything below
-    sim::World world;
-    sim::InstallGuard installed = world.install();
     std::shared_ptr<WatchingBackend> watching =
         std::make_shared<WatchingBackend>(ax::installedBackend());
     vexilo::WindowDiscovery discovery{std::make_shared<vexilo::WindowRepository>(), {}, {}};

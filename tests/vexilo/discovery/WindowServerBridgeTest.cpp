@@ -284,12 +284,12 @@ TEST_F(BridgeTest, CaptureGivesOneDrawnImagePerWindowAndNothingForAnEmptyList) {
     EXPECT_EQ(journal[0].call, "CGSHWCaptureWindowList");
     EXPECT_EQ(journal[0].name, "options=0xa00");
 
-    world.failCapture(inbox);
+    world.capture().fail(inbox);
     const std::vector<CGWindowID> one = {inbox};
     EXPECT_EQ(vexilo::captureWindowList(connection, one, CaptureOptions::bit11), std::nullopt);
-    world.clearCaptureFailure(inbox);
-    world.setCaptureLatency(250ms);
-    world.setCaptureLatency(inbox, 1s);
+    world.capture().clearFailure(inbox);
+    world.capture().setLatency(250ms);
+    world.capture().setLatency(inbox, 1s);
     const auto cost = timeOf(
         [&] { EXPECT_TRUE(vexilo::captureWindowList(connection, one, CaptureOptions::bit11)); });
     EXPECT_EQ(cost, 1250ms);

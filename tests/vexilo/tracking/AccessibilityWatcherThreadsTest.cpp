@@ -13,6 +13,7 @@
 #include "platform/runtime/Task.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
+#include "tests/support/DesktopFixture.h"
 #include "vexilo/tracking/AccessibilityWatcher.h"
 #include "vexilo/tracking/AccessibilityWatcherManager.h"
 
@@ -28,7 +29,7 @@ using vexilo::AccessibilityWatcherManager;
 constexpr int kProcesses = 3;
 constexpr int kRounds = 200;
 
-class AccessibilityWatcherThreadsTest : public ::testing::Test {
+class AccessibilityWatcherThreadsTest : public testsupport::ThreadedDesktopFixture {
   protected:
     AccessibilityWatcherThreadsTest() {
         for (int i = 0; i < kProcesses; ++i) {
@@ -47,9 +48,6 @@ class AccessibilityWatcherThreadsTest : public ::testing::Test {
         return future.wait_for(60s) == std::future_status::ready;
     }
 
-    rt::ThreadedRuntime runtime;  // first: outlives everything below
-    sim::World world;
-    sim::InstallGuard installed = world.install();
     std::vector<pid_t> pids;
     std::vector<CGWindowID> windows;
     std::shared_ptr<AccessibilityWatcherManager> manager = AccessibilityWatcherManager::create();

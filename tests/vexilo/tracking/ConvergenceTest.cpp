@@ -191,7 +191,8 @@ class ConvergenceRun {
     sim::WindowSpec windowSpec() {
         sim::WindowSpec description;
         description.title = "Window " + std::to_string(nextTitle_++);
-        description.frame = cg::CGRectMake(pick(0, 600), pick(30, 300), pick(200, 800), pick(200, 600));
+        description.frame =
+            cg::CGRectMake(pick(0, 600), pick(30, 300), pick(200, 800), pick(200, 600));
         return description;
     }
 
@@ -345,7 +346,7 @@ class ConvergenceRun {
     std::mt19937 random_;
     rt::DeterministicRuntime runtime_;
     sim::World world_;
-    sim::InstallGuard installed_ = world_.install();
+    sim::Installation installed_ = world_.install();
     std::shared_ptr<vexilo::WindowTracker> tracker_ = vexilo::WindowTracker::create();
     rt::Subscription subscription_ =
         tracker_->events().subscribe([this](const vexilo::WindowEvent& event) { receive(event); });

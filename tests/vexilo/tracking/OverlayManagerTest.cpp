@@ -72,8 +72,8 @@ class OverlayManagerTest : public testsupport::LoggedDesktopFixture {
     OverlayManagerTest() { world.setDisplays({{{0, 0}, {1440, 900}}, {{1440, 0}, {1440, 900}}}); }
     ~OverlayManagerTest() override { manager->reset(); }
 
-    void step(void (sim::World::*verb)()) {
-        (world.*verb)();
+    void step(void (sim::Session::*verb)()) {
+        (world.session().*verb)();
         runtime.runUntilIdle();
     }
     CGRect frame() const { return manager->overlayWindow()->frame(); }
@@ -160,7 +160,7 @@ TEST_F(OverlayManagerTest, LockScreenOnlyShowsAnUnmovableWindowWhileLocked) {
     EXPECT_FALSE(manager->overlayWindow());
     EXPECT_EQ(overlayLines(), std::vector<std::string>{"INFO Overlay: enabled (lockScreenOnly)"});
 
-    step(&sim::World::lockScreen);
+    step(&sim::Session::lock);
     ASSERT_TRUE(manager->overlayWindow());
     const auto window = manager->overlayWindow();
     EXPECT_FALSE(window->isMovable());
@@ -170,13 +170,13 @@ TEST_F(OverlayManagerTest, LockScreenOnlyShowsAnUnmovableWindowWhileLocked) {
     EXPECT_EQ(window->frame(), (CGRect{{620, 400}, {200, 100}}));
 
     // The screensaver stopping and another process's forged unlock both leave it shown.
-    step(&sim::World::startScreensaver);
-    step(&sim::World::stopScreensaver);
-    world.postDistributedNotification(vexilo::ScreenLockObserver::kScreenIsUnlocked);
+    step(&sim::Session::startScreensaver);
+    step(&sim::Session::stopScreensaver);
+    world.session().postDistributedNotification(vexilo::ScreenLockObserver::kScreenIsUnlocked);
     runtime.runUntilIdle();
     EXPECT_EQ(manager->overlayWindow(), window);
 
-    step(&sim::World::unlockScreen);
+    step(&sim::Session::unlock);
     EXPECT_FALSE(manager->overlayWindow());
     EXPECT_FALSE(manager->isShowing());
     EXPECT_FALSE(window->isVisible());
@@ -188,9 +188,9 @@ TEST_F(OverlayManagerTest, AlwaysStaysThroughLockAndUnlock) {
     manager->enable(content(200, 100));
     const auto window = manager->overlayWindow();
     ASSERT_TRUE(window);
-    step(&sim::World::lockScreen);
+    step(&sim::Session::lock);
     EXPECT_EQ(manager->overlayWindow(), window);
-    step(&sim::World::unlockScreen);
+    step(&sim::Session::unlock);
     EXPECT_EQ(manager->overlayWindow(), window);
     EXPECT_TRUE(window->isMovable());
 }
@@ -208,12 +208,12 @@ TEST_F(OverlayManagerTest, AWindowTheUserMovedShowsAgainWhereItWasUntilDisabled)
         EXPECT_EQ(frame(), moved);
         // Hidden by a lock (unlocked only) or by disabling the rule for a moment (always).
         if (visibility == OverlayVisibility::unlockedOnly) {
-            step(&sim::World::lockScreen);
+            step(&sim::Session::lock);
             EXPECT_FALSE(manager->overlayWindow());
-            step(&sim::World::unlockScreen);
+            step(&sim::Session::unlock);
         } else {
-            step(&sim::World::lockScreen);
-            step(&sim::World::unlockScreen);
+            step(&sim::Session::lock);
+            step(&sim::Session::unlock);
         }
         ASSERT_TRUE(manager->overlayWindow());
         EXPECT_EQ(frame(), moved);
@@ -229,12 +229,12 @@ TEST_F(OverlayManagerTest, UnlockedOnlyNeverShowsOverTheLockScreen) {
     manager->enable(content(200, 100), OverlayAnchor::center(), OverlayVisibility::unlockedOnly);
     ASSERT_TRUE(manager->overlayWindow());
     EXPECT_FALSE(manager->overlayWindow()->canBecomeVisibleWithoutLogin());
-    step(&sim::World::lockScreen);
-    step(&sim::World::startScreensaver);
+    step(&sim::Session::lock);
+    step(&sim::Session::startScreensaver);
     // The screensaver stops while the session is still locked: still hidden.
-    step(&sim::World::stopScreensaver);
+    step(&sim::Session::stopScreensaver);
     EXPECT_FALSE(manager->overlayWindow());
-    step(&sim::World::unlockScreen);
+    step(&sim::Session::unlock);
     EXPECT_TRUE(manager->overlayWindow());
 }
 
@@ -249,7 +249,7 @@ TEST_F(OverlayManagerTest, NoScreenOrNoContentLeavesItHiddenWithoutALogLine) {
     takeLines();
     world.setDisplays({{{0, 0}, {1440, 900}}});
     manager->updateOverlayVisibility();
-    step(&sim::World::lockScreen);
+    step(&sim::Session::lock);
     EXPECT_FALSE(manager->overlayWindow());
     EXPECT_TRUE(overlayLines().empty());
 }
@@ -260,7 +260,7 @@ TEST_F(OverlayManagerTest, DisablingKeepsTheAnchorAndTheRuleAndAnnouncesItsChang
     bool changed = false;
     auto tracking = platform::observation::ObservationTracking::track(
         [&] { (void)manager->isShowing(); }, [&] { changed = true; });
-    step(&sim::World::lockScreen);
+    step(&sim::Session::lock);
     EXPECT_TRUE(changed);
     manager->disable();
     EXPECT_EQ(overlayLines().back(), "INFO Overlay: disabled");

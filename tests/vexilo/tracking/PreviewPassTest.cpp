@@ -57,7 +57,7 @@ TEST_F(PreviewPassTest, AWindowWhoseCaptureAnswersNoImageIsSkipped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setCaptureAnswer(inbox, c.answer);
+        world.capture().setAnswer(inbox, c.answer);
         runtime.advance(31s);
         EXPECT_EQ(pass().size(), 2u);
         EXPECT_THAT(takeEvents(), UnorderedElementsAre(preview(drafts)));
@@ -88,7 +88,7 @@ TEST_F(PreviewPassTest, ASingleCaptureStoresAndAnnouncesTheImageOrAnswersNone) {
     ASSERT_TRUE(image);
     EXPECT_EQ(tracker->repository()->cachedPreview(inbox), image);
     EXPECT_THAT(takeEvents(), UnorderedElementsAre(preview(inbox)));
-    world.failCapture(drafts);
+    world.capture().fail(drafts);
     EXPECT_FALSE(runtime.runBlocking(tracker->capturePreview(drafts)));
     EXPECT_THAT(takeEvents(), IsEmpty());
 }

@@ -32,12 +32,12 @@ class ScreenLockObserverTest : public testsupport::LoggedDesktopFixture {
 };
 
 using Step = std::function<void(sim::World&)>;
-const Step lock = [](sim::World& w) { w.lockScreen(); };
-const Step unlock = [](sim::World& w) { w.unlockScreen(); };
-const Step saverStart = [](sim::World& w) { w.startScreensaver(); };
-const Step saverStop = [](sim::World& w) { w.stopScreensaver(); };
+const Step lock = [](sim::World& w) { w.session().lock(); };
+const Step unlock = [](sim::World& w) { w.session().unlock(); };
+const Step saverStart = [](sim::World& w) { w.session().startScreensaver(); };
+const Step saverStop = [](sim::World& w) { w.session().stopScreensaver(); };
 Step post(std::string_view name) {
-    return [name](sim::World& w) { w.postDistributedNotification(name); };
+    return [name](sim::World& w) { w.session().postDistributedNotification(name); };
 }
 
 TEST_F(ScreenLockObserverTest, FollowsTheLockAndTheScreensaverAsTwoFacts) {
@@ -76,8 +76,8 @@ TEST_F(ScreenLockObserverTest, FollowsTheLockAndTheScreensaverAsTwoFacts) {
             EXPECT_EQ(observer->isLocked(), c.lockedAfterEach[i]) << "after step " << i;
         }
         EXPECT_EQ(received, c.delivered);
-        world.unlockScreen();
-        world.stopScreensaver();
+        world.session().unlock();
+        world.session().stopScreensaver();
         runtime.runUntilIdle();
     }
 }
@@ -124,7 +124,7 @@ TEST_F(ScreenLockObserverTest, ANotificationTheSessionContradictsChangesNothing)
 }
 
 TEST_F(ScreenLockObserverTest, WithoutASessionAnswerTheNotificationsAreTakenAtTheirWord) {
-    world.setSessionDictionaryAvailable(false);
+    world.session().setDictionaryAvailable(false);
     subscribe();
     step(post(ScreenLockObserver::kScreenIsLocked));
     EXPECT_TRUE(observer->isLocked());
@@ -137,7 +137,7 @@ TEST_F(ScreenLockObserverTest, AScreensaverNotificationTakesTheLockFromTheSessio
     // Made while the session is locked, the observer reads unlocked until a notification; the
     // screensaver's start and stop then take the lock fact from the session, so the stop does
     // not report an unlocked screen.
-    world.lockScreen();
+    world.session().lock();
     runtime.runUntilIdle();
     observer = ScreenLockObserver::make();
     EXPECT_FALSE(observer->isLocked());
@@ -149,7 +149,7 @@ TEST_F(ScreenLockObserverTest, AScreensaverNotificationTakesTheLockFromTheSessio
 }
 
 TEST_F(ScreenLockObserverTest, StartsUnlockedAndStopsObservingWhenDestroyed) {
-    world.lockScreen();
+    world.session().lock();
     auto late = ScreenLockObserver::make();
     EXPECT_FALSE(late->isLocked());
     auto& center = platform::foundation::NSDistributedNotificationCenter::defaultCenter();

@@ -16,6 +16,7 @@
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
 #include "tests/support/Countdown.h"
+#include "tests/support/DesktopFixture.h"
 #include "vexilo/tracking/WindowTracker.h"
 
 namespace rt = platform::runtime;
@@ -55,20 +56,16 @@ bool onThreads(int threads, Work work) {
     return true;
 }
 
-class WindowTrackerThreadsTest : public ::testing::Test {
+class WindowTrackerThreadsTest : public testsupport::ThreadedDesktopFixture {
   protected:
     ~WindowTrackerThreadsTest() override {
         tracker->stopTracking();
         subscription.cancel();
         // Work a test left running (a wake recovery, a scan) still reaches the simulated
         // machine: the runtime's threads end before the World is uninstalled and destroyed.
-        runtime.shutdown();
         installed.uninstall();
     }
 
-    rt::ThreadedRuntime runtime;  // first: outlives everything below
-    sim::World world;
-    sim::InstallGuard installed = world.install();
     std::shared_ptr<vexilo::WindowTracker> tracker = vexilo::WindowTracker::create();
     rt::Subscription subscription;
 };

@@ -7,20 +7,14 @@
 // CGSessionCopyCurrentDictionary: "CGSSessionScreenIsLocked" (true) while the screen is locked,
 // left out otherwise; the World can withhold the dictionary (no session answer). Journals every
 // query: area "cg", call "CGSessionCopyCurrentDictionary", name "locked", "unlocked" or "none".
-//
-// Also here: the scripted answers of SLSSpaceCreate (SimSkyLight.h) and the person dragging one
-// of the application's own windows (SimOwnWindows.h); the desktop picture (DesktopPicture.h)
-// shows the lock screen while the session is locked, with only the own windows that may show
-// without login over it.
+// The desktop picture (DesktopPicture.h) shows the lock screen while the session is locked,
+// with only the own windows that may show without login over it.
 //
 // Not simulated: the screensaver's own picture (it runs behind the lock screen when both hold),
 // a password, fast user switching, the latency knob of the other announcements, and the
 // screensaver locking the session by itself after a delay.
 #pragma once
 
-#include <cstdint>
-#include <deque>
-#include <memory>
 #include <string_view>
 
 #include "platform/cg/CGGeometry.h"
@@ -30,29 +24,44 @@ typedef struct _cairo cairo_t;
 
 namespace sim {
 
-class World;
+class Kernel;
+class Installation;
 
-// The World's session state, guarded by the World's lock.
-struct SessionState {
-    bool screenLocked = false;
-    bool screensaverRunning = false;
-    bool dictionaryAvailable = true;
-    // What the next SLSSpaceCreate calls answer, in order (0: no Space is made); when empty a
-    // call makes a Space as usual.
-    std::deque<std::uint64_t> spaceCreateAnswers;
-};
-
-class SimSession final : public platform::cg::SessionBackend {
+// The login session area.
+class Session {
   public:
-    explicit SimSession(World& world) : world_(world) {}
+    explicit Session(Kernel& kernel);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
-    static std::shared_ptr<SimSession> install(World& world);
-    static void uninstall(const std::shared_ptr<SimSession>& backend);
+    // Each verb posts its distributed notification when it changes the state.
+    void lock();
+    void unlock();
+    void startScreensaver();
+    void stopScreensaver();
+    bool locked() const;
+    bool screensaverRunning() const;
+    // Posts `name` on the distributed centre and changes nothing (as any process can).
+    void postDistributedNotification(std::string_view name);
+    // Whether CGSessionCopyCurrentDictionary answers (true at start).
+    void setDictionaryAvailable(bool available);
 
-    platform::cf::DictionaryRef currentSessionDictionary() override;
+    // Puts the session backend (CGSessionCopyCurrentDictionary) in.
+    void installInto(Installation& installation);
 
   private:
-    World& world_;
+    class Backend;
+    struct State {
+        bool screenLocked = false;
+        bool screensaverRunning = false;
+        bool dictionaryAvailable = true;
+    };
+    // Sets `field` to `value` under the lock and answers whether it changed.
+    bool change(bool State::*field, bool value);
+
+    Kernel& kernel_;
+    State state_;  // guarded by the kernel's lock
 };
 
 // Draws the lock screen over a desktop picture of `screen` (points): the wallpaper dimmed, the

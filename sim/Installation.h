@@ -1,0 +1,72 @@
+// One scoped install of a simulated machine: every platform backend of a World and, when asked,
+// the runtime or a manual clock behind it. It takes out exactly what it put in, in reverse order,
+// and leaves alone whatever else a test installed meanwhile (another World's backends, its own
+// clock): each slot is cleared only while it still holds what this installation put there.
+//
+// A threaded runtime's threads are stopped before anything is taken out, so that work a test
+// left running still reaches the simulated machine and never one half uninstalled; the World
+// must outlive the installation (declare it first).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/runtime/Clock.h"
+
+namespace platform::runtime {
+class DeterministicRuntime;
+class ThreadedRuntime;
+}  // namespace platform::runtime
+
+namespace sim {
+
+class World;
+
+// The time a World is installed with.
+enum class InstallTime {
+    none,           // the caller's runtime or clock, if any
+    deterministic,  // a DeterministicRuntime: every queue a lane of one scheduler, virtual time
+    threaded,       // a ThreadedRuntime: real threads and the real clock
+    manualClock,    // a ManualClock as the process's clock, without a runtime
+};
+
+class Installation {
+  public:
+    Installation();
+    // Installs the runtime or clock of `time` first, then every backend of `world`.
+    explicit Installation(World& world, InstallTime time = InstallTime::none);
+    Installation(Installation&& other) noexcept;
+    Installation& operator=(Installation&& other) noexcept;
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+    ~Installation();
+
+    // Stops a threaded runtime, then takes out what was put in, last first. Idempotent.
+    void uninstall();
+    // Takes out the backends alone, last first; the runtime or clock stays until uninstall.
+    void uninstallBackends();
+
+    // Puts `backend` into the slot of `install` (read back by `installed`) and, at uninstall,
+    // clears the slot if it still holds `backend`.
+    template <class Backend, class Install, class Installed>
+    void put(std::shared_ptr<Backend> backend, Install install, Installed installed) {
+        install(backend);
+        onUninstall([backend = std::move(backend), install, installed] {
+            if (installed() == backend) install(nullptr);
+        });
+    }
+    // Runs `undo` at uninstall, before everything registered earlier.
+    void onUninstall(std::function<void()> undo);
+
+    // What `time` installed; aborts when it installed something else.
+    platform::runtime::DeterministicRuntime& deterministicRuntime() const;
+    platform::runtime::ThreadedRuntime& threadedRuntime() const;
+    platform::runtime::ManualClock& manualClock() const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace sim

@@ -1,0 +1,105 @@
+#include "sim/capture/Capture.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/runtime/Runtime.h"
+#include "sim/Kernel.h"
+
+namespace sim {
+
+Capture::Capture(Kernel& kernel) : kernel_(kernel) {}
+
+template <class F>
+void Capture::withWindow(platform::cg::CGWindowID id, F change) {
+    auto lock = kernel_.lock();
+    if (WindowState* w = kernel_.findWindow(id)) change(*w);
+}
+
+void Capture::setLatency(Duration latency) {
+    auto lock = kernel_.lock();
+    latency_ = std::max(latency, Duration{0});
+}
+
+void Capture::setLatency(platform::cg::CGWindowID id, Duration latency) {
+    withWindow(id, [&](WindowState& w) { w.captureLatency = std::max(latency, Duration{0}); });
+}
+
+void Capture::fail(platform::cg::CGWindowID id) {
+    withWindow(id, [](WindowState& w) { w.captureFails = true; });
+}
+
+void Capture::clearFailure(platform::cg::CGWindowID id) {
+    withWindow(id, [](WindowState& w) { w.captureFails = false; });
+}
+
+void Capture::setAnswer(platform::cg::CGWindowID id, CaptureAnswer answer) {
+    withWindow(id, [&](WindowState& w) { w.captureAnswer = answer; });
+}
+
+void Capture::setShareableContentLatency(Duration latency) {
+    auto lock = kernel_.lock();
+    screen_.latency = std::max(latency, Duration{0});
+}
+
+void Capture::failShareableContent(platform::sck::SCStreamErrorCode code) {
+    auto lock = kernel_.lock();
+    screen_.failure = code;
+}
+
+void Capture::clearShareableContentFailure() {
+    auto lock = kernel_.lock();
+    screen_.failure.reset();
+}
+
+void Capture::addRawShareableWindow(platform::sck::SCWindow window) {
+    auto lock = kernel_.lock();
+    screen_.rawWindows.push_back(std::move(window));
+}
+
+int Capture::shareableContentRequests() const {
+    auto lock = kernel_.lock();
+    return screen_.requests;
+}
+
+void Capture::setSingleWindowAnswer(SingleWindowCaptureAnswer answer) {
+    auto lock = kernel_.lock();
+    windows_.singleWindowAnswer = answer;
+}
+
+std::vector<SingleWindowCapture> Capture::singleWindowCaptures() const {
+    auto lock = kernel_.lock();
+    return windows_.singleWindowCaptures;
+}
+
+int Capture::mainThreadCaptures() const {
+    auto lock = kernel_.lock();
+    return windows_.mainThreadCaptures;
+}
+
+int Capture::mainThreadFrameReads() const {
+    auto lock = kernel_.lock();
+    return windows_.mainThreadFrameReads;
+}
+
+int Capture::windowImageRequests() const {
+    auto lock = kernel_.lock();
+    return windows_.windowImageRequests;
+}
+
+void Capture::setBitmapContextsFail(bool fail) {
+    auto lock = kernel_.lock();
+    windows_.bitmapContextsFail = fail;
+}
+
+bool Capture::bitmapContextsFail() const {
+    auto lock = kernel_.lock();
+    return windows_.bitmapContextsFail;
+}
+
+void Capture::noteThreadLocked(bool frameRead) {
+    if (!platform::runtime::isMainThread()) return;
+    ++(frameRead ? windows_.mainThreadFrameReads : windows_.mainThreadCaptures);
+}
+
+}  // namespace sim

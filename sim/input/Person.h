@@ -1,0 +1,72 @@
+// A person at the simulated machine, for tests and the demo: rests the pointer on a view, clicks,
+// swipes over a view on the trackpad, types and presses keys. Every action goes through the
+// input dispatcher (Input.h) as the machine's own events, and takes its time on the
+// deterministic runtime's virtual clock, which it runs until idle after each step. Views are
+// found by their tag in one of the application's own windows (by window number).
+//
+// Not simulated: the pointer's path between two points (it jumps), and the time a person takes
+// between the steps of a click or a swipe other than the steps' own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/appkit/NSEvent.h"
+#include "platform/cg/CGGeometry.h"
+#include "platform/cg/CGWindow.h"
+
+namespace platform::runtime {
+class DeterministicRuntime;
+}
+
+namespace sim {
+
+class World;
+
+enum class SwipeDirection { up, down };
+
+class Person {
+  public:
+    using Duration = std::chrono::nanoseconds;
+
+    Person(World& world, platform::runtime::DeterministicRuntime& runtime);
+    // A person whose time passes through `wait`: a zero duration runs what is due now, a longer
+    // one lets that much time pass (a script's host, or a runtime of the caller's own).
+    Person(World& world, std::function<void(Duration)> wait);
+
+    // The centre of the view tagged `tag` in own window `window`, in global points; nothing when
+    // the window or the view is not there.
+    std::optional<platform::cg::CGPoint> centreOf(platform::cg::CGWindowID window,
+                                                   std::string_view tag) const;
+    // Moves the pointer onto the centre of that view and leaves it there for `duration`; answers
+    // false (and moves nothing) when there is no such view.
+    bool rest(platform::cg::CGWindowID window, std::string_view tag, Duration duration);
+    // Moves the pointer to `point` (global points) and leaves it there for `duration`.
+    void rest(platform::cg::CGPoint point, Duration duration);
+    // Moves onto the view, then presses and releases the left button.
+    bool click(platform::cg::CGWindowID window, std::string_view tag);
+    // Presses and releases the left button where the pointer is.
+    void click();
+    // A two-finger swipe on the trackpad over the view: began, four changes of `distance` / 4
+    // points each (negative deltas move the content up), ended; 16 ms apart.
+    bool swipe(platform::cg::CGWindowID window, std::string_view tag, SwipeDirection direction,
+               double distance = 120);
+    // The same swipe with the pointer moved to `point` (global points) first.
+    void swipe(platform::cg::CGPoint point, SwipeDirection direction, double distance = 120);
+    // Types `text`, one key down and up per character (UTF-8), with no key code.
+    void type(std::string_view text);
+    // Presses and releases one key: Return, Tab and Escape type their characters.
+    void press(std::uint16_t keyCode, platform::appkit::NSEventModifierFlags modifiers = 0);
+
+  private:
+    void settle();
+
+    World& world_;
+    std::function<void(Duration)> wait_;
+};
+
+}  // namespace sim
