@@ -17,6 +17,8 @@
 #include "sim/SimOwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
+#include "sim/capture/Capture.h"
+#include "sim/input/Input.h"
 
 namespace demo {
 
@@ -125,7 +127,7 @@ class PanelScene {
                 g.origin.y + f.origin.y + f.size.height / 2};
     }
     void movePointer(cg::CGPoint point) {
-        world_.setPointer(point);
+        world_.input().setPointer(point);
         world_.ownWindows()->pointerMoved(point);
         pointer_ = point;
     }
@@ -147,7 +149,7 @@ class PanelScene {
         int n = 0;
         for (const auto& e : world_.journal())
             n += e.call == "CGSHWCaptureWindowList" && e.window == id;
-        for (const auto& c : world_.singleWindowCaptures()) n += c.windowID == id;
+        for (const auto& c : world_.capture().singleWindowCaptures()) n += c.windowID == id;
         return n;
     }
     bool anyRequest() const {

@@ -113,8 +113,8 @@ TEST_F(CardTest, TheLoopAsksAgainAfterAPauseThatFollowsItsTooSmallCount) {
         std::optional<std::string> showsAfter{};
     };
     const auto nothing = [](CGWindowID) {};
-    const auto fail = [this](CGWindowID id) { world.failCapture(id); };
-    const auto heal = [this](CGWindowID id) { world.clearCaptureFailure(id); };
+    const auto fail = [this](CGWindowID id) { world.capture().fail(id); };
+    const auto heal = [this](CGWindowID id) { world.capture().clearFailure(id); };
     const auto onStage = [this](CGWindowID) { world.activate(notes); };
     const auto offStageUncached = [this](CGWindowID id) {
         world.activate(mail);
@@ -217,12 +217,12 @@ TEST_F(CardTest, ContentShowsTheImageElseOffStageElseMinimisedElseAnotherSpaceEl
         {"on this Space, no image: the spinner stays", false, false, true, "card.spinner",
          "card.spinner"},
     };
-    world.setSingleWindowCaptureAnswer(sim::SingleWindowCaptureAnswer::error);
+    world.capture().setSingleWindowAnswer(sim::SingleWindowCaptureAnswer::error);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CGWindowID id = openNotesWindow(c.name);
         if (c.minimized) world.minimize(id);
-        if (c.captureFails) world.failCapture(id);
+        if (c.captureFails) world.capture().fail(id);
         show(info(id, {.isOnAnotherSpace = c.anotherSpace}));
         EXPECT_EQ(content(), c.before);
         runtime.advance(100ms);

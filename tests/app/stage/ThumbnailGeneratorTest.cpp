@@ -252,7 +252,7 @@ TEST_F(FullSizePreviewTest, WithStageManagerOffATooSmallImageIsUnavailableAndThe
 // requests share one capture, and each answer has the size its request asked for.
 TEST_F(FullSizePreviewTest, OnTheCurrentSpaceASecondRequestJoinsTheRunningCapture) {
     stageManagerOn = true;
-    world.setCaptureLatency(draft, 1s);
+    world.capture().setLatency(draft, 1s);
     const int before = captures();
     auto first = rt::spawn(rt::mainQueue(), generator->fullSizePreview(info(draft), {320, 200}));
     auto second = rt::spawn(rt::mainQueue(), generator->fullSizePreview(info(draft), {160, 100}));
