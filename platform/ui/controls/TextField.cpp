@@ -57,6 +57,10 @@ class TextFieldNode final : public Node {
     std::string kind(const Element&) const override { return "textField"; }
     bool hitsItself(const Element&, CGPoint) const override { return true; }
     bool isFocusable() const override { return true; }
+    // The alignment stands in the field's environment, where inspection reads it.
+    void adjustEnvironment(detail::Environment& env) const override {
+        env.textAlignment = options.alignment;
+    }
     void inspect(detail::Inspection& i, const Element&) const override {
         i.text = text.get();
         i.content = true;
@@ -170,12 +174,17 @@ class TextFieldNode final : public Node {
         const double caretX = typeface::width(std::string_view(value).substr(0, caret), font);
         // Scrolled so that the caret stays in view.
         const double scroll = e.focused ? std::max(0.0, caretX - room) : 0;
+        const double slack =
+            std::max(0.0, room - typeface::width(value.empty() ? placeholder : value, font));
+        const double shift = e.env.textAlignment == TextAlignment::trailing ? slack
+                             : e.env.textAlignment == TextAlignment::center ? slack / 2
+                                                                            : 0;
         cairo_save(cr);
         cairo_rectangle(cr, f.origin.x + kInset, f.origin.y, room, f.size.height);
         cairo_clip(cr);
         if (cairo_font_face_t* face = typeface::face(font)) cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, font.size);
-        const double x = f.origin.x + kInset - scroll;
+        const double x = f.origin.x + kInset + shift - scroll;
         const double baseline = f.origin.y + kVerticalInset + m.ascent;
         RGBA ink = value.empty() ? detail::resolved(Paint::secondary(), e.env)
                                  : detail::foregroundOf(e.env);
@@ -185,7 +194,9 @@ class TextFieldNode final : public Node {
         cairo_show_text(cr, value.empty() ? placeholder.c_str() : value.c_str());
         if (e.focused) {
             detail::setSource(cr, detail::foregroundOf(e.env));
-            cairo_rectangle(cr, x + caretX, f.origin.y + kVerticalInset, 1, m.lineHeight);
+            // Kept inside the clip when it stands at the trailing edge.
+            const double at = std::min(x + caretX, f.origin.x + kInset + room - 1);
+            cairo_rectangle(cr, at, f.origin.y + kVerticalInset, 1, m.lineHeight);
             cairo_fill(cr);
         }
         cairo_restore(cr);

@@ -3,6 +3,8 @@
 // character before it, the arrow keys move it by whole characters, and every edit writes the
 // binding. Return submits (`onSubmit`, once per press); focus moving away ends editing and keeps
 // the text. An optional focus binding follows the focus and, when the code sets it, moves it.
+// The text (and the prompt) sits at the leading edge, or at the centre or the trailing edge when
+// asked; a text wider than the field starts at the leading edge.
 #pragma once
 
 #include <functional>
@@ -17,6 +19,7 @@ namespace platform::ui {
 struct TextFieldOptions {
     std::function<void()> onSubmit;
     std::optional<Binding<bool>> focused;
+    TextAlignment alignment = TextAlignment::leading;
 };
 
 // `placeholderKey` is the localizable prompt shown while the text is empty.

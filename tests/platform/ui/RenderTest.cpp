@@ -1,10 +1,11 @@
 // A few pixels of rendered views: shapes at 1 and 2 pixels per point, text ink, a symbol, a
-// material over a backdrop. Never a whole golden image.
+// material over a backdrop, a field's text at its alignment. Never a whole golden image.
 #include <gtest/gtest.h>
 
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/ViewHost.h"
+#include "platform/ui/controls/TextField.h"
 
 namespace platform::ui {
 namespace {
@@ -54,6 +55,36 @@ TEST(Render, AMaterialBlursAndTintsTheBackdrop) {
     EXPECT_GT(edge.r, 60) << "blurred across the edge";
     EXPECT_LT(edge.r, 230);
     EXPECT_GT(image->pixel(2, 5).r, 40) << "tinted lighter than the black behind";
+}
+
+TEST(Render, AFieldsTextStandsAtTheEdgeItsAlignmentAsksFor) {
+    platform::runtime::DeterministicRuntime runtime;
+    struct Case {
+        const char* name;
+        TextAlignment alignment;
+        bool inkLeft, inkRight;
+    };
+    const Case cases[] = {
+        {"leading", TextAlignment::leading, true, false},
+        {"trailing", TextAlignment::trailing, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFieldOptions options;
+        options.alignment = c.alignment;
+        ViewHost host(textField("", Binding<std::string>::constant("88"), options));
+        host.setFrame({{0, 0}, {120, 22}});
+        auto image = host.render(1);
+        ASSERT_TRUE(image);
+        // Dark ink along the middle row, inside the bezel's left and right quarters.
+        auto inkIn = [&](std::size_t from, std::size_t to) {
+            for (std::size_t x = from; x < to; ++x)
+                if (image->pixel(x, 11).r < 128) return true;
+            return false;
+        };
+        EXPECT_EQ(inkIn(3, 30), c.inkLeft);
+        EXPECT_EQ(inkIn(90, 117), c.inkRight);
+    }
 }
 
 }  // namespace
