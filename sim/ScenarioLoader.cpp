@@ -451,6 +451,9 @@ std::expected<std::unique_ptr<World>, ScenarioError> loadScenario(std::string_vi
             offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
         return std::unexpected(ScenarioError{"$: not valid JSON (line " + std::to_string(line) +
                                              ", column " + std::to_string(column) + ")"});
+    } catch (const json::out_of_range&) {
+        // A number too large for a double (1e400) stops the parser without a position.
+        return std::unexpected(ScenarioError{"$: not valid JSON (a number out of range)"});
     }
     try {
         Scenario scenario = readScenario(root);

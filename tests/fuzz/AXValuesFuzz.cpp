@@ -53,7 +53,9 @@ void checkRule(const vexilo::AXRead<T>& read, const FuzzAccessibility::Answer& a
 
 void checkTypedReads(FuzzAccessibility& service, const ax::AXUIElementRef& element,
                      std::string_view attribute) {
-    const auto& answer = service.answer(element, attribute);
+    // The entry point refuses an empty attribute name without asking the service.
+    static const FuzzAccessibility::Answer refused{ax::kAXErrorIllegalArgument, nullptr};
+    const auto& answer = attribute.empty() ? refused : service.answer(element, attribute);
     const cf::TypeRef& value = answer.value;
 
     const auto text = vexilo::stringAttribute(element, attribute);

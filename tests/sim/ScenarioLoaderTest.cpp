@@ -132,3 +132,17 @@ TEST(ScenarioLoader, AnUnreadableFileIsAnErrorNamingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScenarioLoader, ANumberTooLargeForADoubleIsAnErrorNotACrash) {
+    for (const char* text : {R"({"applications": [{"name": "A", "latencyMs": 1e400}]})",
+                             R"({"displays": [{"frame": [-1e3072036854775808, 0, 1, 1]}]})"}) {
+        SCOPED_TRACE(text);
+        auto loaded = sim::loadScenario(text);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().message, "$: not valid JSON (a number out of range)");
+    }
+}
+
+}  // namespace
