@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/stage/WindowLists.h"
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
@@ -81,6 +82,22 @@ void checkParser(const cf::ArrayRef& list) {
     }
 }
 
+bool carriesNumber(const cf::TypeRef& value, cg::CGWindowID id) {
+    auto entry = cf::cast<cf::Dictionary>(value);
+    auto number = entry ? cf::cast<cf::Number>(entry->value(cg::kCGWindowNumber)) : nullptr;
+    return number && number->doubleValue() == id;
+}
+
+// The application reads the same list with its own, exact conversion: a number listed there is
+// the window number of an entry, exactly.
+void checkApplicationList(const cf::ArrayRef& list) {
+    for (const cg::CGWindowID id : vistrel::listedWindowIDs()) {
+        require(list && std::ranges::any_of(list->values(),
+                                            [id](const auto& v) { return carriesNumber(v, id); }),
+                "the application lists only window numbers the entries carry");
+    }
+}
+
 void checkRules(FuzzInput& in, pid_t pid, const std::vector<vexilo::CGWindowDescriptor>& list,
                 const std::set<vexilo::SpaceID>& onScreen) {
     const vexilo::WindowEnumerator rules;
@@ -140,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::make_shared<fuzzing::FuzzWorkspace>(std::vector<platform::appkit::ProcessRecord>{}));
 
     checkParser(list);
+    checkApplicationList(list);
     const auto descriptors = vexilo::windowDescriptorsForPid(pid);
     for (const auto& d : descriptors) {
         require(d.ownerPID() == pid && d.layer() == 0,
