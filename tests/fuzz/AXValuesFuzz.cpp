@@ -136,7 +136,9 @@ void checkWindowServices(FuzzInput& in) {
 }
 
 void checkTile(FuzzInput& in) {
-    const auto group = vistrel::StageManagerHoverDetector::groupAtPoint(in.number(), in.number());
+    const double x = in.number();
+    const double y = in.number();
+    const auto group = vistrel::StageManagerHoverDetector::groupAtPoint(x, y);
     if (!group) return;
     require(!group->windowIDs.empty(), "a tile has window numbers");
 }
@@ -153,6 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::make_shared<fuzzing::FuzzWorkspace>(
             std::vector<platform::appkit::ProcessRecord>{windowManager}));
 
+    // The tile first, so that a seed can spell out its answers from the input's start.
+    checkTile(in);
     const auto element = ax::AXUIElement::make(kWindowManager, in.below(4));
     for (std::size_t i = in.below(6) + 1; i > 0; --i) {
         checkTypedReads(*service, element, in.name(kAttributes));
@@ -160,6 +164,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkElementCalls(*service, element);
     checkRules(in, element);
     checkWindowServices(in);
-    checkTile(in);
     return 0;
 }

@@ -132,9 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)clock;
     FuzzInput in(data, size);
+    // The Dock first, so that a seed can spell out its answers from the input's start.
+    checkDockBadge(in);
     checkBadgeText(in.text(32));
     checkSizes(in);
     checkFrameCache(in);
-    checkDockBadge(in);
     return 0;
 }

@@ -73,14 +73,20 @@ cf::TypeRef anyValue(FuzzInput& in, Keys keys, int depth) {
             return cf::makeBoolean(in.boolean());
         case 5:
             return cf::null();
-        case 6:
-            return cf::makeData(std::vector<std::uint8_t>(in.below(24), in.byte()));
+        // Each draw is a statement of its own: the order in which a call's arguments are
+        // evaluated differs between compilers, and an input must mean the same under each.
+        case 6: {
+            const std::size_t length = in.below(24);
+            return cf::makeData(std::vector<std::uint8_t>(length, in.byte()));
+        }
         case 7:
             return cf::makeDate(in.number());
         case 8:
             return anyAXValue(in);
-        case 9:
-            return ax::AXUIElement::make(in.integer<std::int8_t>(), in.below(8));
+        case 9: {
+            const pid_t pid = in.integer<std::int8_t>();
+            return ax::AXUIElement::make(pid, in.below(8));
+        }
         case 10: {
             const std::size_t width = in.below(5), height = in.below(5);
             return cf::Image::filled(width, height, {in.byte(), in.byte(), in.byte(), in.byte()});
