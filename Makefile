@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 SCENARIO ?= demo/scenarios/desktop.json
 DEMO_ARGS ?=
 
-.PHONY: demo test deps lint asan tsan bench clean configure-asan configure-tsan build-asan \
+.PHONY: demo test deps lint asan tsan bench fuzz clean configure-asan configure-tsan build-asan \
         build-tsan test-asan test-tsan
 
 deps:
@@ -48,6 +48,17 @@ bench: deps
 	cmake --preset release >/dev/null
 	cmake --build build/release --target vistrel_benches -j $(JOBS)
 	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done
+
+# The fuzz targets of tests/fuzz, built with clang's libFuzzer in build/fuzz and run FUZZ_S seconds
+# each (FUZZ_TARGET=<name> runs one, FUZZ_JOBS=<n> runs n processes per target). Only this needs
+# clang; `make test` replays the targets' saved inputs without it.
+FUZZ_S ?= 60
+FUZZ_JOBS ?= 1
+fuzz: deps
+	@bash scripts/install-deps clang-16 libclang-rt-16-dev
+	cmake --preset fuzz >/dev/null
+	cmake --build build/fuzz --target $(if $(FUZZ_TARGET),fuzz_$(FUZZ_TARGET),vistrel_fuzz_targets) -j $(JOBS)
+	FUZZ_S=$(FUZZ_S) FUZZ_TARGET=$(FUZZ_TARGET) FUZZ_JOBS=$(FUZZ_JOBS) bash tests/fuzz/run
 
 clean:
 	rm -rf build out

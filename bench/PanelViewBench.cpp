@@ -21,6 +21,7 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ViewHost.h"
+#include "sim/Installation.h"
 #include "sim/World.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::filesystem::path freshDirectory() {
 struct Panel {
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     std::filesystem::path config = freshDirectory();
     platform::foundation::NSUserDefaults defaults{config / "defaults.json"};
     vistrel::AppSettings settings{defaults};

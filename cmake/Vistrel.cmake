@@ -39,8 +39,18 @@ elseif(VISTREL_SANITIZER STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
   list(APPEND VISTREL_WARNINGS -Wno-error=maybe-uninitialized -Wno-error=tsan -Wno-tsan)
+elseif(VISTREL_SANITIZER STREQUAL "fuzzer")
+  # The fuzz tree (`make fuzz`, clang): every unit carries libFuzzer's coverage hooks, and the
+  # fuzz targets link libFuzzer itself. libstdc++ 12 offers <expected> only when __cpp_concepts
+  # is at least 202002, which clang 16 does not report, though it compiles what <expected> needs.
+  # clang warns where g++ does not; its warnings are shown, not fatal.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined -U__cpp_concepts -D__cpp_concepts=202002L
+                      -Wno-builtin-macro-redefined)
+  add_link_options(-fsanitize=address,undefined)
+  list(APPEND VISTREL_WARNINGS -Wno-error)
 elseif(NOT VISTREL_SANITIZER STREQUAL "none")
-  message(FATAL_ERROR "VISTREL_SANITIZER must be none, address or thread")
+  message(FATAL_ERROR "VISTREL_SANITIZER must be none, address, thread or fuzzer")
 endif()
 
 # The sanitizer presets build each target's sources in combined units (CMAKE_UNITY_BUILD): the

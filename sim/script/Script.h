@@ -12,7 +12,7 @@
 
 #include "platform/cf/Object.h"
 #include "platform/cg/CGGeometry.h"
-#include "sim/SimEvents.h"
+#include "sim/input/Input.h"
 
 namespace sim::script {
 

@@ -11,20 +11,11 @@ namespace {
 
 Person personAt(const InputContext& input) { return Person(input.world, input.wait); }
 
-sim::MouseButton machineButton(MouseButton button) {
-    switch (button) {
-        case MouseButton::left: return sim::MouseButton::left;
-        case MouseButton::right: return sim::MouseButton::right;
-        case MouseButton::other: return sim::MouseButton::other;
-    }
-    return sim::MouseButton::left;
-}
-
 }  // namespace
 
 std::optional<std::string> play(const InputContext& input, const Click& step) {
     personAt(input).rest(step.at, std::chrono::nanoseconds(0));
-    const auto button = machineButton(step.button);
+    const auto button = step.button;
     input.world.input().mouseDown(button);
     input.wait(std::chrono::nanoseconds(0));
     input.world.input().mouseUp(button);

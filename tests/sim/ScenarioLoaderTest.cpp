@@ -230,3 +230,26 @@ TEST(ScenarioLoader, AnUnreadableFileIsAnErrorNamingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScenarioLoader, ANumberTooLargeForADoubleIsAnErrorNotACrash) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"applications": [{"name": "A", "latencyMs": 1e400}]})",
+         "$.applications[0].latencyMs: a number beyond the range of a double (line 1, column 46)"},
+        {R"({"displays": [{"frame": [-1e3072036854775808, 0, 1, 1]}]})",
+         "$.displays[0].frame[0]: a number beyond the range of a double (line 1, column 26)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto loaded = sim::loadScenario(c.text);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error().message, c.error);
+    }
+}
+
+}  // namespace
