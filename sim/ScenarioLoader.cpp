@@ -218,9 +218,10 @@ struct Scenario {
 WindowSpec readWindow(const json& v, const std::string& path) {
     if (!v.is_object()) fail(path, "expected an object");
     allowOnly(v, path,
-              {"title", "position", "size", "id", "role", "subrole", "minimized", "fullScreen",
-               "main", "closeButton", "minimizeButton", "zoomButton", "zoomedFrame", "serverTitle",
-               "layer", "alpha", "level", "spaces", "ghost", "listedInAXWindows"});
+              {"title",          "position",   "size",        "id",          "role",
+               "subrole",        "minimized",  "fullScreen",  "main",        "closeButton",
+               "minimizeButton", "zoomButton", "zoomedFrame", "serverTitle", "layer",
+               "alpha",          "level",      "spaces",      "ghost",       "listedInAXWindows"});
     WindowSpec w;
     w.title = readOptionalString(v, path, "title", std::nullopt);
     auto [x, y] = readPair(v, path, "position", false, {w.frame.origin.x, w.frame.origin.y});
@@ -320,8 +321,9 @@ std::optional<std::vector<CGRect>> readDisplays(const json& root, const std::str
 Scenario readScenario(const json& root) {
     const std::string path = "$";
     if (!root.is_object()) fail(path, "expected an object");
-    allowOnly(root, path,
-              {"accessibilityEnabled", "grants", "frontmost", "applications", "spaces", "displays"});
+    allowOnly(
+        root, path,
+        {"accessibilityEnabled", "grants", "frontmost", "applications", "spaces", "displays"});
     Scenario s;
     s.accessibilityEnabled = readBool(root, path, "accessibilityEnabled", true);
     readGrants(root, path, s);
@@ -393,8 +395,8 @@ void checkScenario(const Scenario& s) {
 
 std::unique_ptr<World> build(const Scenario& s) {
     auto world = std::make_unique<World>();
-    world->setAccessibilityEnabled(s.accessibilityEnabled);
-    world->setScreenCaptureGranted(s.screenCaptureGranted);
+    world->permissions().setAccessibilityEnabled(s.accessibilityEnabled);
+    world->permissions().setScreenCaptureGranted(s.screenCaptureGranted);
     if (s.displays) world->setDisplays(*s.displays);
     for (const SpaceSpec& space : s.spaces) {
         if (*space.id == kDesktopSpace) {
