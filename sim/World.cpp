@@ -39,7 +39,8 @@ World::World()
       capture_(std::make_unique<Capture>(*this)),
       input_(std::make_unique<Input>(*this)),
       permissions_(std::make_unique<Permissions>(*this)),
-      skyLight_(std::make_unique<SkyLight>(*this)) {}
+      skyLight_(std::make_unique<SkyLight>(*this)),
+      preferences_(std::make_unique<Preferences>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -64,6 +65,7 @@ void World::installInto(Installation& installation) {
     installation.put(std::make_shared<SimSkyLight>(*this), platform::skylight::installBackend,
                      platform::skylight::installedBackend);
     permissions_->installInto(installation);
+    preferences_->installInto(installation);
     installation.put(std::make_shared<SimProcessManager>(*this),
                      platform::processmanager::installBackend,
                      platform::processmanager::installedBackend);

@@ -3,8 +3,9 @@
 // and SkyLight stand-ins (and the others installed with them). Tests and the demo build a
 // World with its verbs (or load one from a scenario file), install it (Installation.h), and
 // read its journal of the platform calls the system made. The World is the kernel (Kernel.h)
-// with its areas: capture(), session(), loginItems(), input(), permissions() and skyLight() own
-// their state and verbs in sim/<area>/; the other areas' verbs are still the World's own.
+// with its areas: capture(), session(), loginItems(), input(), permissions(), skyLight() and
+// preferences() own their state and verbs in sim/<area>/; the other areas' verbs are still the
+// World's own.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
 // see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
@@ -65,6 +66,7 @@
 #include "sim/input/Input.h"
 #include "sim/loginitems/LoginItems.h"
 #include "sim/permissions/Permissions.h"
+#include "sim/preferences/Preferences.h"
 #include "sim/session/Session.h"
 #include "sim/skylight/SkyLight.h"
 
@@ -225,10 +227,6 @@ class World : public Kernel {
     void setStageStripSide(StripSide side);
     std::vector<StageTile> stageTiles();  // brings the strip up to date first
     std::optional<pid_t> windowManager() const;
-    void setPreference(std::string_view domain, std::string_view key,
-                       platform::cf::TypeRef value);  // null removes it
-    int preferenceReads() const;
-    int preferenceSynchronizations() const;
 
     // The application the machine stands for, and the screens (SimEvents.h).
     void setOwnApplication(pid_t pid);
@@ -275,6 +273,8 @@ class World : public Kernel {
     Permissions& permissions() { return *permissions_; }
     const Permissions& permissions() const { return *permissions_; }
     SkyLight& skyLight() { return *skyLight_; }
+    Preferences& preferences() { return *preferences_; }
+    const Preferences& preferences() const { return *preferences_; }
     const SkyLight& skyLight() const { return *skyLight_; }
     const Input& input() const { return *input_; }
     const Capture& capture() const { return *capture_; }
@@ -380,6 +380,7 @@ class World : public Kernel {
     std::unique_ptr<Input> input_;
     std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<SkyLight> skyLight_;
+    std::unique_ptr<Preferences> preferences_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;
