@@ -124,7 +124,7 @@ SimAccessibility::Gate SimAccessibility::gate(Target& target, Duration timeout, 
         return {true, ax::kAXErrorAPIDisabled, Duration{0}};
     if (target.kind == Target::Kind::systemWide) return g;
     if (!target.process) return {true, ax::kAXErrorInvalidUIElement, Duration{0}};
-    const bool hung = world_.callHangsLocked(*target.process);
+    const bool hung = world_.unresponsive().callHangsLocked(target.process->state);
     const ProcessState& p = target.process->state;
     if (hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
     g.cost = p.latency;

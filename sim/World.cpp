@@ -40,7 +40,8 @@ World::World()
       input_(std::make_unique<Input>(*this)),
       permissions_(std::make_unique<Permissions>(*this)),
       skyLight_(std::make_unique<SkyLight>(*this)),
-      preferences_(std::make_unique<Preferences>(*this)) {}
+      preferences_(std::make_unique<Preferences>(*this)),
+      unresponsive_(std::make_unique<Unresponsive>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -76,6 +77,11 @@ void World::installInto(Installation& installation) {
     SimWindowCapture::installGraphics(*this, installation);
     session_->installInto(installation);
     loginItems_->installInto(installation);
+}
+
+ProcessState* World::processStateLocked(pid_t pid) {
+    Process* p = findProcess(pid);
+    return p ? &p->state : nullptr;
 }
 
 World::Process* World::findProcess(pid_t pid) {

@@ -60,7 +60,6 @@
 #include "sim/SimEvents.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
-#include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
 #include "sim/capture/Capture.h"
 #include "sim/input/Input.h"
@@ -69,6 +68,7 @@
 #include "sim/preferences/Preferences.h"
 #include "sim/session/Session.h"
 #include "sim/skylight/SkyLight.h"
+#include "sim/unresponsive/Unresponsive.h"
 
 namespace sim {
 
@@ -138,14 +138,6 @@ class World : public Kernel {
     void hang(pid_t pid);
     void resume(pid_t pid);
     void setLatency(pid_t pid, Duration latency);
-    // The accessibility interface stops (or resumes) answering: for one process (as hang and
-    // resume do) or, without a pid, for every process. The scheduled forms flip the switch after
-    // `calls` further calls of its scope, or at the virtual time `at` (SimUnresponsive.h).
-    void setAccessibilityUnresponsive(bool unresponsive, std::optional<pid_t> pid = std::nullopt);
-    void setAccessibilityUnresponsiveAfterCalls(bool unresponsive, int calls,
-                                                std::optional<pid_t> pid = std::nullopt);
-    void setAccessibilityUnresponsiveAt(bool unresponsive, platform::runtime::Instant at,
-                                        std::optional<pid_t> pid = std::nullopt);
     // One attribute of one element answers this value (of any type; null is a success without a
     // value) or this error instead of its own. An error also answers sets of the attribute, and
     // the name of an action, "_AXUIElementGetWindow" or "AXUIElementGetPid" fails that call (a
@@ -274,6 +266,7 @@ class World : public Kernel {
     const Permissions& permissions() const { return *permissions_; }
     SkyLight& skyLight() { return *skyLight_; }
     Preferences& preferences() { return *preferences_; }
+    Unresponsive& unresponsive() { return *unresponsive_; }
     const Preferences& preferences() const { return *preferences_; }
     const SkyLight& skyLight() const { return *skyLight_; }
     const Input& input() const { return *input_; }
@@ -319,6 +312,7 @@ class World : public Kernel {
     StackHit hitTestLocked(CGPoint global) const override;
     double mainDisplayHeightLocked() const override;
     void activateApplication(pid_t pid) override;
+    ProcessState* processStateLocked(pid_t pid) override;
 
     // Called with mutex_ held.
     Process* findProcess(pid_t pid);
@@ -344,9 +338,6 @@ class World : public Kernel {
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
     void flushAnnouncements();
-    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
-    // the call, and answers whether it hangs (SimUnresponsive.cpp).
-    bool callHangsLocked(Process& process);
 
     // Everything from here to alive_ is guarded by mutex_ (the kernel's lock).
     std::map<pid_t, Process> processes_;
@@ -368,7 +359,6 @@ class World : public Kernel {
     using WindowServerOverride = std::variant<platform::cf::TypeRef, platform::cg::CGError>;
     std::map<std::pair<std::string, CGWindowID>, WindowServerOverride> windowServerOverrides_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
-    UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     ElementsState elements_;
     StageManagerState stage_;
@@ -381,6 +371,7 @@ class World : public Kernel {
     std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<SkyLight> skyLight_;
     std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<Unresponsive> unresponsive_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;
