@@ -1,7 +1,8 @@
 // The store's merge of one process's discovery pass with its change report, for 100, 1,000 and
 // 10,000 windows, beside a plain copy of the same records (the floor: a merge moves every
-// discovered record into the store and must at least touch each one). Queries hand out copies,
-// so one query of 1,000 windows is measured too.
+// discovered record into the store and must at least touch each one). When every title changed,
+// the report holds a copy of each record too: at 1,000 windows that merge should stay within
+// twice the copy. Queries hand out copies, so one query of 1,000 windows is measured too.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -5,6 +5,8 @@
 
 #include "app/panel/MinimizedBadge.h"
 #include "app/panel/Placeholders.h"
+#include "app/panel/PreviewPanelController.h"
+#include "app/panel/PreviewPanelView.h"
 #include "app/panel/WindowControlButtons.h"
 #include "platform/appkit/NSAnimationContext.h"
 #include "platform/ui/Inspector.h"
@@ -197,6 +199,36 @@ std::shared_ptr<appkit::NSPanel> showCardPanel(const appkit::NSRunningApplicatio
         panel->animator().setAlphaValue(1);
     });
     return panel;
+}
+
+CardPanel showCardPanel(const appkit::NSRunningApplicationRef& app,
+                        const std::vector<vistrel::WindowInfo>& windows, platform::cg::CGRect tile,
+                        vistrel::AppSettings& settings) {
+    vistrel::PreviewPanelController controller(settings);
+    controller.setCurrentStageAnchor(tile);
+    const auto size = controller.panelSize(windows);
+    auto content = std::make_shared<appkit::NSHostingView>(
+        ui::component(vistrel::PreviewPanelView{app, windows, {}, {}, {}, &settings}));
+    auto panel = std::make_shared<appkit::NSPanel>(
+        platform::cg::CGRect{{0, 0}, size},
+        appkit::NSWindowStyleMaskNonactivatingPanel | appkit::NSWindowStyleMaskHUDWindow);
+    panel->setLevel(appkit::NSPopUpMenuWindowLevel);
+    panel->setOpaque(false);
+    panel->setBackgroundColor({0, 0, 0, 0});
+    panel->setHasShadow(true);
+    panel->setCollectionBehavior(appkit::NSWindowCollectionBehaviorCanJoinAllSpaces |
+                                 appkit::NSWindowCollectionBehaviorStationary);
+    panel->setContentView(content);
+    content->host().rebuildIfNeeded();  // laid out in its window: the cards' loops start
+    panel->setAlphaValue(0);
+    panel->orderFront();
+    controller.positionPanel(*panel);
+    appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& context) {
+        context.setDuration(0.15);
+        context.setTimingFunction(appkit::NSAnimationTimingFunction::easeOut);
+        panel->animator().setAlphaValue(1);
+    });
+    return {panel, content};
 }
 
 }  // namespace demo

@@ -1,8 +1,9 @@
 // The demo's pictures of the card decorations, drawn by the view toolkit: a sheet of the
 // control cluster in its three styles, each without and with the pointer over it (hover reaches
 // the cluster through the host's pointer dispatch), the minimised badge on a dimmed image and
-// the three placeholders, in the light and the dark scheme; and a preview-panel-like floating
-// panel of cards that the desktop picture composes over the desktop.
+// the three placeholders, in the light and the dark scheme; a preview-panel-like floating panel
+// of cards that the desktop picture composes over the desktop; and the real preview panel of a
+// group's windows beside its tile.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/AppSettings.h"
+#include "app/stage/WindowInfo.h"
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/cf/Image.h"
@@ -40,5 +43,17 @@ struct PanelCard {
 std::shared_ptr<platform::appkit::NSPanel> showCardPanel(
     const platform::appkit::NSRunningApplicationRef& app, const std::vector<PanelCard>& windows,
     platform::cg::CGPoint origin);
+
+// The preview panel as the application shows it: the panel view of `windows` (their cards keep
+// their images current by themselves) in a non-activating panel at the pop-up-menu level, of the
+// panel controller's size, placed beside `tile` (global, top-left origin) by the controller and
+// faded in over 0.15 seconds. Main thread.
+struct CardPanel {
+    std::shared_ptr<platform::appkit::NSPanel> panel;
+    std::shared_ptr<platform::appkit::NSHostingView> content;
+};
+CardPanel showCardPanel(const platform::appkit::NSRunningApplicationRef& app,
+                        const std::vector<vistrel::WindowInfo>& windows, platform::cg::CGRect tile,
+                        vistrel::AppSettings& settings);
 
 }  // namespace demo

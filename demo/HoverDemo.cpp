@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "app/stage/StageMouseMonitor.h"
-#include "demo/TemporaryConfiguration.h"
 #include "demo/TextTable.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
@@ -50,7 +49,6 @@ std::string strip(sim::World& world, const std::vector<sim::StageTile>& tiles) {
 }  // namespace
 
 std::string hoverDemo(sim::World& world) {
-    TemporaryConfiguration configuration;
     platform::runtime::DeterministicRuntime runtime;
     const auto start = runtime.now();
     world.setStageManagerEnabled(true);

@@ -2,8 +2,7 @@
 // and their windows) is shown, and a script of pointer moves runs on the virtual clock: resting
 // on a tile, crossing two tiles quickly, onto and off a tile. The application's pointer monitor
 // reports each hover (group key and frame) and each hover end with its virtual time; the
-// number of hit tests made ends the report. Runs on the deterministic scheduler of its own,
-// with a configuration directory of its own that is removed afterwards.
+// number of hit tests made ends the report. Runs on the deterministic scheduler of its own.
 #pragma once
 
 #include <string>

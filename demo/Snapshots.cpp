@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "demo/ControlsSheet.h"
 #include "demo/DecorationSheet.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
@@ -112,6 +113,7 @@ SnapshotResult writeSnapshots(
     if (!sim::writePNG(decorationSheet(inputs), folder / "decorations@2x.png")) result.ok = false;
     inputs.scale = 1;
     if (!sim::writePNG(decorationSheet(inputs), folder / "decorations.png")) result.ok = false;
+    if (!writeControlsSheet(folder)) result.ok = false;
 
     result.text +=
         "Snapshots: desktop.png, desktop@2x.png, decorations.png, decorations@2x.png in " +

@@ -1,11 +1,17 @@
-// A temporary configuration directory for the user defaults, so that a demo step never reads
-// or writes the user's own: XDG_CONFIG_HOME points at a fresh directory while the object lives,
-// and the directory is removed at the end.
+// A temporary configuration directory for the user defaults, so that the demo never reads or
+// writes the person's own: while the object lives, XDG_CONFIG_HOME points into a fresh directory
+// of the temporary folder; at the end it points where it pointed before and the directory is
+// removed. Without a temporary folder to make it in, there is no object and nothing was changed.
 #pragma once
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
+#include <expected>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -13,23 +19,51 @@ namespace demo {
 
 class TemporaryConfiguration {
   public:
-    TemporaryConfiguration() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vistrel-demo-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            path_ = pattern;
-            ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-        }
-    }
-    ~TemporaryConfiguration() {
+    // The directory made, with XDG_CONFIG_HOME pointing at it; or why it could not be made.
+    static std::expected<std::unique_ptr<TemporaryConfiguration>, std::string> create() {
         std::error_code error;
-        if (!path_.empty()) std::filesystem::remove_all(path_, error);
+        const auto folder = std::filesystem::temp_directory_path(error);
+        if (error) return std::unexpected("no temporary folder (TMPDIR): " + error.message());
+        std::string pattern = (folder / "vistrel-demo-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            return std::unexpected("cannot make a configuration directory in " + folder.string() +
+                                   ": " + std::strerror(errno));
+        }
+        return std::unique_ptr<TemporaryConfiguration>(new TemporaryConfiguration(pattern));
+    }
+
+    ~TemporaryConfiguration() {
+        if (previous_) {
+            ::setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
     }
     TemporaryConfiguration(const TemporaryConfiguration&) = delete;
     TemporaryConfiguration& operator=(const TemporaryConfiguration&) = delete;
 
+    // Points XDG_CONFIG_HOME at a fresh, empty folder `name` inside the directory, so that
+    // what one part of the demo stored is not what the next one reads; false when it cannot be
+    // made (XDG_CONFIG_HOME then points at the directory itself, never elsewhere).
+    bool freshFolder(const std::string& name) {
+        const auto folder = path_ / name;
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        const bool made = std::filesystem::create_directory(folder, error) && !error;
+        ::setenv("XDG_CONFIG_HOME", (made ? folder : path_).c_str(), 1);
+        return made;
+    }
+
   private:
+    explicit TemporaryConfiguration(std::filesystem::path path) : path_(std::move(path)) {
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) previous_ = old;
+        ::setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
+    }
+
     std::filesystem::path path_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace demo

@@ -6,7 +6,6 @@
 
 #include "app/stage/StageManagerState.h"
 #include "app/stage/ThumbnailGenerator.h"
-#include "demo/TemporaryConfiguration.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Spawn.h"
 #include "sim/WindowDrawing.h"
@@ -82,7 +81,6 @@ std::string describe(const FullSizePreviewResult& result) {
 }  // namespace
 
 std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
-    TemporaryConfiguration configuration;
     rt::DeterministicRuntime runtime;
     std::string text = "Thumbnails of the first Stage Manager tile's windows:\n";
     const auto tiles = world.stageTiles();

@@ -9,7 +9,6 @@
 #include "app/stage/StageManagerHoverDetector.h"
 #include "app/stage/WindowFocus.h"
 #include "app/stage/WindowLists.h"
-#include "demo/TemporaryConfiguration.h"
 #include "demo/TextTable.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/runtime/DeterministicRuntime.h"
@@ -123,7 +122,6 @@ std::string focusReport(sim::World& world, Runner& runner, const std::string& wh
 }  // namespace
 
 std::string windowServicesDemo(sim::World& world) {
-    TemporaryConfiguration configuration;
     Runner runner;
     auto library = std::make_shared<StoredWindows>();
     fillStore(world, runner, *library);

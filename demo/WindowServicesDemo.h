@@ -4,7 +4,7 @@
 // minimised one are brought to the front through focusWindow, and once more through the
 // fallback alone (as when the library's focus fails), each with the journal of the platform
 // calls it took. The window records come from the library's discovery and store. Runs on a
-// deterministic scheduler of its own, with a configuration directory of its own.
+// deterministic scheduler of its own.
 #pragma once
 
 #include <string>
@@ -15,7 +15,7 @@ class World;
 
 namespace demo {
 
-// Expects Stage Manager on (the hover demo turns it on).
+// Expects Stage Manager on.
 std::string windowServicesDemo(sim::World& world);
 
 }  // namespace demo

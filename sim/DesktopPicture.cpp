@@ -23,6 +23,9 @@ using platform::cg::CGRect;
 namespace {
 
 constexpr double kWindowCorner = 10;
+// How far a window's shadow reaches beyond its frame, and the margin kept around an own window
+// for its material's blur.
+constexpr double kShadowReach = 40;
 
 void roundedRect(cairo_t* cr, const CGRect& r, double radius) {
     ui::roundedRectanglePath(cr, r, radius);
@@ -107,14 +110,21 @@ bool inStrip(const std::vector<StripTile>& strip, platform::cg::CGWindowID id) {
     return false;
 }
 
+// Whether anything of `r` and its shadow shows on the screen: what lies far off it is not drawn,
+// so no drawing reaches coordinates beyond what the rasteriser represents.
+bool shows(const CGRect& r, const CGRect& screen) {
+    return platform::cg::CGRectIntersectsRect(
+        platform::cg::CGRectInset(r, -kShadowReach, -kShadowReach), screen);
+}
+
 void drawApplicationWindows(cairo_t* cr, const World& world, const std::vector<StripTile>& strip,
-                            double scale) {
+                            const CGRect& screen, double scale) {
     auto order = world.windowOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (!world.isOnScreen(*it) || inStrip(strip, *it)) continue;
         const auto w = world.window(*it);
         const auto p = w ? world.process(w->pid) : std::nullopt;
-        if (!w || !p || w->fullScreen) continue;
+        if (!w || !p || w->fullScreen || !shows(w->frame, screen)) continue;
         DrawnWindow drawn{w->title.value_or(""), w->frame.size.width, w->frame.size.height,
                           p->colour, scale};
         auto image = drawWindow(drawn);
@@ -185,8 +195,8 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
 }
 
 // Over the lock screen only the windows that may show without login.
-void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, double scale,
-                    bool locked) {
+void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, const CGRect& screen,
+                    double scale, bool locked) {
     auto own = world.ownWindows();
     if (!own) return;
     auto windows = own->visibleWindows();
@@ -198,17 +208,24 @@ void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, do
         auto content = it->content.lock();
         if (!content) continue;
         const CGRect g = own->globalFrame(it->state);
+        if (!shows(g, screen)) continue;
         if (it->state.hasShadow) drawShadow(cr, g, 12, 0.3 * alpha);
-        // What lies behind the window, with a margin for the materials' blur.
-        constexpr double kMargin = 40;
+        // What lies behind the window, with a margin for the materials' blur (the picture's
+        // pixels start at the screen's origin).
+        constexpr double kMargin = kShadowReach;
         const CGRect region{{g.origin.x - kMargin, g.origin.y - kMargin},
                             {g.size.width + 2 * kMargin, g.size.height + 2 * kMargin}};
         cairo_surface_flush(target);
         const int pw = static_cast<int>(std::ceil(region.size.width * scale));
         const int ph = static_cast<int>(std::ceil(region.size.height * scale));
         cairo_surface_t* behind = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        if (cairo_surface_status(behind) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(behind);
+            continue;
+        }
         cairo_t* b = cairo_create(behind);
-        cairo_set_source_surface(b, target, -region.origin.x * scale, -region.origin.y * scale);
+        cairo_set_source_surface(b, target, -(region.origin.x - screen.origin.x) * scale,
+                                 -(region.origin.y - screen.origin.y) * scale);
         cairo_paint(b);
         cairo_destroy(b);
         ui::Backdrop backdrop{ui::imageFromSurface(behind), {kMargin, kMargin}, scale};
@@ -264,25 +281,40 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
     const int width = static_cast<int>(screen.size.width * scale);
     const int height = static_cast<int>(screen.size.height * scale);
     if (width <= 0 || height <= 0) return nullptr;
+    // The image refused (too large for memory or for the rasteriser): nothing to draw on.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    cairo_translate(cr, -screen.origin.x, -screen.origin.y);
+    // The wallpaper, the lock screen and the menu bar belong to the screen and are drawn in its
+    // coordinates; windows, the strip and the pointer in global ones.
+    auto global = [&] {
+        cairo_save(cr);
+        cairo_translate(cr, -screen.origin.x, -screen.origin.y);
+    };
     drawWallpaper(cr, screen.size.width, screen.size.height);
     const bool locked = world.session().locked();
     if (locked) {
         drawLockScreen(cr, screen.size, options.clock);
     } else {
+        global();
         drawStrip(cr, world, options.strip);
-        drawApplicationWindows(cr, world, options.strip, scale);
+        drawApplicationWindows(cr, world, options.strip, screen, scale);
+        cairo_restore(cr);
         std::string frontName;
         if (const auto front = world.frontmost()) {
             if (const auto p = world.process(*front)) frontName = p->name;
         }
         drawMenuBar(cr, screen.size.width, frontName, options.clock);
     }
-    drawOwnWindows(cr, surface, world, scale, locked);
-    if (options.pointer) drawPointer(cr, *options.pointer);
+    global();
+    drawOwnWindows(cr, surface, world, screen, scale, locked);
+    if (options.pointer && shows({*options.pointer, {0, 0}}, screen))
+        drawPointer(cr, *options.pointer);
+    cairo_restore(cr);
     cairo_destroy(cr);
     auto image = ui::imageFromSurface(surface);
     cairo_surface_destroy(surface);

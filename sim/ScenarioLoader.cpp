@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,79 +11,18 @@
 #include <vector>
 
 #include "platform/cf/Number.h"
+#include "sim/ScenarioJson.h"
+#include "sim/script/ScriptReader.h"
 
 namespace sim {
 
 namespace {
 
-using nlohmann::json;
+using namespace scenariojson;
 
-constexpr double kMaxCoordinate = 1e6;
 constexpr double kMaxLatencyMs = 3'600'000.0;
-
-// Thrown inside the loader only, caught by loadScenario.
-struct Failure {
-    std::string path;
-    std::string message;
-};
-
-[[noreturn]] void fail(const std::string& path, const std::string& message) {
-    throw Failure{path, message};
-}
-
-std::string at(const std::string& path, std::string_view key) {
-    return path + "." + std::string(key);
-}
-
-std::string at(const std::string& path, std::size_t index) {
-    return path + "[" + std::to_string(index) + "]";
-}
-
-void allowOnly(const json& object, const std::string& path,
-               std::initializer_list<std::string_view> keys) {
-    for (const auto& [key, value] : object.items()) {
-        if (std::ranges::find(keys, key) == keys.end()) fail(at(path, key), "unknown key");
-    }
-}
-
-const json* find(const json& object, std::string_view key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-bool readBool(const json& object, const std::string& path, std::string_view key, bool fallback) {
-    const json* v = find(object, key);
-    if (!v) return fallback;
-    if (!v->is_boolean()) fail(at(path, key), "expected true or false");
-    return v->get<bool>();
-}
-
-std::string readString(const json& object, const std::string& path, std::string_view key) {
-    const json* v = find(object, key);
-    if (!v) fail(at(path, key), "missing");
-    if (!v->is_string()) fail(at(path, key), "expected a string");
-    return v->get<std::string>();
-}
-
-// Absent key: `fallback`; null: no value.
-std::optional<std::string> readOptionalString(const json& object, const std::string& path,
-                                              std::string_view key,
-                                              std::optional<std::string> fallback) {
-    const json* v = find(object, key);
-    if (!v) return fallback;
-    if (v->is_null()) return std::nullopt;
-    if (!v->is_string()) fail(at(path, key), "expected a string or null");
-    return v->get<std::string>();
-}
-
-double readNumber(const json& v, const std::string& path, const std::string& expected) {
-    if (!v.is_number()) fail(path, expected);
-    const double d = v.get<double>();
-    if (std::isnan(d)) fail(path, expected);
-    return d;
-}
-
-double clampCoordinate(double d) { return std::clamp(d, -kMaxCoordinate, kMaxCoordinate); }
+constexpr double kMinDisplaySide = 1;
+constexpr double kMaxDisplaySide = 16'384;
 
 // [x, y] or [w, h]; sizes must not be negative.
 std::pair<double, double> readPair(const json& object, const std::string& path,
@@ -205,7 +143,9 @@ struct AppEntry {
     std::vector<WindowSpec> windows;  // front to back
 };
 
-struct Scenario {
+}  // namespace
+
+struct ScenarioDescription {
     bool accessibilityEnabled = true;
     bool screenCaptureGranted = true;
     std::optional<std::string> frontmost;
@@ -213,7 +153,10 @@ struct Scenario {
     std::vector<AppEntry> apps;
     std::vector<SpaceSpec> spaces;
     std::optional<std::vector<CGRect>> displays;
+    script::Script script;
 };
+
+namespace {
 
 WindowSpec readWindow(const json& v, const std::string& path) {
     if (!v.is_object()) fail(path, "expected an object");
@@ -284,7 +227,7 @@ AppEntry readApp(const json& v, const std::string& path) {
 
 // "grants": {"accessibility": true, "screenCapture": false}. The accessibility grant is the
 // accessibility switch, so a scenario that gives both must give one answer.
-void readGrants(const json& root, const std::string& path, Scenario& s) {
+void readGrants(const json& root, const std::string& path, ScenarioDescription& s) {
     const json* grants = find(root, "grants");
     if (!grants) return;
     const std::string p = at(path, "grants");
@@ -300,6 +243,25 @@ void readGrants(const json& root, const std::string& path, Scenario& s) {
     s.screenCaptureGranted = readBool(*grants, p, "screenCapture", true);
 }
 
+// A display's frame, refused rather than clamped: a display of no pixels, one too large to draw,
+// or one beyond the coordinate range would only fail later, when its picture is drawn.
+CGRect readDisplayFrame(const json& v, const std::string& path) {
+    const std::string expected = "expected [x, y, w, h]";
+    if (!v.is_array() || v.size() != 4) fail(path, expected);
+    double n[4];
+    for (std::size_t i = 0; i < 4; ++i) n[i] = readNumber(v[i], path, expected);
+    if (n[2] < 0 || n[3] < 0) fail(path, "expected [x, y, w, h] with w, h >= 0");
+    for (double side : {n[2], n[3]}) {
+        if (side < kMinDisplaySide || side > kMaxDisplaySide)
+            fail(path, "expected a display of 1 to 16384 points a side");
+    }
+    for (double edge : {n[0], n[1], n[0] + n[2], n[1] + n[3]}) {
+        if (std::abs(edge) > kMaxCoordinate)
+            fail(path, "expected a display within 1000000 points of the origin");
+    }
+    return platform::cg::CGRectMake(n[0], n[1], n[2], n[3]);
+}
+
 // "displays": [{"frame": [x, y, w, h]}, ...], at least one.
 std::optional<std::vector<CGRect>> readDisplays(const json& root, const std::string& path) {
     const json* displays = find(root, "displays");
@@ -311,20 +273,20 @@ std::optional<std::vector<CGRect>> readDisplays(const json& root, const std::str
         const json& display = (*displays)[i];
         if (!display.is_object()) fail(at(p, i), "expected an object");
         allowOnly(display, at(p, i), {"frame"});
-        auto frame = readRect(display, at(p, i), "frame");
+        const json* frame = find(display, "frame");
         if (!frame) fail(at(at(p, i), "frame"), "missing");
-        frames.push_back(*frame);
+        frames.push_back(readDisplayFrame(*frame, at(at(p, i), "frame")));
     }
     return frames;
 }
 
-Scenario readScenario(const json& root) {
+ScenarioDescription readDescription(const json& root) {
     const std::string path = "$";
     if (!root.is_object()) fail(path, "expected an object");
-    allowOnly(
-        root, path,
-        {"accessibilityEnabled", "grants", "frontmost", "applications", "spaces", "displays"});
-    Scenario s;
+    allowOnly(root, path,
+              {"accessibilityEnabled", "grants", "frontmost", "applications", "spaces", "displays",
+               "script"});
+    ScenarioDescription s;
     s.accessibilityEnabled = readBool(root, path, "accessibilityEnabled", true);
     readGrants(root, path, s);
     if (find(root, "frontmost")) {
@@ -344,6 +306,8 @@ Scenario readScenario(const json& root) {
         }
     }
     s.displays = readDisplays(root, path);
+    if (const json* steps = find(root, "script"))
+        s.script = script::readScript(*steps, at(path, "script"));
     const json* apps = find(root, "applications");
     if (!apps) return s;
     const std::string appsPath = at(path, "applications");
@@ -356,7 +320,7 @@ Scenario readScenario(const json& root) {
 
 // Faults that only the whole scenario shows: ids used twice, a frontmost application that is
 // not there.
-void checkScenario(const Scenario& s) {
+void checkScenario(const ScenarioDescription& s) {
     std::set<pid_t> pids;
     std::set<CGWindowID> windowIDs;
     std::set<SpaceID> spaceIDs{kDesktopSpace};
@@ -393,7 +357,7 @@ void checkScenario(const Scenario& s) {
     }
 }
 
-std::unique_ptr<World> build(const Scenario& s) {
+std::unique_ptr<World> build(const ScenarioDescription& s) {
     auto world = std::make_unique<World>();
     world->permissions().setAccessibilityEnabled(s.accessibilityEnabled);
     world->permissions().setScreenCaptureGranted(s.screenCaptureGranted);
@@ -437,41 +401,166 @@ std::unique_ptr<World> build(const Scenario& s) {
     return world;
 }
 
+// Builds the document as the library's own parser does, and keeps the JSON path of the value
+// being read, so that a fault the parser finds in a value (a number beyond a double) names it.
+class PathKeepingBuilder {
+  public:
+    json root;
+
+    bool null() { return place(nullptr); }
+    bool boolean(bool v) { return place(v); }
+    bool number_integer(json::number_integer_t v) { return place(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return place(v); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return place(v); }
+    bool string(json::string_t& v) { return place(std::move(v)); }
+    bool binary(json::binary_t& v) { return place(json::binary(std::move(v))); }
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool key(json::string_t& k) {
+        open_.back().key = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t position, const std::string& token, const json::exception& e) {
+        position_ = position;
+        token_ = token.size();
+        error_ = e.id;
+        return false;
+    }
+
+    // Where the fault is: the value being read, or its container when no value was begun.
+    std::string path() const {
+        std::string p = "$";
+        for (std::size_t i = 0; i < open_.size(); ++i) {
+            const Open& o = open_[i];
+            if (o.value->is_array()) {
+                // An enclosing array holds the open value already; the innermost one does not.
+                const bool innermost = i + 1 == open_.size();
+                p = at(p, o.value->size() - (innermost ? 0 : 1));
+            } else if (o.key) {
+                p = at(p, *o.key);
+            }
+        }
+        return p;
+    }
+    std::size_t position() const { return position_; }
+    // Where the token the parser refused begins, counted as position() counts.
+    std::size_t tokenStart() const { return position_ >= token_ ? position_ - token_ + 1 : 1; }
+    // The parser's own fault codes: 406 is a number beyond a double.
+    bool numberOutOfRange() const { return error_ == 406; }
+
+  private:
+    struct Open {
+        json* value;
+        std::optional<std::string> key;  // of the member being read, in an object
+    };
+
+    json* slot() {
+        if (open_.empty()) return &root;
+        Open& top = open_.back();
+        if (top.value->is_array()) {
+            top.value->push_back(nullptr);
+            return &top.value->back();
+        }
+        return &(*top.value)[top.key.value_or("")];
+    }
+    bool place(json v) {
+        *slot() = std::move(v);
+        return true;
+    }
+    bool open(json v) {
+        json* s = slot();
+        *s = std::move(v);
+        open_.push_back({s, std::nullopt});
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::vector<Open> open_;
+    std::size_t position_ = 0;
+    std::size_t token_ = 0;
+    int error_ = 0;
+};
+
+// Line and column of the parser's position (it counts characters read, from 1).
+std::string lineAndColumn(std::string_view text, std::size_t position) {
+    const std::size_t offset = std::min<std::size_t>(position > 0 ? position - 1 : 0, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t line = 1 + std::ranges::count(before, '\n');
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t column =
+        offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::expected<json, ScenarioError> parse(std::string_view text) {
+    PathKeepingBuilder builder;
+    bool parsed = false;
+    try {
+        parsed = json::sax_parse(text, &builder);
+    } catch (const json::exception& e) {
+        return std::unexpected(ScenarioError{"$: not valid JSON (" + std::string(e.what()) + ")"});
+    }
+    if (parsed) return std::move(builder.root);
+    if (builder.numberOutOfRange()) {
+        const std::string where = lineAndColumn(text, builder.tokenStart());
+        return std::unexpected(ScenarioError{
+            builder.path() + ": a number beyond the range of a double (" + where + ")"});
+    }
+    return std::unexpected(
+        ScenarioError{"$: not valid JSON (" + lineAndColumn(text, builder.position()) + ")"});
+}
+
 }  // namespace
 
-std::expected<std::unique_ptr<World>, ScenarioError> loadScenario(std::string_view text) {
-    json root;
+Scenario::Scenario(std::shared_ptr<const ScenarioDescription> description)
+    : description_(std::move(description)) {}
+
+std::unique_ptr<World> Scenario::build() const { return sim::build(*description_); }
+
+const script::Script& Scenario::script() const { return description_->script; }
+
+std::expected<Scenario, ScenarioError> readScenario(std::string_view text) {
+    auto root = parse(text);
+    if (!root) return std::unexpected(root.error());
     try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // The parser counts bytes from 1; a file is easier to fix by line and column.
-        const std::size_t offset = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        const std::string_view before = text.substr(0, offset);
-        const std::size_t line = 1 + std::ranges::count(before, '\n');
-        const std::size_t lineStart = before.rfind('\n');
-        const std::size_t column =
-            offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-        return std::unexpected(ScenarioError{"$: not valid JSON (line " + std::to_string(line) +
-                                             ", column " + std::to_string(column) + ")"});
-    }
-    try {
-        Scenario scenario = readScenario(root);
-        checkScenario(scenario);
-        return build(scenario);
+        auto description = std::make_shared<ScenarioDescription>(readDescription(*root));
+        checkScenario(*description);
+        return Scenario(std::move(description));
     } catch (const Failure& f) {
         return std::unexpected(ScenarioError{f.path + ": " + f.message});
+    } catch (const json::exception& e) {
+        // The readers check each value's type first; should the library still refuse one, the
+        // scenario is refused with its words rather than ending the program.
+        return std::unexpected(ScenarioError{"$: " + std::string(e.what())});
     }
 }
 
-std::expected<std::unique_ptr<World>, ScenarioError> loadScenarioFile(
-    const std::filesystem::path& path) {
+std::expected<Scenario, ScenarioError> readScenarioFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::unexpected(ScenarioError{path.string() + ": cannot be read"});
     std::ostringstream text;
     text << in.rdbuf();
-    auto world = loadScenario(text.str());
-    if (!world) world.error().message = path.string() + ": " + world.error().message;
-    return world;
+    auto scenario = readScenario(text.str());
+    if (!scenario) scenario.error().message = path.string() + ": " + scenario.error().message;
+    return scenario;
+}
+
+std::expected<std::unique_ptr<World>, ScenarioError> loadScenario(std::string_view text) {
+    auto scenario = readScenario(text);
+    if (!scenario) return std::unexpected(scenario.error());
+    return scenario->build();
+}
+
+std::expected<std::unique_ptr<World>, ScenarioError> loadScenarioFile(
+    const std::filesystem::path& path) {
+    auto scenario = readScenarioFile(path);
+    if (!scenario) return std::unexpected(scenario.error());
+    return scenario->build();
 }
 
 }  // namespace sim

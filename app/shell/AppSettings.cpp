@@ -18,10 +18,19 @@ AppSettings& AppSettings::shared() {
 
 AppSettings::AppSettings(NSUserDefaults& defaults) : defaults_(defaults) {}
 
-// A Boolean is of the right kind, and so is a number the platform bridges to one (exactly 0
-// or 1); any other stored value reads as the default and stays as it is.
+platform::observation::PropertyID AppSettings::id(Property property) {
+    return static_cast<platform::observation::PropertyID>(property);
+}
+
+void AppSettings::access(Property property) const { registrar_.access(id(property)); }
+
+std::optional<bool> AppSettings::storedBool(const NSUserDefaults& defaults, std::string_view key) {
+    return cf::bridgeToBool(defaults.objectForKey(key));
+}
+
+// Any stored value that is not a Boolean by that rule reads as the default and stays as it is.
 bool AppSettings::readBool(std::string_view key, bool fallback) const {
-    return cf::bridgeToBool(defaults_.objectForKey(key)).value_or(fallback);
+    return storedBool(defaults_, key).value_or(fallback);
 }
 
 double AppSettings::readDouble(std::string_view key, double fallback) const {
@@ -30,91 +39,123 @@ double AppSettings::readDouble(std::string_view key, double fallback) const {
 }
 
 void AppSettings::writeBool(std::string_view key, bool value, Property property) {
-    defaults_.setBool(key, value);
+    registrar_.withMutation(id(property), [&] { defaults_.setBool(key, value); });
     changes_.send(property);
 }
 
 void AppSettings::writeDouble(std::string_view key, double value, Property property) {
-    defaults_.setDouble(key, value);
+    registrar_.withMutation(id(property), [&] { defaults_.setDouble(key, value); });
     changes_.send(property);
 }
 
 bool AppSettings::previewStageManagerGroups() const {
+    access(Property::previewStageManagerGroups);
     return readBool(Keys::previewStageManagerGroups, true);
 }
 void AppSettings::setPreviewStageManagerGroups(bool value) {
     writeBool(Keys::previewStageManagerGroups, value, Property::previewStageManagerGroups);
 }
 
-bool AppSettings::launchAtLogin() const { return readBool(Keys::launchAtLogin, false); }
+bool AppSettings::launchAtLogin() const {
+    access(Property::launchAtLogin);
+    return readBool(Keys::launchAtLogin, false);
+}
 void AppSettings::setLaunchAtLogin(bool value) {
     writeBool(Keys::launchAtLogin, value, Property::launchAtLogin);
     applyLaunchAtLogin(launchAtLogin());
 }
 
-double AppSettings::hoverDelay() const { return readDouble(Keys::hoverDelay, 0.4); }
+double AppSettings::hoverDelay() const {
+    access(Property::hoverDelay);
+    return readDouble(Keys::hoverDelay, 0.4);
+}
 void AppSettings::setHoverDelay(double seconds) {
     writeDouble(Keys::hoverDelay, seconds, Property::hoverDelay);
 }
 
 bool AppSettings::showMinimizedWindows() const {
+    access(Property::showMinimizedWindows);
     return readBool(Keys::showMinimizedWindows, true);
 }
 void AppSettings::setShowMinimizedWindows(bool value) {
     writeBool(Keys::showMinimizedWindows, value, Property::showMinimizedWindows);
 }
 
-double AppSettings::thumbnailWidth() const { return readDouble(Keys::thumbnailWidth, 200); }
+double AppSettings::thumbnailWidth() const {
+    access(Property::thumbnailWidth);
+    return readDouble(Keys::thumbnailWidth, 200);
+}
 void AppSettings::setThumbnailWidth(double points) {
     writeDouble(Keys::thumbnailWidth, points, Property::thumbnailWidth);
 }
 
-double AppSettings::thumbnailHeight() const { return readDouble(Keys::thumbnailHeight, 130); }
+double AppSettings::thumbnailHeight() const {
+    access(Property::thumbnailHeight);
+    return readDouble(Keys::thumbnailHeight, 130);
+}
 void AppSettings::setThumbnailHeight(double points) {
     writeDouble(Keys::thumbnailHeight, points, Property::thumbnailHeight);
 }
 
-bool AppSettings::animationEnabled() const { return readBool(Keys::animationEnabled, true); }
+bool AppSettings::animationEnabled() const {
+    access(Property::animationEnabled);
+    return readBool(Keys::animationEnabled, true);
+}
 void AppSettings::setAnimationEnabled(bool value) {
     writeBool(Keys::animationEnabled, value, Property::animationEnabled);
 }
 
-bool AppSettings::showFullSizePreview() const { return readBool(Keys::showFullSizePreview, false); }
+bool AppSettings::showFullSizePreview() const {
+    access(Property::showFullSizePreview);
+    return readBool(Keys::showFullSizePreview, false);
+}
 void AppSettings::setShowFullSizePreview(bool value) {
     writeBool(Keys::showFullSizePreview, value, Property::showFullSizePreview);
 }
 
-double AppSettings::fullSizeDelay() const { return readDouble(Keys::fullSizeDelay, 0.5); }
+double AppSettings::fullSizeDelay() const {
+    access(Property::fullSizeDelay);
+    return readDouble(Keys::fullSizeDelay, 0.5);
+}
 void AppSettings::setFullSizeDelay(double seconds) {
     writeDouble(Keys::fullSizeDelay, seconds, Property::fullSizeDelay);
 }
 
-double AppSettings::previewVerticalGap() const { return readDouble(Keys::previewVerticalGap, 12); }
+double AppSettings::previewVerticalGap() const {
+    access(Property::previewVerticalGap);
+    return readDouble(Keys::previewVerticalGap, 12);
+}
 void AppSettings::setPreviewVerticalGap(double points) {
     writeDouble(Keys::previewVerticalGap, points, Property::previewVerticalGap);
 }
 
 AppSettings::PanelTheme AppSettings::panelTheme() const {
+    access(Property::panelTheme);
     auto raw = defaults_.stringForKey(Keys::panelTheme);
     return (raw ? panelThemeFromRaw(*raw) : std::nullopt).value_or(PanelTheme::system);
 }
 void AppSettings::setPanelTheme(PanelTheme theme) {
-    defaults_.setString(Keys::panelTheme, rawValue(theme));
+    registrar_.withMutation(id(Property::panelTheme),
+                            [&] { defaults_.setString(Keys::panelTheme, rawValue(theme)); });
     changes_.send(Property::panelTheme);
 }
 
 AppSettings::WindowControlButtonStyle AppSettings::controlButtonStyle() const {
+    access(Property::controlButtonStyle);
     auto raw = defaults_.stringForKey(Keys::controlButtonStyle);
     return (raw ? controlButtonStyleFromRaw(*raw) : std::nullopt)
         .value_or(WindowControlButtonStyle::classic);
 }
 void AppSettings::setControlButtonStyle(WindowControlButtonStyle style) {
-    defaults_.setString(Keys::controlButtonStyle, rawValue(style));
+    registrar_.withMutation(id(Property::controlButtonStyle), [&] {
+        defaults_.setString(Keys::controlButtonStyle, rawValue(style));
+    });
     changes_.send(Property::controlButtonStyle);
 }
 
 void AppSettings::setLastError(std::optional<std::string> text) {
-    lastError_ = std::move(text);
+    registrar_.withMutation(id(Property::lastLaunchAtLoginError),
+                            [&] { lastError_ = std::move(text); });
     changes_.send(Property::lastLaunchAtLoginError);
 }
 

@@ -3,7 +3,10 @@
 // Every read asks the user defaults at that moment (a stored value of the right kind, else the
 // setting's default), every write stores at once, so a value written to the key by anyone else
 // is what the next read returns. Writing `launchAtLogin` registers or unregisters the application
-// as a login item. Observers hear of every write and of each change of the error text.
+// as a login item. Observers hear of every write and of each change of the error text, on
+// `changes()` and through the observation registrar: every getter registers its property with
+// the tracking running on this thread, every write announces it, so a view whose body read a
+// setting is rebuilt after the next write of it (an equal value included).
 // Confined to the main thread. No default is registered with the user defaults.
 #pragma once
 
@@ -14,6 +17,7 @@
 
 #include "app/shell/SettingsTypes.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/observation/Observation.h"
 #include "platform/runtime/Subject.h"
 
 namespace vistrel {
@@ -66,7 +70,10 @@ class AppSettings {
     bool launchAtLogin() const;
     // Stores the value, reads it back and applies what it read (applyLaunchAtLogin).
     void setLaunchAtLogin(bool value);
-    const std::optional<std::string>& lastLaunchAtLoginError() const { return lastError_; }
+    const std::optional<std::string>& lastLaunchAtLoginError() const {
+        access(Property::lastLaunchAtLoginError);
+        return lastError_;
+    }
     double hoverDelay() const;
     void setHoverDelay(double seconds);
     bool showMinimizedWindows() const;
@@ -99,6 +106,12 @@ class AppSettings {
     platform::runtime::Publisher<Property> changes() const { return changes_.publisher(); }
     platform::foundation::NSUserDefaults& defaults() const { return defaults_; }
 
+    // The Boolean stored under `key`: a Boolean, or a number the platform bridges to one (exactly
+    // 0 or 1); nothing when the key is absent or holds anything else. The rule of every reader of
+    // a Boolean setting, the model's own and those that read the user defaults directly.
+    static std::optional<bool> storedBool(const platform::foundation::NSUserDefaults& defaults,
+                                          std::string_view key);
+
     // The enumerations' raw strings, exact (case-sensitive) parsing and cases in declaration
     // order; a case's identity is its raw string.
     static std::string_view rawValue(PanelTheme theme);
@@ -112,6 +125,9 @@ class AppSettings {
         WindowControlButtonStyle::hidden};
 
   private:
+    static platform::observation::PropertyID id(Property property);
+    // Registers interest in `property` with the observation tracking running on this thread.
+    void access(Property property) const;
     bool readBool(std::string_view key, bool fallback) const;
     double readDouble(std::string_view key, double fallback) const;
     void writeBool(std::string_view key, bool value, Property property);
@@ -121,6 +137,7 @@ class AppSettings {
     platform::foundation::NSUserDefaults& defaults_;
     std::optional<std::string> lastError_;
     platform::runtime::Subject<Property> changes_;
+    platform::observation::ObservationRegistrar registrar_;
 };
 
 }  // namespace vistrel

@@ -99,7 +99,11 @@ ThumbnailGenerator::ImageTask ThumbnailGenerator::thumbnail(WindowInfo window) {
     if (window.capturedWindow() && window.capturedWindow()->cachedPreview()) {
         co_return window.capturedWindow()->cachedPreview();
     }
-    const cg::CGWindowID id = window.id();
+    auto image = co_await sharedCapture(window.id());
+    co_return image;
+}
+
+ThumbnailGenerator::ImageTask ThumbnailGenerator::sharedCapture(cg::CGWindowID id) {
     auto running = inFlight_.find(id);
     if (running == inFlight_.end()) {
         // No suspension between the look-up and the insertion: one capture per window.
@@ -198,7 +202,9 @@ rt::Task<FullSizePreviewResult> ThumbnailGenerator::fullSizePreview(WindowInfo w
     if (onAnotherSpace) {
         image = co_await thumbnail(window);
     } else {
-        image = co_await captureWindowImage(window.id());
+        // Joins a capture already running for the window (a card whose size changed asks again
+        // at once while its earlier request is still out): one capture answers both.
+        image = co_await sharedCapture(window.id());
     }
     if (!image) co_return FullSizePreviewResult{};
     auto size = co_await measure(window);

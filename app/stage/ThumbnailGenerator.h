@@ -2,7 +2,8 @@
 // framework for a window on another Space, else the library record's preview, else one capture
 // shared by every caller that asks while it runs), and a full-size preview at a requested size
 // that recognises a capture far smaller than the window (Stage Manager holds it in the strip)
-// and answers it from the frame cache when it can. Fills the frame cache ahead of time for an
+// and answers it from the frame cache when it can; on the current Space it shares a running
+// capture of the window the same way. Fills the frame cache ahead of time for an
 // application that has just become active. Confined to the main thread; captures and
 // accessibility measurements run on background workers.
 #pragma once
@@ -89,6 +90,9 @@ class ThumbnailGenerator : public std::enable_shared_from_this<ThumbnailGenerato
     explicit ThumbnailGenerator(Services services);
 
   private:
+    // The capture of the window that is running, joined, else a new one that later callers join
+    // until it ends.
+    ImageTask sharedCapture(platform::cg::CGWindowID id);
     ImageTask inFlightCaptureTask(platform::cg::CGWindowID windowID);
     void observeAppActivation();
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/shell/AppSettings.h"
 #include "app/stage/LooseValues.h"
 #include "app/stage/SkyLightWindowService.h"
 #include "platform/ax/AXConstants.h"
@@ -34,11 +35,12 @@ std::vector<cf::DictionaryRef> windowList() {
     return stringKeyedDictionaries(list).value_or(std::vector<cf::DictionaryRef>{});
 }
 
+// Read straight from the user defaults, by the settings model's rule of what is a Boolean, so
+// that the panel lists minimised windows exactly when the settings window shows the setting on.
 bool showMinimizedFromDefaults() {
-    const auto value = platform::foundation::NSUserDefaults::standardUserDefaults().objectForKey(
-        kShowMinimizedWindowsKey);
-    auto boolean = cf::cast<cf::Boolean>(value);
-    return boolean ? boolean->value() : true;
+    return AppSettings::storedBool(platform::foundation::NSUserDefaults::standardUserDefaults(),
+                                   kShowMinimizedWindowsKey)
+        .value_or(true);
 }
 
 // Standard windows and dialogs stay; so does a window whose subrole cannot be read.

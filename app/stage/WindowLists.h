@@ -16,7 +16,7 @@
 
 namespace vistrel {
 
-// The user-defaults key that hides minimised windows when it holds the Boolean false.
+// The user-defaults key that hides minimised windows when it holds false (the Boolean, or 0).
 inline constexpr std::string_view kShowMinimizedWindowsKey = "showMinimizedWindows";
 
 // The numbers of every window the window server lists but desktop elements, on screen or not;
@@ -25,8 +25,9 @@ std::set<platform::cg::CGWindowID> listedWindowIDs();
 
 // The application's windows, front to back. `showMinimized` overrides the user default
 // "showMinimizedWindows" (read directly, not through the settings model; absent or not a
-// Boolean means shown). Starts the library's refresh of the application's stale previews
-// without waiting for it; its images reach later answers as the records' cached previews.
+// Boolean by the model's rule, AppSettings::storedBool, means shown). Starts the library's refresh
+// of the application's stale previews without waiting for it; its images reach later answers as the
+// records' cached previews.
 platform::runtime::Task<std::vector<WindowInfo>> windowsForApp(
     std::shared_ptr<WindowLibrary> library, platform::appkit::NSRunningApplicationRef application,
     std::optional<bool> showMinimized = std::nullopt);

@@ -11,12 +11,6 @@ platform::cf::BackendSlot<WindowServerConnection>& connectionSlot() {
 }
 }  // namespace
 
-double AlphaState::at(platform::runtime::Instant t) const {
-    if (!animation || from == to) return to;
-    const double elapsed = std::chrono::duration<double>(t - start).count();
-    return from + (to - from) * animation->progress(elapsed);
-}
-
 void installWindowServerConnection(std::shared_ptr<WindowServerConnection> connection) {
     connectionSlot().install(std::move(connection));
 }

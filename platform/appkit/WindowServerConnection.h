@@ -16,19 +16,14 @@
 #include "platform/cg/CGWindow.h"
 #include "platform/observation/Animation.h"
 #include "platform/runtime/Clock.h"
+#include "platform/ui/AnimatedValue.h"
 #include "platform/ui/ViewHost.h"
 
 namespace platform::appkit {
 
-// An alpha value, possibly on its way from one value to another.
-struct AlphaState {
-    double from = 1;
-    double to = 1;
-    platform::runtime::Instant start{};
-    std::optional<platform::observation::Animation> animation;
-    // The value shown at `t`.
-    double at(platform::runtime::Instant t) const;
-};
+// A window's alpha, possibly on its way from one value to another: the toolkit's animated value,
+// so that a window fades along the same curve as its views.
+using AlphaState = platform::ui::AnimatedValue;
 
 // What the window server knows of one of the process's windows. The frame is in the
 // application framework's coordinates: points, origin at the bottom left of the main screen,

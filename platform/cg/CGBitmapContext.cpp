@@ -157,7 +157,8 @@ inline void sweep(const std::uint8_t* const (&rows)[N], std::size_t samples, Bod
 // the rows between.
 template <std::size_t N, class Wide>
 void sumBandRows(const std::uint8_t* top, const std::uint8_t* bottom, std::size_t bytesPerRow,
-                 std::size_t samples, std::uint16_t head, std::uint16_t tail, Wide* out) {
+                 std::size_t samples, std::uint16_t head, std::uint16_t tail,
+                 Wide* __restrict out) {
     const std::uint8_t* rows[N + 2] = {top, bottom};
     for (std::size_t k = 0; k < N; ++k) rows[k + 2] = top + (k + 1) * bytesPerRow;
     sweep(rows, samples, [&](std::size_t i) {
@@ -280,6 +281,70 @@ void averageColumns(const Wide* v, std::size_t channelCount, const Axis& columns
     }
 }
 
+// One pixel's four 32-bit channel sums, added four at a time: GCC's vector extension, which
+// becomes SSE2 on x86-64, NEON on ARM and plain code elsewhere.
+typedef std::uint32_t Sums4 __attribute__((vector_size(16)));
+
+inline Sums4 loadSums4(const std::uint32_t* p) {
+    Sums4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The column stage of averageColumns<true, 4, std::uint32_t> for axes whose target pixels span
+// at most `Whole` whole columns, with the same sums and the same rounding. Each pixel adds the
+// `Whole` columns after its first, those past its own masked off, so the loop runs the same
+// number of times for every pixel and its end is never mispredicted. `v` holds at least `Whole`
+// pixels past the band's end, so the masked reads stay inside it.
+template <std::size_t Whole>
+void averageColumns4(const std::uint32_t* v, const Axis& columns,
+                     const std::vector<Divider>& dividers, std::uint8_t* out) {
+    // masks[k][x]: every bit set where x < k, the columns a pixel of k whole columns adds.
+    static const auto masks = [] {
+        std::array<std::array<Sums4, Whole>, Whole + 1> m{};
+        for (std::size_t k = 0; k <= Whole; ++k) {
+            for (std::size_t x = 0; x < k; ++x) m[k][x] = ~Sums4{};
+        }
+        return m;
+    }();
+    for (const Span& column : columns.spans) {
+        const std::uint32_t* first = v + column.first * 4;
+        const auto& mask = masks[column.count > 2 ? column.count - 2 : 0];
+        Sums4 whole = {};
+        for (std::size_t x = 0; x < Whole; ++x) whole += loadSums4(first + 4 * (x + 1)) & mask[x];
+        const Divider& divide = dividers[column.weightClass];
+        const Sums4 sum = loadSums4(first) * column.head +
+                          loadSums4(first + 4 * (column.count - 1)) * column.tail + (whole << 8) +
+                          divide.half;
+        // Every load of the pixel is made before its first store: stores through a byte
+        // pointer could alias anything and would make the compiler load again.
+        const std::uint64_t multiplier = divide.multiplier;
+        const unsigned shift = divide.shift;
+        const auto q0 = (sum[0] * multiplier) >> shift, q1 = (sum[1] * multiplier) >> shift;
+        const auto q2 = (sum[2] * multiplier) >> shift, q3 = (sum[3] * multiplier) >> shift;
+        out[0] = static_cast<std::uint8_t>(q0);
+        out[1] = static_cast<std::uint8_t>(q1);
+        out[2] = static_cast<std::uint8_t>(q2);
+        out[3] = static_cast<std::uint8_t>(q3);
+        out += 4;
+    }
+}
+
+// The widest masked column stage, and the one for an axis: the narrowest that covers its
+// widest span, or none past kMaxMaskedWhole whole columns.
+constexpr std::size_t kMaxMaskedWhole = 16;
+using ColumnStage4 = void (*)(const std::uint32_t*, const Axis&, const std::vector<Divider>&,
+                              std::uint8_t*);
+ColumnStage4 maskedColumnStage(const Axis& columns) {
+    std::size_t widest = 0;
+    for (const Span& span : columns.spans) widest = std::max(widest, span.count);
+    const std::size_t whole = widest > 2 ? widest - 2 : 0;
+    if (whole <= 4) return &averageColumns4<4>;
+    if (whole <= 8) return &averageColumns4<8>;
+    if (whole <= kMaxMaskedWhole) return &averageColumns4<kMaxMaskedWhole>;
+    return nullptr;
+}
+
 // The shrink itself, target rows [rowBegin, rowEnd): one pass down the source, a band of rows
 // per target row, the band summed per sample and then across each target pixel's columns.
 // Each finished row goes to `emit(ty, row)`.
@@ -288,7 +353,12 @@ void shrinkRows(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::
                 std::size_t channels, const Axis& rows, const Axis& columns, std::size_t rowBegin,
                 std::size_t rowEnd, Emit&& emit) {
     const std::size_t samples = pixels * channels;
-    std::vector<Wide> band(samples);
+    ColumnStage4 masked = nullptr;
+    if constexpr (Narrow && Channels == 4 && std::is_same_v<Wide, std::uint32_t>) {
+        masked = maskedColumnStage(columns);
+    }
+    // The masked column stage reads up to kMaxMaskedWhole pixels past the band.
+    std::vector<Wide> band(samples + (masked ? kMaxMaskedWhole * channels : 0));
     std::vector<std::uint16_t> lanes(samples);
     std::vector<std::uint8_t> out(columns.spans.size() * channels);
     std::vector<Divider> dividers;
@@ -299,6 +369,13 @@ void shrinkRows(const std::uint8_t* source, std::size_t sourceBytesPerRow, std::
         if constexpr (Narrow) {
             dividers.clear();
             for (std::uint64_t w : columns.weights) dividers.emplace_back(span.weight * w);
+        }
+        if constexpr (Narrow && Channels == 4 && std::is_same_v<Wide, std::uint32_t>) {
+            if (masked) {
+                masked(band.data(), columns, dividers, out.data());
+                emit(ty, out.data());
+                continue;
+            }
         }
         averageColumns<Narrow, Channels>(band.data(), channels, columns, span, dividers,
                                          out.data());

@@ -1,13 +1,19 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unicode/utf8.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <expected>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -33,11 +39,54 @@ void warn(const std::string& line) {
     platform::os::os_log_with_type(log(), platform::os::OSLogType::error, line);
 }
 
+// Whether `text` is well-formed UTF-8 (no stray continuation bytes, overlong forms, surrogates or
+// code points past U+10FFFF): the JSON writer cannot write anything else.
+bool isUTF8(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+// The text as a log line may show it: each byte that is not part of a UTF-8 character is
+// written as \xNN.
+std::string printable(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length =
+        static_cast<std::int32_t>(std::min(text.size(), static_cast<std::size_t>(INT32_MAX)));
+    std::string out;
+    for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0) {
+            out.append(text.substr(start, i - start));
+            continue;
+        }
+        for (std::int32_t k = start; k < i; ++k) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", bytes[k]);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
 // Plain JSON holds Booleans, strings, arrays and finite numbers; the other values are objects
-// with one tagged member, so that an integer stays an integer and 1.0 stays a double.
-std::optional<Json> encodeValue(const cf::TypeRef& value) {
+// with one tagged member, so that an integer stays an integer and 1.0 stays a double. `levels`
+// is how many JSON arrays and objects the value may still open, so that nothing is written that
+// the next launch would refuse as nested too deep.
+std::optional<Json> encodeValue(const cf::TypeRef& value, int levels) {
     if (auto b = cf::cast<cf::Boolean>(value)) return Json(b->value());
-    if (auto s = cf::cast<cf::String>(value)) return Json(s->value());
+    if (auto s = cf::cast<cf::String>(value)) {
+        if (!isUTF8(s->value())) return std::nullopt;
+        return Json(s->value());
+    }
     if (auto n = cf::cast<cf::Number>(value)) {
         switch (n->kind()) {
             case cf::Number::Kind::signedInteger:
@@ -45,6 +94,7 @@ std::optional<Json> encodeValue(const cf::TypeRef& value) {
             case cf::Number::Kind::unsignedInteger:
                 return Json(n->uint64Value());
             case cf::Number::Kind::floatingPoint: {
+                if (levels < 1) return std::nullopt;
                 const double d = n->doubleValue();
                 if (std::isfinite(d)) return Json::object({{"$double", d}});
                 return Json::object(
@@ -53,25 +103,29 @@ std::optional<Json> encodeValue(const cf::TypeRef& value) {
         }
     }
     if (auto a = cf::cast<cf::Array>(value)) {
+        if (levels < 1) return std::nullopt;
         Json out = Json::array();
         for (const auto& entry : a->values()) {
-            auto encoded = encodeValue(entry);
+            auto encoded = encodeValue(entry, levels - 1);
             if (!encoded) return std::nullopt;
             out.push_back(std::move(*encoded));
         }
         return out;
     }
     if (auto d = cf::cast<cf::Dictionary>(value)) {
+        if (levels < 2) return std::nullopt;
         Json out = Json::object();
         for (const auto& [key, entry] : d->entries()) {
             auto name = cf::cast<cf::String>(key);
-            auto encoded = encodeValue(entry);
-            if (!name || !encoded) return std::nullopt;
+            if (!name || !isUTF8(name->value())) return std::nullopt;
+            auto encoded = encodeValue(entry, levels - 2);
+            if (!encoded) return std::nullopt;
             out[name->value()] = std::move(*encoded);
         }
         return Json::object({{"$dictionary", std::move(out)}});
     }
     if (auto data = cf::cast<cf::Data>(value)) {
+        if (levels < 1) return std::nullopt;
         static constexpr char kDigits[] = "0123456789abcdef";
         std::string hex;
         for (std::uint8_t byte : data->bytes()) {
@@ -82,6 +136,9 @@ std::optional<Json> encodeValue(const cf::TypeRef& value) {
     }
     return std::nullopt;
 }
+
+// What a value stored under a top-level key may open: the file's object is the first level.
+constexpr int kValueLevels = kMaximumDefaultsNesting - 1;
 
 cf::TypeRef decodeValue(const Json& json);
 
@@ -148,13 +205,137 @@ cf::TypeRef decodeValue(const Json& json) {
     return nullptr;
 }
 
+// Whether no point of `text` lies inside more than `limit` JSON arrays and objects (brackets in
+// strings do not count). Looked at before parsing, so that no deeper file is ever built or
+// walked: the decoder recurses once a level. Brackets past a stray closing one may be
+// miscounted, but the parser stops at that one.
+bool nestsWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// The file's values, or why its text holds none.
+std::expected<Values, std::string> decodeFile(std::string_view text) {
+    if (!nestsWithin(text, kMaximumDefaultsNesting)) {
+        return std::unexpected("it nests deeper than " + std::to_string(kMaximumDefaultsNesting) +
+                               " levels");
+    }
+    Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return std::unexpected("it is not valid JSON");
+    if (!json.is_object()) return std::unexpected("it holds no defaults of a known form");
+    Values values;
+    for (const auto& [key, entry] : json.items()) {
+        auto decoded = decodeValue(entry);
+        if (!decoded) return std::unexpected("it holds no defaults of a known form");
+        values.emplace(key, std::move(decoded));
+    }
+    return values;
+}
+
+// What lies at the place of the file.
+struct Found {
+    enum class Kind { absent, text, unusable };
+    Kind kind = Kind::absent;
+    std::string text;    // the file's bytes, when `text`
+    std::string reason;  // why it cannot be read, when `unusable`
+};
+
+Found unusable(std::string reason) { return {Found::Kind::unusable, {}, std::move(reason)}; }
+
+Found failedWith(int error) {
+    if (error == ENOENT) return {};
+    return unusable(std::generic_category().message(error));
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Reads the file when it is a regular file of at most kMaximumDefaultsFileSize bytes. Anything
+// else at its place is looked at and never read, and a device or a pipe never opened (a link to
+// /dev/zero reads forever, a pipe blocks the open): opening without blocking and checking what
+// was opened covers a swap between the look and the open.
+Found readDefaultsFile(const fs::path& file) {
+    static const std::string kNotRegular = "it is not a regular file";
+    static const std::string kTooLarge =
+        "it is larger than " + std::to_string(kMaximumDefaultsFileSize >> 20) + " MiB";
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return failedWith(errno);
+    if (!S_ISREG(info.st_mode)) return unusable(kNotRegular);
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return failedWith(errno);
+    if (::fstat(fd.get(), &info) != 0) return failedWith(errno);
+    if (!S_ISREG(info.st_mode)) return unusable(kNotRegular);
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaximumDefaultsFileSize) {
+        return unusable(kTooLarge);
+    }
+    Found found{Found::Kind::text, {}, {}};
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failedWith(errno);
+        if (n == 0) return found;
+        found.text.append(buffer, static_cast<std::size_t>(n));
+        if (found.text.size() > kMaximumDefaultsFileSize) return unusable(kTooLarge);
+    }
+}
+
+// An exclusive advisory lock that every instance, in any process, takes around its read of the
+// file and the rename of its new version. The file is replaced at every write, so a lock on it
+// would guard a file that is gone; the lock is on its folder, which stays. Without the folder
+// nothing is locked (there is then no file to share).
+class FolderLock {
+  public:
+    explicit FolderLock(const fs::path& file)
+        : fd_(::open(file.has_parent_path() ? file.parent_path().c_str() : ".",
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_.get() < 0) return;
+        while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+
+  private:
+    FileDescriptor fd_;  // closing it releases the lock
+};
+
 // The first free name beside `file` for a copy set aside: "<name>.corrupt", then ".corrupt-2"...
+// A link there counts as taken even when it leads nowhere.
 fs::path setAsideName(const fs::path& file) {
     for (int n = 1;; ++n) {
         fs::path candidate = file;
         candidate += n == 1 ? ".corrupt" : ".corrupt-" + std::to_string(n);
         std::error_code error;
-        if (!fs::exists(candidate, error) && !error) return candidate;
+        const fs::file_status status = fs::symlink_status(candidate, error);
+        if (status.type() == fs::file_type::not_found) return candidate;
         if (n > 1000) return {};
     }
 }
@@ -162,8 +343,6 @@ fs::path setAsideName(const fs::path& file) {
 // Writes `text` to a temporary file beside `file`, flushes it to the disk and renames it over
 // `file`, so that a reader (or a crash) sees the old file or the new one, never a mix.
 bool writeAtomically(const fs::path& file, const std::string& text) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
     fs::path temporary = file;
     temporary += ".tmp-" + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -171,6 +350,7 @@ bool writeAtomically(const fs::path& file, const std::string& text) {
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         written += static_cast<std::size_t>(n);
     }
@@ -183,26 +363,29 @@ bool writeAtomically(const fs::path& file, const std::string& text) {
     return true;
 }
 
+void applyChange(Values& values, std::string_view key, cf::TypeRef value) {
+    if (value) {
+        values.insert_or_assign(std::string(key), std::move(value));
+    } else {
+        values.erase(std::string(key));
+    }
+}
+
 }  // namespace
 
 std::string encodeDefaults(const Values& values) {
     Json out = Json::object();
     for (const auto& [key, value] : values) {
-        if (auto encoded = encodeValue(value)) out[key] = std::move(*encoded);
+        if (!isUTF8(key)) continue;
+        if (auto encoded = encodeValue(value, kValueLevels)) out[key] = std::move(*encoded);
     }
     return out.dump(2) + "\n";
 }
 
 std::optional<Values> decodeDefaults(std::string_view text) {
-    Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    Values values;
-    for (const auto& [key, entry] : json.items()) {
-        auto decoded = decodeValue(entry);
-        if (!decoded) return std::nullopt;
-        values.emplace(key, std::move(decoded));
-    }
-    return values;
+    auto decoded = decodeFile(text);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
 }
 
 fs::path NSUserDefaults::configurationDirectory() {
@@ -230,34 +413,34 @@ void NSUserDefaults::load() {
         persists_ = false;
         return;
     }
-    std::error_code error;
-    if (!fs::exists(file_, error) && !error) return;  // a first launch
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    std::optional<Values> decoded;
-    if (in && !in.bad()) decoded = decodeDefaults(text.str());
-    if (decoded) {
-        values_ = std::move(*decoded);
-        return;
+    const FolderLock folder(file_);
+    if (auto found = readFileLocked()) values_ = std::move(*found);
+}
+
+std::optional<Values> NSUserDefaults::readFileLocked() {
+    Found found = readDefaultsFile(file_);
+    if (found.kind == Found::Kind::absent) return Values{};  // a first launch
+    std::string reason = std::move(found.reason);
+    if (found.kind == Found::Kind::text) {
+        auto decoded = decodeFile(found.text);
+        if (decoded) return std::move(*decoded);
+        reason = std::move(decoded.error());
     }
-    // Keep what the unreadable file holds for the user to recover; start from the defaults.
+    setAsideLocked(reason);
+    return std::nullopt;
+}
+
+// Keeps what the unusable file holds for the user to recover, under another name.
+void NSUserDefaults::setAsideLocked(const std::string& reason) {
+    const std::string what =
+        "The user defaults in " + file_.string() + " cannot be read (" + reason + ")";
     const fs::path aside = setAsideName(file_);
     if (!aside.empty() && std::rename(file_.c_str(), aside.c_str()) == 0) {
         setAside_ = aside;
-        warn("The user defaults in " + file_.string() + " cannot be read; they were moved to " +
-             aside.string() + " and the defaults are used.");
+        warn(what + "; they were moved to " + aside.string() + " and the defaults are used.");
     } else {
         persists_ = false;
-        warn("The user defaults in " + file_.string() +
-             " cannot be read or moved aside; the defaults are used and changes are not saved.");
-    }
-}
-
-void NSUserDefaults::saveLocked() {
-    if (!persists_) return;
-    if (!writeAtomically(file_, encodeDefaults(values_))) {
-        warn("The user defaults cannot be written to " + file_.string() + ".");
+        warn(what + " or moved aside; the defaults are used and changes are not saved.");
     }
 }
 
@@ -294,18 +477,36 @@ std::optional<std::string> NSUserDefaults::stringForKey(std::string_view key) co
 }
 
 void NSUserDefaults::setObject(std::string_view key, cf::TypeRef value) {
-    if (value && !encodeValue(value)) {
-        warn("A value that the user defaults cannot store was not written for " + std::string(key) +
+    if (!isUTF8(key) || (value && !encodeValue(value, kValueLevels))) {
+        warn("A value that the user defaults cannot store was not written for " + printable(key) +
              ".");
         return;
     }
     std::lock_guard lock(mutex_);
-    if (value) {
-        values_.insert_or_assign(std::string(key), std::move(value));
-    } else {
-        values_.erase(std::string(key));
+    if (!persists_) {
+        applyChange(values_, key, std::move(value));
+        return;
     }
-    saveLocked();
+    std::error_code error;
+    fs::create_directories(file_.parent_path(), error);
+    const FolderLock folder(file_);
+    // Another process may have written since: its keys stay as they are now, this one on top.
+    // A file found unusable here is set aside, and the values known in memory go in its place.
+    Values values = readFileLocked().value_or(values_);
+    applyChange(values, key, std::move(value));
+    if (persists_) {
+        const std::string text = encodeDefaults(values);
+        if (text.size() > kMaximumDefaultsFileSize) {
+            warn("The user defaults would grow larger than " +
+                 std::to_string(kMaximumDefaultsFileSize >> 20) + " MiB; " + std::string(key) +
+                 " was not written.");
+            return;
+        }
+        if (!writeAtomically(file_, text)) {
+            warn("The user defaults cannot be written to " + file_.string() + ".");
+        }
+    }
+    values_ = std::move(values);
 }
 
 void NSUserDefaults::setBool(std::string_view key, bool value) {

@@ -5,12 +5,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::ui {
 
@@ -155,16 +158,39 @@ FontMetrics metrics(const Font& font) {
     return m;
 }
 
+namespace {
+
+// The cache's key of a text: short texts (titles, labels) by their bytes; a long one (an
+// outside window title can be any length) by its length and a 64-bit FNV-1a hash of it, so
+// that one long text costs the cache a few bytes and not its length.
+constexpr std::size_t kLongText = 96;
+
+std::string widthKey(std::string_view s, const Font& font) {
+    std::string key;
+    key.reserve(std::min(s.size(), kLongText) + 48);
+    key += isBold(font.weight) ? 'b' : 'r';
+    key += std::to_string(font.size);
+    if (s.size() <= kLongText) {
+        key += '|';
+        key += s;
+        return key;
+    }
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char ch : s) hash = (hash ^ ch) * 0x100000001b3ULL;
+    key += '#';
+    key += std::to_string(s.size());
+    key += ':';
+    key += std::to_string(hash);
+    return key;
+}
+
+}  // namespace
+
 double width(std::string_view s, const Font& font) {
     if (s.empty()) return 0;
     FaceCache& c = cache();
     const bool bold = isBold(font.weight);
-    std::string key;
-    key.reserve(s.size() + 24);
-    key += bold ? 'b' : 'r';
-    key += std::to_string(font.size);
-    key += '|';
-    key += s;
+    std::string key = widthKey(s, font);
     std::lock_guard lock(c.mutex);
     if (auto it = c.widths.find(key); it != c.widths.end()) return it->second;
     double w = 0.6 * font.size * static_cast<double>(s.size());
@@ -179,6 +205,49 @@ double width(std::string_view s, const Font& font) {
     if (c.widths.size() > 4096) c.widths.clear();
     c.widths.emplace(std::move(key), w);
     return w;
+}
+
+std::vector<double> offsets(std::string_view s, const Font& font) {
+    std::vector<double> out(s.size() + 1, -1);
+    out[0] = 0;
+    if (s.empty()) return out;
+    FaceCache& c = cache();
+    const bool bold = isBold(font.weight);
+    std::lock_guard lock(c.mutex);
+    cairo_font_face_t* f = faceLocked(c, bold);
+    cairo_glyph_t* glyphs = nullptr;
+    int glyphCount = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int clusterCount = 0;
+    cairo_text_cluster_flags_t flags{};
+    cairo_scaled_font_t* scaled = f ? scaledFont(f, font.size) : nullptr;
+    const cairo_status_t status =
+        scaled ? cairo_scaled_font_text_to_glyphs(scaled, 0, 0, s.data(),
+                                                  static_cast<int>(s.size()), &glyphs, &glyphCount,
+                                                  &clusters, &clusterCount, &flags)
+               : CAIRO_STATUS_NULL_POINTER;
+    if (status == CAIRO_STATUS_SUCCESS) {
+        // Each cluster starts at its first glyph's position; the end is where the last glyph
+        // ends (its advance, the same sum that `width` gives).
+        std::size_t byte = 0;
+        int glyph = 0;
+        for (int i = 0; i < clusterCount; ++i) {
+            out[byte] = glyph < glyphCount ? glyphs[glyph].x : 0;
+            byte += static_cast<std::size_t>(clusters[i].num_bytes);
+            glyph += clusters[i].num_glyphs;
+        }
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(scaled, glyphs, glyphCount, &e);
+        out[s.size()] = glyphCount ? glyphs[0].x + e.x_advance : 0;
+        cairo_glyph_free(glyphs);
+        cairo_text_cluster_free(clusters);
+    } else {
+        // No face: the fixed advance of `width`, per byte.
+        for (std::size_t i = 0; i <= s.size(); ++i)
+            out[i] = 0.6 * font.size * static_cast<double>(i);
+    }
+    if (scaled) cairo_scaled_font_destroy(scaled);
+    return out;
 }
 
 }  // namespace typeface

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo_font_face cairo_font_face_t;
 
@@ -65,6 +66,10 @@ namespace typeface {
 FontMetrics metrics(const Font& font);
 // The advance width of `text` on one line, in points.
 double width(std::string_view text, const Font& font);
+// Where each character of `text` starts on its line, by byte offset (points from the line's
+// start; -1 inside a character), and at `text.size()` where the line ends: one pass over a text
+// of any length, for finding where to cut it.
+std::vector<double> offsets(std::string_view text, const Font& font);
 // The cairo face of a font (owned by the process-wide cache); null when the font files cannot
 // be loaded, in which case text measures by a fixed advance of 0.6 em per character.
 cairo_font_face_t* face(const Font& font);

@@ -1,8 +1,5 @@
 #include "platform/ui/Inspector.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <functional>
 
 #include "platform/ui/Element.h"
@@ -10,50 +7,47 @@
 namespace platform::ui {
 
 using detail::Element;
+using detail::Inspection;
 
 namespace {
 
-const char* const kKinds[] = {
-    "stack",   "grid",       "spacer",       "text",        "image",         "shape",
-    "spinner", "button",     "frame",        "padding",     "layer",         "clipShape",
-    "opacity", "shadow",     "scaleEffect",  "environment", "accessibility", "tag",
-    "id",      "onHover",    "onTapGesture", "onScroll",    "onAppear",      "onChange",
-    "task",    "transition", "animation",    "component"};
-
-std::string demangled(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : type.name();
-    std::free(name);
-    const auto colon = out.rfind("::");
-    return colon == std::string::npos ? out : out.substr(colon + 2);
+Inspection inspection(const Element& e) {
+    Inspection i;
+    e.node->inspect(i, e);
+    return i;
 }
 
-bool isModifier(const Element& e) {
-    return !(e.as<StackNode>() || e.as<GridNode>() || e.as<TextNode>() || e.as<ImageNode>() ||
-             e.as<ShapeNode>() || e.as<SpinnerNode>() || e.as<SpacerNode>() || e.as<ButtonNode>() ||
-             e.as<LayerNode>());
-}
+bool isModifier(const Element& e) { return e.node->isModifier(); }
 
 // The first element at or below `e` that satisfies `match`, through single-child modifiers and
 // the content of a background or overlay.
 template <class Match>
 const Element* through(const Element* e, Match match) {
     while (e) {
-        if (match(*e)) return e;
-        if (e->as<LayerNode>() || (isModifier(*e) && e->children.size() == 1)) {
-            e = e->children.front();
-        } else {
-            return nullptr;
-        }
+        if (match(*e, inspection(*e))) return e;
+        if (!e->node->inspectsThrough(*e)) return nullptr;
+        e = e->children.front();
     }
     return nullptr;
 }
 
-void walk(const Element* e, const std::function<void(const Element&)>& visit) {
-    if (!e) return;
+// What `read` finds at or below `e`, through modifiers.
+template <class T, class Read>
+std::optional<T> readThrough(const Element* e, Read read) {
+    std::optional<T> found;
+    through(e, [&](const Element&, const Inspection& i) {
+        found = read(i);
+        return found.has_value();
+    });
+    return found;
+}
+
+// Visits the subtree in tree order; views on their way out only when `leaving` asks for them.
+void walk(const Element* e, const std::function<void(const Element&)>& visit,
+          bool leaving = false) {
+    if (!e || (e->removing && !leaving)) return;
     visit(*e);
-    for (const Element* child : e->children) walk(child, visit);
+    for (const Element* child : e->children) walk(child, visit, leaving);
 }
 
 template <class Pred>
@@ -65,22 +59,46 @@ std::vector<InspectedView> collect(const Element* root, Pred pred) {
     return out;
 }
 
-}  // namespace
-
-std::string InspectedView::kind() const {
-    if (const auto* s = e_->as<StackNode>()) {
-        if (s->layered) return "zStack";
-        return s->axis == Axis::horizontal ? "hStack" : "vStack";
-    }
-    if (const auto* s = e_->as<ShapeNode>(); s && s->isColor) return "color";
-    if (const auto* c = e_->as<ComponentNode>()) return demangled(*c->type);
-    if (const auto* l = e_->as<LayerNode>()) return l->overlay ? "overlay" : "background";
-    if (const auto* a = e_->as<AppearNode>()) return a->onAppear ? "onAppear" : "onDisappear";
-    return kKinds[e_->node->payload.index()];
+// Own modifiers: the chain of single-child wrappers directly around and inside this view.
+template <class F>
+void ownChain(const Element* e, F f) {
+    for (const Element* x = e; x;
+         x = (isModifier(*x) && x->children.size() == 1) ? x->children[0] : nullptr)
+        f(*x, inspection(*x));
 }
 
+// This view's own modifiers and those it is wrapped in, innermost wrapper first.
+template <class F>
+void wrappers(const Element* e, F f) {
+    for (const Element* x = e; x; x = x->parent) {
+        f(*x, inspection(*x));
+        if (!x->parent || !isModifier(*x->parent) || x->parent->children.size() != 1) break;
+    }
+}
+
+const detail::ShapeFacts* shapeOf(const Element* e) {
+    const detail::ShapeFacts* facts = nullptr;
+    through(e, [&](const Element&, const Inspection& i) {
+        facts = i.shape;
+        return facts != nullptr;
+    });
+    return facts;
+}
+
+const Element* shapeElement(const Element* e) {
+    return through(e, [](const Element&, const Inspection& i) { return i.shape != nullptr; });
+}
+
+InspectedShadow inspected(const Shadow& s, const Element& e) {
+    return {s.paint.resolve(e.env.scheme, e.env.accent), s.radius, s.x, s.y};
+}
+
+}  // namespace
+
+std::string InspectedView::kind() const { return e_->node->kind(*e_); }
+
 std::optional<std::string> InspectedView::tag() const {
-    if (const auto* t = e_->as<TagNode>()) return t->tag;
+    if (const std::string* t = e_->node->tagName()) return *t;
     return std::nullopt;
 }
 
@@ -98,87 +116,76 @@ std::optional<InspectedView> InspectedView::parent() const {
 }
 
 std::optional<std::string> InspectedView::text() const {
-    const Element* t = through(e_, [](const Element& e) { return e.as<TextNode>() != nullptr; });
-    if (!t) return std::nullopt;
-    return t->as<TextNode>()->text;
+    return readThrough<std::string>(e_, [](const Inspection& i) { return i.text; });
 }
 
 std::optional<std::string> InspectedView::textKey() const {
-    const Element* t = through(e_, [](const Element& e) { return e.as<TextNode>() != nullptr; });
-    if (!t) return std::nullopt;
-    return t->as<TextNode>()->key;
+    return readThrough<std::string>(e_, [](const Inspection& i) { return i.textKey; });
+}
+
+std::vector<std::string> InspectedView::shownLines() const {
+    const Element* t =
+        through(e_, [](const Element&, const Inspection& i) { return i.text.has_value(); });
+    return t ? t->node->shownLines(*t) : std::vector<std::string>{};
 }
 
 std::optional<std::string> InspectedView::symbol() const {
-    const Element* i = through(e_, [](const Element& e) {
-        const auto* n = e.as<ImageNode>();
-        return n && !n->symbol.empty();
-    });
-    if (!i) return std::nullopt;
-    return i->as<ImageNode>()->symbol;
+    return readThrough<std::string>(e_, [](const Inspection& i) { return i.symbol; });
 }
 
 bool InspectedView::hasBitmap() const {
-    return through(e_, [](const Element& e) {
-               const auto* n = e.as<ImageNode>();
-               return n && n->bitmap;
-           }) != nullptr;
+    return through(e_, [](const Element&, const Inspection& i) { return i.bitmap; }) != nullptr;
 }
-
-namespace {
-const Element* shapeOf(const Element* e) {
-    return through(e, [](const Element& x) { return x.as<ShapeNode>() != nullptr; });
-}
-}  // namespace
 
 std::optional<ShapeKind> InspectedView::shapeKind() const {
-    const Element* s = shapeOf(e_);
+    const auto* s = shapeOf(e_);
     if (!s) return std::nullopt;
-    return s->as<ShapeNode>()->shape.kind;
+    return s->shape.kind;
 }
 
 std::optional<double> InspectedView::cornerRadius() const {
-    const Element* s = shapeOf(e_);
+    const auto* s = shapeOf(e_);
     if (!s) return std::nullopt;
-    return s->as<ShapeNode>()->shape.cornerRadius;
+    return s->shape.cornerRadius;
 }
 
 bool InspectedView::continuousCorners() const {
-    const Element* s = shapeOf(e_);
-    return s && s->as<ShapeNode>()->shape.continuousCorners;
+    const auto* s = shapeOf(e_);
+    return s && s->shape.continuousCorners;
 }
 
 std::optional<RGBA> InspectedView::fill() const {
-    const Element* s = shapeOf(e_);
-    if (!s || !s->as<ShapeNode>()->fill) return std::nullopt;
-    return s->as<ShapeNode>()->fill->resolve(s->env.scheme, s->env.accent);
+    const Element* at = shapeElement(e_);
+    const auto* s = shapeOf(e_);
+    if (!s || !s->fill) return std::nullopt;
+    return s->fill->resolve(at->env.scheme, at->env.accent);
 }
 
 std::optional<Material> InspectedView::material() const {
-    const Element* s = shapeOf(e_);
+    const auto* s = shapeOf(e_);
     if (!s) return std::nullopt;
-    return s->as<ShapeNode>()->material;
+    return s->material;
 }
 
 std::optional<InspectedStroke> InspectedView::stroke() const {
-    const Element* s = shapeOf(e_);
-    if (!s || !s->as<ShapeNode>()->stroke) return std::nullopt;
-    const Stroke& st = *s->as<ShapeNode>()->stroke;
-    return InspectedStroke{st.paint.resolve(s->env.scheme, s->env.accent), st.width, st.placement,
+    const Element* at = shapeElement(e_);
+    const auto* s = shapeOf(e_);
+    if (!s || !s->stroke) return std::nullopt;
+    const Stroke& st = *s->stroke;
+    return InspectedStroke{st.paint.resolve(at->env.scheme, at->env.accent), st.width, st.placement,
                            st.miterLimit};
 }
 
 RGBA InspectedView::foreground() const {
-    const Element* leaf = through(e_, [](const Element& e) {
-        return e.as<TextNode>() || e.as<ImageNode>() || e.as<ShapeNode>();
-    });
+    const Element* leaf =
+        through(e_, [](const Element&, const Inspection& i) { return i.content; });
     const Element* at = leaf ? leaf : e_;
     return at->env.foreground.value_or(Paint::primary()).resolve(at->env.scheme, at->env.accent);
 }
 
 Font InspectedView::font() const {
     const Element* leaf =
-        through(e_, [](const Element& e) { return e.as<TextNode>() || e.as<ImageNode>(); });
+        through(e_, [](const Element&, const Inspection& i) { return i.hasFont; });
     return (leaf ? leaf : e_)->env.font;
 }
 
@@ -187,46 +194,26 @@ ColorScheme InspectedView::colorScheme() const { return e_->env.scheme; }
 std::vector<InspectedShadow> InspectedView::shadows() const {
     std::vector<InspectedShadow> out;
     // Modifiers wrap from the inside out, so walk up from the content through its wrappers.
-    for (const Element* e = e_; e; e = e->parent) {
-        if (const auto* s = e->as<ShadowNode>()) {
-            out.insert(out.begin(),
-                       InspectedShadow{s->shadow.paint.resolve(e->env.scheme, e->env.accent),
-                                       s->shadow.radius, s->shadow.x, s->shadow.y});
-        }
-        if (!e->parent || !isModifier(*e->parent) || e->parent->children.size() != 1) break;
-    }
+    wrappers(e_, [&](const Element& x, const Inspection& i) {
+        if (i.shadow) out.insert(out.begin(), inspected(*i.shadow, x));
+    });
     // And down through this view's own single-child modifiers.
-    for (const Element* e = e_->children.size() == 1 && isModifier(*e_) ? e_->children[0] : nullptr;
-         e; e = (isModifier(*e) && e->children.size() == 1) ? e->children[0] : nullptr) {
-        if (const auto* s = e->as<ShadowNode>())
-            out.push_back({s->shadow.paint.resolve(e->env.scheme, e->env.accent), s->shadow.radius,
-                           s->shadow.x, s->shadow.y});
+    if (e_->children.size() == 1 && isModifier(*e_)) {
+        ownChain(e_->children[0], [&](const Element& x, const Inspection& i) {
+            if (i.shadow) out.push_back(inspected(*i.shadow, x));
+        });
     }
     return out;
 }
 
 std::optional<double> InspectedView::spacing() const {
-    const Element* s =
-        through(e_, [](const Element& e) { return e.as<StackNode>() || e.as<GridNode>(); });
-    if (!s) return std::nullopt;
-    if (const auto* stack = s->as<StackNode>()) return stack->spacing;
-    return s->as<GridNode>()->horizontalSpacing;
+    return readThrough<double>(e_, [](const Inspection& i) { return i.spacing; });
 }
-
-namespace {
-// Own modifiers: the chain of single-child wrappers directly around and inside this view.
-template <class F>
-void ownChain(const Element* e, F f) {
-    for (const Element* x = e; x;
-         x = (isModifier(*x) && x->children.size() == 1) ? x->children[0] : nullptr)
-        f(*x);
-}
-}  // namespace
 
 double InspectedView::opacity() const {
     double a = 1;
-    ownChain(e_, [&](const Element& x) {
-        if (const auto* o = x.as<OpacityNode>()) a *= o->opacity;
+    ownChain(e_, [&](const Element&, const Inspection& i) {
+        if (i.opacity) a *= *i.opacity;
     });
     return a;
 }
@@ -234,45 +221,90 @@ double InspectedView::opacity() const {
 double InspectedView::effectiveOpacity() const {
     double a = opacity();
     for (const Element* p = e_->parent; p; p = p->parent) {
-        if (const auto* o = p->as<OpacityNode>()) a *= o->opacity;
+        if (const auto o = inspection(*p).opacity) a *= *o;
     }
     return a;
 }
 
 double InspectedView::presentedOpacity(platform::runtime::Instant at) const {
     double a = 1;
-    ownChain(e_, [&](const Element& x) {
-        if (x.as<OpacityNode>() || x.as<TransitionNode>()) a *= x.opacity.at(at);
+    ownChain(e_, [&](const Element& x, const Inspection& i) {
+        if (i.presentsOpacity) a *= x.opacity.at(at);
     });
     for (const Element* p = e_->parent; p; p = p->parent) {
-        if (p->as<OpacityNode>() || p->as<TransitionNode>()) a *= p->opacity.at(at);
+        if (inspection(*p).presentsOpacity) a *= p->opacity.at(at);
     }
     return a;
 }
 
 double InspectedView::scale() const {
     double k = 1;
-    ownChain(e_, [&](const Element& x) {
-        if (const auto* s = x.as<ScaleNode>()) k *= s->scale;
+    ownChain(e_, [&](const Element&, const Inspection& i) {
+        if (i.scale) k *= *i.scale;
     });
     return k;
 }
 
 double InspectedView::presentedScale(platform::runtime::Instant at) const {
     double k = 1;
-    ownChain(e_, [&](const Element& x) {
-        if (x.as<ScaleNode>()) k *= x.scale.at(at);
+    ownChain(e_, [&](const Element& x, const Inspection& i) {
+        if (i.presentsScale) k *= x.scale.at(at);
     });
     return k;
+}
+
+CGPoint InspectedView::offset() const {
+    CGPoint d{};
+    ownChain(e_, [&](const Element&, const Inspection& i) {
+        if (i.offset) d = {d.x + i.offset->x, d.y + i.offset->y};
+    });
+    return d;
+}
+
+CGRect InspectedView::presentedFrame(platform::runtime::Instant at) const {
+    // The innermost animated frame of this view's own chain, moved by its offsets as far as they
+    // have come: fully for those at or below it (its frame is where they start), by what is left
+    // for those around it (its frame is where they end).
+    CGRect shown = e_->frame;
+    auto move = [&](double dx, double dy) {
+        shown.origin.x += dx;
+        shown.origin.y += dy;
+    };
+    ownChain(e_, [&](const Element& x, const Inspection& i) {
+        if (x.node->animatesFrame()) shown = detail::presentedFrame(x, at);
+        if (i.offset && x.record) move(x.record->offsetX.at(at), x.record->offsetY.at(at));
+    });
+    const Element* around = e_->parent;
+    if (around && isModifier(*around) && around->children.size() == 1) {
+        wrappers(around, [&](const Element& x, const Inspection& i) {
+            if (i.offset && x.record)
+                move(x.record->offsetX.at(at) - i.offset->x,
+                     x.record->offsetY.at(at) - i.offset->y);
+        });
+    }
+    return shown;
 }
 
 bool InspectedView::isVisible() const { return effectiveOpacity() > 0; }
 
 bool InspectedView::isEnabled() const { return !e_->env.disabled; }
 
+bool InspectedView::isFocused() const {
+    const Element* f =
+        through(e_, [](const Element& x, const Inspection&) { return x.node->isFocusable(); });
+    return f && f->focused;
+}
+
+bool InspectedView::isLeaving() const {
+    for (const Element* x = e_; x; x = x->parent) {
+        if (x->removing) return true;
+    }
+    return false;
+}
+
 std::optional<Animation> InspectedView::animation() const {
     std::optional<Animation> found;
-    ownChain(e_, [&](const Element& x) {
+    ownChain(e_, [&](const Element& x, const Inspection&) {
         if (!found && x.changeAnimation) found = x.changeAnimation;
     });
     return found;
@@ -280,25 +312,36 @@ std::optional<Animation> InspectedView::animation() const {
 
 std::optional<Transition> InspectedView::transition() const {
     std::optional<Transition> found;
-    for (const Element* x = e_; x; x = x->parent) {
-        if (const auto* t = x->as<TransitionNode>()) {
-            found = t->transition;
-            break;
-        }
-        if (!x->parent || !isModifier(*x->parent) || x->parent->children.size() != 1) break;
-    }
-    ownChain(e_, [&](const Element& x) {
-        if (!found) {
-            if (const auto* t = x.as<TransitionNode>()) found = t->transition;
-        }
+    wrappers(e_, [&](const Element&, const Inspection& i) {
+        if (!found && i.transition) found = i.transition;
+    });
+    ownChain(e_, [&](const Element&, const Inspection& i) {
+        if (!found && i.transition) found = i.transition;
     });
     return found;
 }
 
 std::optional<std::string> InspectedView::accessibilityLabel() const {
     std::optional<std::string> found;
-    ownChain(e_, [&](const Element& x) {
-        if (const auto* a = x.as<AccessibilityNode>(); a && a->label && !found) found = a->label;
+    ownChain(e_, [&](const Element&, const Inspection& i) {
+        if (!found && i.accessibilityLabel) found = i.accessibilityLabel;
+    });
+    return found;
+}
+
+std::optional<std::string> InspectedView::accessibilityValue() const {
+    std::optional<std::string> found;
+    ownChain(e_, [&](const Element&, const Inspection& i) {
+        if (!found && i.accessibilityValue) found = i.accessibilityValue;
+    });
+    return found;
+}
+
+std::optional<std::string> InspectedView::accessibilityHint() const {
+    std::optional<std::string> found;
+    ownChain(e_, [&](const Element& x, const Inspection& i) {
+        if (!found && i.accessibilityHint) found = i.accessibilityHint;
+        if (!found && x.env.help && !x.node->isModifier()) found = x.env.help;
     });
     return found;
 }
@@ -311,22 +354,31 @@ std::optional<InspectedView> InspectedView::find(const std::string& tag) const {
 
 std::vector<InspectedView> InspectedView::findAll(const std::string& tag) const {
     return collect(e_, [&](const Element& e) {
-        const auto* t = e.as<TagNode>();
-        return t && t->tag == tag;
+        const std::string* t = e.node->tagName();
+        return t && *t == tag;
     });
 }
 
+std::optional<InspectedView> InspectedView::findLeaving(const std::string& tag) const {
+    std::optional<InspectedView> found;
+    walk(
+        e_,
+        [&](const Element& e) {
+            const std::string* t = e.node->tagName();
+            if (!found && t && *t == tag && InspectedView(&e).isLeaving()) found.emplace(&e);
+        },
+        true);
+    return found;
+}
+
 std::optional<InspectedView> InspectedView::findText(const std::string& text) const {
-    auto all = collect(e_, [&](const Element& e) {
-        const auto* t = e.as<TextNode>();
-        return t && t->text == text;
-    });
+    auto all = collect(e_, [&](const Element& e) { return inspection(e).text == text; });
     if (all.empty()) return std::nullopt;
     return all.front();
 }
 
 std::vector<InspectedView> InspectedView::findKind(const std::string& kind) const {
-    return collect(e_, [&](const Element& e) { return InspectedView(&e).kind() == kind; });
+    return collect(e_, [&](const Element& e) { return e.node->kind(e) == kind; });
 }
 
 Inspector::Inspector(ViewHost& host) : root_(host.rootElement()) {}
@@ -344,6 +396,11 @@ std::optional<InspectedView> Inspector::find(const std::string& tag) const {
 std::vector<InspectedView> Inspector::findAll(const std::string& tag) const {
     if (!root_) return {};
     return InspectedView(root_).findAll(tag);
+}
+
+std::optional<InspectedView> Inspector::findLeaving(const std::string& tag) const {
+    if (!root_) return std::nullopt;
+    return InspectedView(root_).findLeaving(tag);
 }
 
 std::optional<InspectedView> Inspector::findText(const std::string& text) const {

@@ -49,7 +49,9 @@ class InspectedView {
     // what is asked for.
     std::optional<std::string> text() const;     // as shown
     std::optional<std::string> textKey() const;  // the localizable key ("" for verbatim)
-    std::optional<std::string> symbol() const;   // a system symbol's name
+    // A text's lines as drawn in its frame (a line too wide cut with an ellipsis).
+    std::vector<std::string> shownLines() const;
+    std::optional<std::string> symbol() const;  // a system symbol's name
     bool hasBitmap() const;
     std::optional<ShapeKind> shapeKind() const;
     std::optional<double> cornerRadius() const;
@@ -72,14 +74,28 @@ class InspectedView {
     double presentedOpacity(platform::runtime::Instant at) const;
     double scale() const;
     double presentedScale(platform::runtime::Instant at) const;
+    // The distance this view's own offsets move it, and where it is presented at `at` (its
+    // offsets and its frame along running animations).
+    CGPoint offset() const;
+    CGRect presentedFrame(platform::runtime::Instant at) const;
     bool isVisible() const;  // effective opacity above zero
     bool isEnabled() const;
+    // Whether the control at or below has the keyboard focus.
+    bool isFocused() const;
+    // Whether the view is on its way out (kept until its removal transition ends).
+    bool isLeaving() const;
     std::optional<Animation> animation() const;  // of this view's last change, looking through
     std::optional<Transition> transition() const;
     std::optional<std::string> accessibilityLabel() const;
+    std::optional<std::string> accessibilityValue() const;
+    // The accessibility hint, or else the help hint of a control.
+    std::optional<std::string> accessibilityHint() const;
 
-    // Searches in this subtree (itself included), in tree order.
+    // Searches in this subtree (itself included), in tree order. Views on their way out (kept
+    // until their removal transition ends) are left out: they are gone for what the tree holds;
+    // `findLeaving` finds them.
     std::optional<InspectedView> find(const std::string& tag) const;
+    std::optional<InspectedView> findLeaving(const std::string& tag) const;
     std::vector<InspectedView> findAll(const std::string& tag) const;
     std::optional<InspectedView> findText(const std::string& text) const;
     std::vector<InspectedView> findKind(const std::string& kind) const;
@@ -96,10 +112,11 @@ class Inspector {
     explicit Inspector(ViewHost& host);
     std::optional<InspectedView> root() const;
     std::optional<InspectedView> find(const std::string& tag) const;
+    std::optional<InspectedView> findLeaving(const std::string& tag) const;
     std::vector<InspectedView> findAll(const std::string& tag) const;
     std::optional<InspectedView> findText(const std::string& text) const;
     std::vector<InspectedView> findKind(const std::string& kind) const;
-    // How many views the tree holds.
+    // How many views the tree holds (those on their way out left out).
     std::size_t count() const;
 
   private:

@@ -18,14 +18,14 @@ enum KeyModifierFlag : std::uint32_t {
 
 // Hardware key codes of the keys the views treat specially.
 namespace keycode {
-    inline constexpr std::uint16_t returnKey = 36;
-    inline constexpr std::uint16_t tab = 48;
-    inline constexpr std::uint16_t deleteBackward = 51;
-    inline constexpr std::uint16_t escape = 53;
-    inline constexpr std::uint16_t leftArrow = 123;
-    inline constexpr std::uint16_t rightArrow = 124;
-    inline constexpr std::uint16_t downArrow = 125;
-    inline constexpr std::uint16_t upArrow = 126;
+inline constexpr std::uint16_t returnKey = 36;
+inline constexpr std::uint16_t tab = 48;
+inline constexpr std::uint16_t deleteBackward = 51;
+inline constexpr std::uint16_t escape = 53;
+inline constexpr std::uint16_t leftArrow = 123;
+inline constexpr std::uint16_t rightArrow = 124;
+inline constexpr std::uint16_t downArrow = 125;
+inline constexpr std::uint16_t upArrow = 126;
 }  // namespace keycode
 
 struct KeyEvent {

@@ -71,6 +71,24 @@ const std::map<std::string, Drawing, std::less<>>& drawings() {
              p.segment(0.8, 0.2, 0.2, 0.8);
          }},
         {"minus", [](Pen& p) { p.segment(0.18, 0.5, 0.82, 0.5); }},
+        {"checkmark",
+         [](Pen& p) {
+             p.move(0.18, 0.54);
+             p.lineTo(0.4, 0.76);
+             p.lineTo(0.82, 0.26);
+             p.stroke();
+         }},
+        {"chevron.up.chevron.down",
+         [](Pen& p) {
+             p.move(0.3, 0.4);
+             p.lineTo(0.5, 0.2);
+             p.lineTo(0.7, 0.4);
+             p.stroke();
+             p.move(0.3, 0.6);
+             p.lineTo(0.5, 0.8);
+             p.lineTo(0.7, 0.6);
+             p.stroke();
+         }},
         {"plus",
          [](Pen& p) {
              p.segment(0.18, 0.5, 0.82, 0.5);

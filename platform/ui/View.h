@@ -8,8 +8,8 @@
 //
 // Nodes are immutable once built and shared between copies of a View. An empty View (the
 // default) stands for "nothing here" and is skipped by every container, so that a child shown
-// only under a condition reads `condition ? text("…") : View()`. The form controls (toggle,
-// picker, slider, text field, form and section) are the settings window's and come with it.
+// only under a condition reads `condition ? text("…") : View()`. Each kind of node lives in
+// its own file (nodes/); the form controls are in controls/.
 #pragma once
 
 #include <any>
@@ -29,6 +29,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/TextTruncation.h"
 
 namespace platform::ui {
 
@@ -86,11 +87,21 @@ struct Shadow {
     friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 
+// How a view enters and leaves in an animated change: it fades (opacity), grows from and
+// shrinks to nothing about its centre (scale; `scale` and `opacity` together: both), or slides
+// (in from trailing, out to leading; presented as a fade). A removed view with a transition is
+// kept in the tree, taking no input, until its transition ends.
 struct Transition {
-    enum class Kind { identity, opacity, slide };  // slide: in from trailing, out to leading
+    enum class Kind { identity, opacity, slide, scale, scaleAndOpacity };
     Kind kind = Kind::identity;
     static Transition opacity() { return {Kind::opacity}; }
     static Transition slide() { return {Kind::slide}; }
+    static Transition scale() { return {Kind::scale}; }
+    static Transition scaleAndOpacity() { return {Kind::scaleAndOpacity}; }
+    bool fades() const {
+        return kind == Kind::opacity || kind == Kind::slide || kind == Kind::scaleAndOpacity;
+    }
+    bool scales() const { return kind == Kind::scale || kind == Kind::scaleAndOpacity; }
     friend bool operator==(const Transition&, const Transition&) = default;
 };
 
@@ -138,140 +149,20 @@ class ErasedValue {
     const std::type_info* type_ = nullptr;
 };
 
-// ---- the node payloads -------------------------------------------------------------------
-
-struct StackNode {
-    Axis axis = Axis::vertical;
-    double spacing = 8;
-    Alignment alignment{};  // the cross axis of a stack; both axes of a layered stack
-    bool layered = false;   // a stack of layers (z order), children centred by `alignment`
-};
-struct GridNode {
-    std::vector<GridColumn> columns;
-    double horizontalSpacing = 8;
-    double verticalSpacing = 8;
-    Alignment cellAlignment{};
-};
-struct SpacerNode {
-    double minLength = 0;
-    std::optional<double> fixedLength;  // a spacer of exactly this length along the stack
-};
+// What a text view holds: the text as shown (after the localisation lookup) and the key it was
+// made from ("" for verbatim text). `makeNode` makes a text view of exactly these facts.
 struct TextNode {
-    std::string text;   // as shown (after the localisation lookup)
-    std::string key;    // the key it was made from ("" for verbatim text)
-    int lineLimit = 0;  // 0: as many lines as it needs
+    std::string text;
+    std::string key;
+    int lineLimit = 0;  // not read: the environment's line limit applies (`View::lineLimit`)
     TextAlignment multilineAlignment = TextAlignment::leading;
 };
-struct ImageNode {
-    std::string symbol;  // a system symbol's name, or "" for a bitmap
-    platform::cf::ImageRef bitmap;
-    bool resizable = false;
-    std::optional<ContentMode> contentMode;
-};
-struct ShapeNode {
-    Shape shape;
-    std::optional<Paint> fill;
-    std::optional<Material> material;
-    std::optional<Stroke> stroke;
-    bool isColor = false;  // made by color(): fills what it is offered
-};
-struct SpinnerNode {};
-struct ButtonNode {
-    std::function<void()> action;
-    ButtonStyle style = ButtonStyle::plain;
-    ControlSize controlSize = ControlSize::regular;
-};
+
+// A frame: fixed sides, or the min / max form (a side left absent is the content's).
 struct FrameNode {
     std::optional<double> width, height;
     std::optional<double> minWidth, maxWidth, minHeight, maxHeight;
     Alignment alignment{};
-};
-struct PaddingNode {
-    EdgeInsets insets;
-};
-struct LayerNode {
-    bool overlay = false;  // over the content (else behind it)
-    Alignment alignment{};
-};
-struct ClipNode {
-    Shape shape;
-};
-struct OpacityNode {
-    double opacity = 1;
-};
-struct ShadowNode {
-    Shadow shadow;
-};
-struct ScaleNode {
-    double scale = 1;
-    UnitPoint anchor{};
-};
-struct EnvironmentNode {
-    std::optional<ColorScheme> colorScheme;
-    std::optional<Font> font;
-    std::optional<Paint> foreground;
-    std::optional<Paint> tint;
-    std::optional<bool> disabled;
-    std::optional<int> lineLimit;
-    std::optional<std::pair<const std::type_info*, std::shared_ptr<void>>> object;
-};
-struct AccessibilityNode {
-    std::optional<std::string> label;
-    std::optional<std::string> value;
-    bool hidden = false;
-};
-struct TagNode {
-    std::string tag;
-};
-struct IdentityNode {
-    ErasedValue id;
-    std::size_t hash = 0;
-};
-struct HoverNode {
-    std::function<void(bool)> action;
-};
-struct TapNode {
-    std::function<void()> action;
-    int count = 1;
-};
-struct ScrollNode {
-    std::function<void(const ScrollEvent&)> action;
-};
-struct AppearNode {
-    std::function<void()> onAppear;
-    std::function<void()> onDisappear;
-};
-struct ChangeNode {
-    ErasedValue value;
-    std::function<void(const ErasedValue& old, const ErasedValue& now)> action;
-    bool initial = false;  // also run once for the value found when the view appears
-};
-struct TaskNode {
-    ErasedValue key;
-    std::function<platform::runtime::Task<void>()> make;
-};
-struct TransitionNode {
-    Transition transition;
-};
-struct AnimationNode {
-    std::optional<Animation> animation;
-    ErasedValue value;
-};
-struct ComponentNode {
-    const std::type_info* type = nullptr;
-    std::function<View(BodyContext&)> body;
-};
-
-using NodePayload =
-    std::variant<StackNode, GridNode, SpacerNode, TextNode, ImageNode, ShapeNode, SpinnerNode,
-                 ButtonNode, FrameNode, PaddingNode, LayerNode, ClipNode, OpacityNode, ShadowNode,
-                 ScaleNode, EnvironmentNode, AccessibilityNode, TagNode, IdentityNode, HoverNode,
-                 TapNode, ScrollNode, AppearNode, ChangeNode, TaskNode, TransitionNode,
-                 AnimationNode, ComponentNode>;
-
-struct Node {
-    NodePayload payload;
-    std::vector<View> children;  // empty views already removed
 };
 
 // ---- the view handle and its modifiers ---------------------------------------------------
@@ -291,6 +182,12 @@ class View {
     View padding(double length) const { return padding(kAllEdges, length); }
     View padding(std::uint8_t edges, double length) const;
     View padding(EdgeInsets insets) const;
+    // The content moved by (x, y) points from where it is placed.
+    View offset(double x, double y) const;
+    // The content at its ideal size on the axes asked for, whatever it is offered.
+    View fixedSize(bool horizontal = true, bool vertical = true) const;
+    // Offered space in a stack before siblings of a lower priority (0 by default).
+    View layoutPriority(double priority) const;
     View background(View layer, Alignment alignment = alignment::center) const;
     View overlay(View layer, Alignment alignment = alignment::center) const;
     // Resizable images.
@@ -302,30 +199,38 @@ class View {
     View shadow(Shadow shadow) const;
     View scaleEffect(double scale, UnitPoint anchor = {}) const;
     View colorScheme(ColorScheme scheme) const;
+    // The scheme, or none (the surroundings' own) in one environment level all the same, so
+    // that switching between a scheme and none keeps the tree's shape and its views' state.
+    View colorScheme(std::optional<ColorScheme> scheme) const;
     View font(Font font) const;
     View foreground(Paint paint) const;
     View tint(Paint paint) const;
     View disabled(bool disabled) const;
     View lineLimit(int lines) const;
+    // Where a line too wide for its frame is cut (the end by default).
+    View truncationMode(TruncationMode mode) const;
     View multilineTextAlignment(TextAlignment alignment) const;
     View buttonStyle(ButtonStyle style) const;
     View controlSize(ControlSize size) const;
     // Identity, inspection and accessibility.
     template <class T>
     View id(T value) const {
-        IdentityNode n{ErasedValue::of(value), std::hash<T>{}(value)};
-        return wrap(std::move(n));
+        const std::size_t hash = std::hash<T>{}(value);
+        return identified(ErasedValue::of(std::move(value)), hash);
     }
+    View identified(ErasedValue id, std::size_t hash) const;
     View tag(std::string tag) const;
     View accessibilityLabel(std::string label) const;
     View accessibilityValue(std::string value) const;
+    View accessibilityHint(std::string hint) const;
     View accessibilityHidden() const;
+    // A help hint for the controls below (their tooltip and accessibility hint).
+    View help(std::string hint) const;
     template <class T>
     View environmentObject(std::shared_ptr<T> object) const {
-        EnvironmentNode n;
-        n.object.emplace(&typeid(T), std::static_pointer_cast<void>(std::move(object)));
-        return wrap(std::move(n));
+        return environmentObject(typeid(T), std::static_pointer_cast<void>(std::move(object)));
     }
+    View environmentObject(const std::type_info& type, std::shared_ptr<void> object) const;
     // Events and life cycle.
     View onHover(std::function<void(bool inside)> action) const;
     View onTapGesture(std::function<void()> action, int count = 1) const;
@@ -335,39 +240,149 @@ class View {
     template <class T>
     View onChange(T value, std::function<void(const T& old, const T& now)> action,
                   bool initial = false) const {
-        ChangeNode n{ErasedValue::of(std::move(value)),
-                     [action = std::move(action)](const ErasedValue& o, const ErasedValue& v) {
-                         action(o.hasValue() ? o.as<T>() : v.as<T>(), v.as<T>());
-                     },
-                     initial};
-        return wrap(std::move(n));
+        return onChangeOf(
+            ErasedValue::of(std::move(value)),
+            [action = std::move(action)](const ErasedValue& o, const ErasedValue& v) {
+                action(o.hasValue() ? o.as<T>() : v.as<T>(), v.as<T>());
+            },
+            initial);
     }
+    View onChangeOf(ErasedValue value,
+                    std::function<void(const ErasedValue& old, const ErasedValue& now)> action,
+                    bool initial) const;
     // A task that starts when the view appears, is cancelled when it leaves, and restarts
     // (the old one cancelled first) whenever `key` differs from the key it was started for.
     // It runs on the main queue.
     template <class T>
     View task(T key, std::function<platform::runtime::Task<void>()> make) const {
-        return wrap(TaskNode{ErasedValue::of(std::move(key)), std::move(make)});
+        return taskKeyed(ErasedValue::of(std::move(key)), std::move(make));
     }
+    View taskKeyed(ErasedValue key, std::function<platform::runtime::Task<void>()> make) const;
     View transition(Transition transition) const;
     // Changes below that follow a change of `value` are made with `animation`.
     template <class T>
     View animation(std::optional<Animation> animation, T value) const {
-        return wrap(AnimationNode{std::move(animation), ErasedValue::of(std::move(value))});
+        return animationFor(std::move(animation), ErasedValue::of(std::move(value)));
     }
+    View animationFor(std::optional<Animation> animation, ErasedValue value) const;
 
-    View wrap(NodePayload payload) const;
+    // This view as the only child of `node` (nothing when this view is empty).
+    View wrap(std::shared_ptr<Node> node) const;
 
   private:
     std::shared_ptr<const Node> node_;
 };
 
-// ---- building ------------------------------------------------------------------------------
+namespace detail {
+struct Element;
+struct Record;
+struct Environment;
+struct BuildPass;
+struct DrawPass;
+struct Inspection;
+}  // namespace detail
+struct KeyEvent;
 
-View makeNode(NodePayload payload, std::vector<View> children = {});
+// ---- nodes -----------------------------------------------------------------------------------
+
+// What every kind of node answers, so that the host, layout, renderer and inspector need not
+// know the kinds: its identity among siblings, what it does to the environment and to the
+// host's records when built, its measure and place, its drawing, its part in pointer and key
+// input and what the inspector reads of it. Each kind lives in one file of nodes/ and overrides
+// what it does differently; the defaults are those of a modifier that lays out, draws and takes
+// the pointer as its one child.
+struct Node {
+    virtual ~Node() = default;
+    std::vector<View> children;  // empty views already removed
+    // What a text node holds (nothing for every other kind).
+    std::variant<std::monostate, TextNode> payload;
+
+    // Identity: what tells siblings apart that have no explicit identity (with their ordinal),
+    // and an explicit identity's hash.
+    virtual std::uint64_t discriminator() const { return typeid(*this).hash_code(); }
+    virtual std::optional<std::uint64_t> explicitIdentity() const { return std::nullopt; }
+    // Building: the environment this node sets for itself and its subtree, and its effects on
+    // the host's record of its identity (`animation` is the one in force below it).
+    virtual void adjustEnvironment(detail::Environment&) const {}
+    virtual void update(detail::BuildPass&, detail::Element&, detail::Record&, bool isNew,
+                        std::optional<Animation>& animation) const {
+        (void)isNew;
+        (void)animation;
+    }
+    // A component's body (null for every other node).
+    virtual const std::function<View(BodyContext&)>* body() const { return nullptr; }
+    // The object of `type` this node puts in the environment.
+    virtual std::shared_ptr<void> environmentObject(const std::type_info&) const { return nullptr; }
+
+    // Layout: the size for a proposal, and placing the children in the frame it was given.
+    virtual CGSize measure(detail::Element& e, const ProposedSize& proposal) const;
+    virtual void place(detail::Element& e, const CGRect& frame) const;
+    // The distance from the top of the frame to the first line of text's baseline, when the
+    // subtree holds text (for first-baseline alignment).
+    virtual std::optional<double> firstBaseline(const detail::Element& e) const;
+    // A spacer without a fixed length: a stack offers it what is left after the others.
+    virtual bool isFlexibleSpacer() const { return false; }
+    // The axis of a stack (absent for everything else, a layered stack included).
+    virtual std::optional<Axis> stackAxis() const { return std::nullopt; }
+    // Whether a change of this node's frame is presented along the animation it was made in.
+    virtual bool animatesFrame() const { return false; }
+    // Layout priority of the subtree (higher is offered space first).
+    virtual double layoutPriority(const detail::Element& e) const;
+
+    // Drawing, and the children from back to front.
+    virtual void draw(detail::DrawPass& pass, const detail::Element& e) const;
+    virtual std::vector<detail::Element*> drawOrder(const detail::Element& e) const;
+
+    // Pointer input: whether the node itself takes the pointer at `p` (inside its frame), and
+    // what it does with hovers, clicks and scrolls.
+    virtual bool hitsItself(const detail::Element&, CGPoint) const { return false; }
+    virtual bool handlesHover() const { return false; }
+    virtual void hover(bool inside) const { (void)inside; }
+    virtual bool isTappable() const { return false; }
+    // A click released over it (`at` in host coordinates).
+    virtual void tap(detail::Element& e, CGPoint at) const {
+        (void)e;
+        (void)at;
+    }
+    // A press and a drag to `at` (only for nodes that track drags).
+    virtual bool tracksDrag() const { return false; }
+    virtual void drag(detail::Element& e, CGPoint at) const {
+        (void)e;
+        (void)at;
+    }
+    virtual bool handlesScroll() const { return false; }
+    virtual void scroll(const ScrollEvent&) const {}
+    // Keyboard focus: whether the node takes it, and a key press while it has it (answers
+    // whether it used the key).
+    virtual bool isFocusable() const { return false; }
+    virtual bool key(detail::Element& e, const KeyEvent& event) const;
+    virtual void focusChanged(detail::Element& e, bool focused) const {
+        (void)e;
+        (void)focused;
+    }
+
+    // Inspection: the kind's name, whether it wraps content as a modifier does, and what it
+    // holds.
+    virtual std::string kind(const detail::Element& e) const = 0;
+    virtual bool isModifier() const { return true; }
+    // Whether the inspector's "at or below" queries look through it to its first child.
+    virtual bool inspectsThrough(const detail::Element& e) const;
+    virtual void inspect(detail::Inspection&, const detail::Element&) const {}
+    // A tag's name (null for every other node).
+    virtual const std::string* tagName() const { return nullptr; }
+    // A text's lines as drawn in its frame, each cut to its width.
+    virtual std::vector<std::string> shownLines(const detail::Element&) const { return {}; }
+    // The transition this node gives the view it wraps (absent for every other node).
+    virtual std::optional<Transition> transitionKind() const { return std::nullopt; }
+};
+
+// ---- building ------------------------------------------------------------------------------
 
 View vStack(double spacing, HorizontalAlignment alignment, std::vector<View> children);
 View hStack(double spacing, VerticalAlignment alignment, std::vector<View> children);
+// A row whose children line up on the baseline of their first line of text (those without
+// text at the top).
+View hStackOnFirstBaseline(double spacing, std::vector<View> children);
 View zStack(Alignment alignment, std::vector<View> children);
 View grid(std::vector<GridColumn> columns, double horizontalSpacing, double verticalSpacing,
           std::vector<View> children, Alignment cellAlignment = alignment::center);
@@ -376,6 +391,7 @@ View fixedSpacer(double length);
 // A localizable text: `key` is looked up in the application's translations and shown as
 // written when none exists.
 View text(std::string key);
+View makeNode(TextNode text);
 // A text shown as it stands.
 View verbatim(std::string text);
 View systemImage(std::string name);
@@ -388,10 +404,10 @@ View group(std::vector<View> children);  // a layered stack, centred
 // Makes a component of `value`, whose `View body(BodyContext&) const` the host calls.
 template <class T>
 View component(T value) {
-    ComponentNode n{&typeid(T), [value = std::move(value)](BodyContext& context) {
-                        return value.body(context);
-                    }};
-    return makeNode(std::move(n));
+    return component(typeid(T), [value = std::move(value)](BodyContext& context) {
+        return value.body(context);
+    });
 }
+View component(const std::type_info& type, std::function<View(BodyContext&)> body);
 
 }  // namespace platform::ui

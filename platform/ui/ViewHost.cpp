@@ -18,10 +18,14 @@ namespace observation = platform::observation;
 
 namespace detail {
 
-double Track::at(runtime::Instant t) const {
-    if (!animation || from == to) return to;
-    const double elapsed = std::chrono::duration<double>(t - start).count();
-    return from + (to - from) * animation->progress(elapsed);
+void animateTrack(BuildPass& pass, Element& e, Track& t, Track& out, double target, bool isNew,
+                  const std::optional<Animation>& animation) {
+    if (isNew) {
+        t = Track::resting(target);
+    } else if (t.retarget(target, pass.now, animation)) {
+        e.changeAnimation = animation;
+    }
+    out = t;
 }
 
 void stateWritten(const std::weak_ptr<HostCore>& host) {
@@ -33,145 +37,36 @@ namespace {
 constexpr std::uint64_t kRootIdentity = 0x5eed;
 constexpr std::uint64_t kExplicitIdentity = 0x1d1d1d;
 
-// What tells siblings apart when they have no explicit identity.
-std::uint64_t discriminator(const Node& node) {
-    if (const auto* c = std::get_if<ComponentNode>(&node.payload)) return c->type->hash_code();
-    return node.payload.index() + 1;
-}
-
 bool contains(const CGRect& r, CGPoint p) {
     return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width &&
            p.y < r.origin.y + r.size.height;
 }
 
-// Whether the element itself (not its children) takes the pointer at `p` (inside its frame): a
-// shape by what it paints — a stroke without a fill only along its line, so that a border laid
-// over a card leaves the card's buttons reachable — and text, images and spinners everywhere.
-bool hitsItself(const Element& e, CGPoint p) {
-    if (const auto* s = e.as<ShapeNode>()) {
-        const bool clearFill = !s->fill || s->fill->tokenValue() == Paint::Token::clear ||
-                               s->fill->opacityValue() <= 0;
-        if (!clearFill || s->material) return true;
-        if (!s->stroke) return false;
-        const double band = s->stroke->width / 2 + 1;
-        const CGRect& f = e.frame;
-        return p.x < f.origin.x + band || p.y < f.origin.y + band ||
-               p.x > f.origin.x + f.size.width - band || p.y > f.origin.y + f.size.height - band;
-    }
-    return e.as<TextNode>() || e.as<ImageNode>() || e.as<SpinnerNode>();
+bool handlesPointer(const Node& n) {
+    return n.handlesHover() || n.isTappable() || n.handlesScroll() || n.isFocusable();
 }
 
-bool handlesPointer(const Element& e) {
-    return e.as<HoverNode>() || e.as<TapNode>() || e.as<ScrollNode>() || e.as<ButtonNode>();
-}
-
-}  // namespace
-
-// Children from back to front.
-std::vector<Element*> drawOrder(const Element& e) {
-    if (const auto* layer = e.as<LayerNode>(); layer && !layer->overlay && e.children.size() == 2)
-        return {e.children[1], e.children[0]};
-    return e.children;
-}
-
-namespace {
-
+// A view on its way out takes no input.
 bool hitPath(Element& e, CGPoint p, std::vector<Element*>& path) {
-    if (!contains(e.frame, p)) return false;
+    if (e.removing || !contains(e.frame, p)) return false;
     path.push_back(&e);
-    auto order = drawOrder(e);
+    auto order = e.node->drawOrder(e);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (hitPath(**it, p, path)) return true;
     }
-    if (hitsItself(e, p) || handlesPointer(e)) return true;
+    if (e.node->hitsItself(e, p) || handlesPointer(*e.node)) return true;
     path.pop_back();
     return false;
 }
 
+}  // namespace
+
+// One build of the tree from the root view.
 struct Builder {
     HostCore& core;
     std::deque<Element>& elements;
-    std::vector<std::function<void()>> hooks;
-    runtime::Instant now = runtime::now();
-    bool firstBuild = false;
-
-    void applyEnvironment(const EnvironmentNode& n, Environment& env) {
-        if (n.colorScheme) env.scheme = *n.colorScheme;
-        if (n.font) env.font = *n.font;
-        if (n.foreground) env.foreground = n.foreground;
-        if (n.tint) env.tint = n.tint;
-        if (n.disabled) env.disabled = env.disabled || *n.disabled;
-        if (n.lineLimit) env.lineLimit = *n.lineLimit;
-    }
-
-    void animate(Element& e, Record& rec, Track Record::*track, Track Element::*out, double target,
-                 bool isNew, const std::optional<Animation>& animation) {
-        Track& t = rec.*track;
-        if (isNew) {
-            t = Track{target, target, now, std::nullopt};
-        } else if (t.to != target) {
-            t = Track{t.at(now), target, now, animation};
-            e.changeAnimation = animation;
-        }
-        e.*out = t;
-    }
-
-    void startTask(Record& rec, const TaskNode& n) {
-        if (rec.task) rec.task->cancel();
-        rec.task.reset();
-        rec.taskKey = n.key;
-        auto make = n.make;
-        auto* record = &rec;
-        hooks.push_back([record, make]() mutable {
-            record->task = runtime::spawnFn(runtime::mainQueue(), std::move(make));
-        });
-    }
-
-    void payloadEffects(Element& e, Record& rec, bool isNew, std::optional<Animation>& animation) {
-        const Node& node = *e.node;
-        if (const auto* n = std::get_if<AnimationNode>(&node.payload)) {
-            if (!isNew && !(rec.animationValue == n->value)) animation = n->animation;
-            rec.animationValue = n->value;
-        } else if (const auto* n = std::get_if<OpacityNode>(&node.payload)) {
-            animate(e, rec, &Record::opacity, &Element::opacity, n->opacity, isNew, animation);
-        } else if (const auto* n = std::get_if<ScaleNode>(&node.payload)) {
-            animate(e, rec, &Record::scale, &Element::scale, n->scale, isNew, animation);
-        } else if (const auto* n = std::get_if<TransitionNode>(&node.payload)) {
-            if (isNew && !firstBuild && animation &&
-                n->transition.kind != Transition::Kind::identity) {
-                rec.opacity = Track{0, 1, now, animation};
-                e.changeAnimation = animation;
-            } else if (isNew) {
-                rec.opacity = Track{};
-            }
-            e.opacity = rec.opacity;
-        } else if (const auto* n = std::get_if<ShapeNode>(&node.payload)) {
-            if (!isNew && rec.shape &&
-                !(rec.shape->fill == n->fill && rec.shape->stroke == n->stroke &&
-                  rec.shape->shape == n->shape))
-                e.changeAnimation = animation;
-            rec.shape = *n;
-        } else if (const auto* n = std::get_if<ChangeNode>(&node.payload)) {
-            if (isNew) {
-                rec.changeValue = n->value;
-                if (n->initial) {
-                    auto action = n->action;
-                    auto value = n->value;
-                    hooks.push_back([action, value] { action(ErasedValue(), value); });
-                }
-            } else if (!(rec.changeValue == n->value)) {
-                auto old = std::exchange(rec.changeValue, n->value);
-                auto action = n->action;
-                auto value = n->value;
-                hooks.push_back([action, old, value] { action(old, value); });
-            }
-        } else if (const auto* n = std::get_if<AppearNode>(&node.payload)) {
-            if (n->onDisappear) rec.onDisappear = n->onDisappear;
-            if (isNew && n->onAppear) hooks.push_back(n->onAppear);
-        } else if (const auto* n = std::get_if<TaskNode>(&node.payload)) {
-            if (isNew || !(rec.taskKey == n->key)) startTask(rec, *n);
-        }
-    }
+    BuildPass pass;
+    std::vector<std::uint64_t> cameBack;  // leaving views that are in the tree again
 
     Element* resolve(const View& view, Element* parent, std::uint64_t identity, Environment env,
                      std::optional<Animation> animation) {
@@ -179,41 +74,36 @@ struct Builder {
         e.node = view.node();
         e.identity = identity;
         e.parent = parent;
+        e.removing = pass.leaving != nullptr;
         const Node& node = *e.node;
-        if (const auto* n = std::get_if<EnvironmentNode>(&node.payload)) applyEnvironment(*n, env);
-        if (const auto* b = std::get_if<ButtonNode>(&node.payload)) {
-            env.buttonStyle = b->style;
-            env.controlSize = b->controlSize;
-            // A tinted bordered button is filled with its tint: its label turns white.
-            if (b->style != ButtonStyle::plain && env.tint && !env.foreground)
-                env.foreground = Paint::white();
-        }
-        if (const auto* t = std::get_if<TextNode>(&node.payload))
-            env.textAlignment = t->multilineAlignment;
+        node.adjustEnvironment(env);
         e.env = env;
         Record& rec = core.records[identity];
+        e.record = &rec;
         const bool isNew = rec.seenInBuild == 0;
         rec.seenInBuild = core.builds;
         e.inserted = isNew;
-        payloadEffects(e, rec, isNew, animation);
+        node.update(pass, e, rec, isNew, animation);
         e.animationInForce = animation;
         if (identity == core.pressedIdentity) e.pressed = true;
+        if (identity == core.focusedIdentity) e.focused = true;
+        if (identity == core.hoveredControl) e.hovered = true;
 
-        if (const auto* c = std::get_if<ComponentNode>(&node.payload)) {
+        if (const auto* body = node.body()) {
             BodyContext context(core, e);
-            View body = c->body(context);
-            if (!body.isEmpty())
-                e.children.push_back(resolve(body, &e, mix(identity, 1), env, animation));
+            View built = (*body)(context);
+            if (!built.isEmpty())
+                e.children.push_back(resolve(built, &e, mix(identity, 1), env, animation));
             return &e;
         }
         std::vector<std::pair<std::uint64_t, int>> ordinals;
         for (const View& child : node.children) {
             const Node& c = *child.node();
             std::uint64_t id;
-            if (const auto* explicitID = std::get_if<IdentityNode>(&c.payload)) {
-                id = mix(mix(identity, kExplicitIdentity), explicitID->hash);
+            if (const auto explicitID = c.explicitIdentity()) {
+                id = mix(mix(identity, kExplicitIdentity), *explicitID);
             } else {
-                const std::uint64_t d = discriminator(c);
+                const std::uint64_t d = c.discriminator();
                 auto it = std::find_if(ordinals.begin(), ordinals.end(),
                                        [d](const auto& o) { return o.first == d; });
                 if (it == ordinals.end()) it = ordinals.insert(ordinals.end(), {d, 0});
@@ -221,9 +111,72 @@ struct Builder {
             }
             e.children.push_back(resolve(child, &e, id, env, animation));
         }
+        if (!core.leaving.empty()) resolveLeaving(e, env, animation);
         return &e;
     }
+
+    // The children of `e` on their way out, back at their places, unless they came back.
+    void resolveLeaving(Element& e, const Environment& env,
+                        const std::optional<Animation>& animation) {
+        for (const Leaving& l : core.leaving) {
+            if (l.parent != e.identity || !(pass.now < l.end)) continue;
+            const bool back = std::any_of(e.children.begin(), e.children.end(),
+                                          [&](Element* c) { return c->identity == l.identity; });
+            if (back) {
+                cameBack.push_back(l.identity);
+                continue;
+            }
+            resolveOne(e, l, env, animation);
+        }
+    }
+
+    // The leaving view `l` built again as a child of `e`, at its old place.
+    void resolveOne(Element& e, const Leaving& l, const Environment& env,
+                    const std::optional<Animation>& animation) {
+        const Leaving* outer = std::exchange(pass.leaving, &l);
+        const bool presented = std::exchange(pass.leavingPresented, false);
+        Element* ghost = resolve(l.view, &e, l.identity, env, animation);
+        pass.leaving = outer;
+        pass.leavingPresented = presented;
+        const auto at = static_cast<std::ptrdiff_t>(std::min(l.index, e.children.size()));
+        e.children.insert(e.children.begin() + at, ghost);
+    }
 };
+
+namespace {
+
+// Whether the view of element `e` leaves with a transition: one among its own modifiers.
+std::optional<Transition> ownTransition(const Element& e) {
+    for (const Element* x = &e; x;
+         x = x->node->isModifier() && x->children.size() == 1 ? x->children[0] : nullptr) {
+        if (auto t = x->node->transitionKind(); t && t->kind != Transition::Kind::identity)
+            return t;
+    }
+    return std::nullopt;
+}
+
+// A removed view's way out: opacity and scale from what is presented now to 0.
+Leaving leavingOf(const Element& e, std::size_t index, const Transition& t, const Animation& a,
+                  runtime::Instant now) {
+    Leaving l;
+    l.view = View(e.node);
+    l.identity = e.identity;
+    l.parent = e.parent->identity;
+    l.index = index;
+    l.animation = a;
+    const Element* presenter = &e;
+    while (presenter && !presenter->node->transitionKind())
+        presenter = presenter->children.empty() ? nullptr : presenter->children[0];
+    const Track opacity = presenter ? presenter->opacity : Track{};
+    const Track scale = presenter ? presenter->scale : Track{};
+    l.opacity = Track::resting(opacity.at(now));
+    l.scale = Track::resting(scale.at(now));
+    if (t.fades()) l.opacity.retarget(0, now, a);
+    if (t.scales()) l.scale.retarget(0, now, a);
+    l.end = now + std::chrono::duration_cast<runtime::Duration>(
+                      std::chrono::duration<double>(std::max(0.0, a.duration)));
+    return l;
+}
 
 }  // namespace
 
@@ -240,15 +193,56 @@ void HostCore::markDirty(std::optional<Animation> animation) {
     });
 }
 
+void HostCore::startLeaving(Builder& builder, std::deque<Element>& fresh) {
+    // The roots of removed subtrees: unseen elements of the last tree under a surviving parent.
+    auto unseen = [&](std::uint64_t identity) {
+        auto it = records.find(identity);
+        return it == records.end() || it->second.seenInBuild != builds;
+    };
+    std::vector<Leaving> started;
+    for (const Element& old : elements) {
+        if (old.removing || !old.parent || !unseen(old.identity) || unseen(old.parent->identity))
+            continue;
+        const auto transition = ownTransition(old);
+        if (!transition) continue;
+        auto parent = std::find_if(fresh.begin(), fresh.end(), [&](const Element& e) {
+            return e.identity == old.parent->identity;
+        });
+        if (parent == fresh.end() || !parent->animationInForce) continue;
+        const auto& siblings = old.parent->children;
+        const auto index = static_cast<std::size_t>(
+            std::find(siblings.begin(), siblings.end(), &old) - siblings.begin());
+        started.push_back(
+            leavingOf(old, index, *transition, *parent->animationInForce, builder.pass.now));
+    }
+    for (Leaving& l : started) {
+        leaving.push_back(std::move(l));
+        auto parent = std::find_if(fresh.begin(), fresh.end(), [&](const Element& e) {
+            return e.identity == leaving.back().parent;
+        });
+        builder.resolveOne(*parent, leaving.back(), parent->env, parent->animationInForce);
+        if (!runtime::installedRuntime()) continue;
+        // Dropped with the first build after its transition ends.
+        runtime::mainQueue().asyncAfter(leaving.back().end - builder.pass.now,
+                                        [weak = weak_from_this()] {
+                                            if (auto core = weak.lock())
+                                                core->markDirty(std::nullopt);
+                                        });
+    }
+}
+
 void HostCore::build() {
     ++builds;
+    builtSinceLayout = true;
+    // Views whose way out has ended are dropped (their state with them) in this build.
+    const runtime::Instant now = runtime::now();
+    std::erase_if(leaving, [&](const Leaving& l) { return !(now < l.end); });
     dirty = false;
     layoutDirty = true;
     const auto animation = std::exchange(pendingAnimation, std::nullopt);
     if (trackingHandle) trackingHandle->cancel();
     std::deque<Element> fresh;
-    Builder builder{*this, fresh};
-    builder.firstBuild = builds == 1;
+    Builder builder{*this, fresh, BuildPass{*this, runtime::now(), builds == 1, {}}};
     const SystemAppearance appearance = systemAppearance();
     Environment env;
     env.scheme = scheme.value_or(appearance.scheme);
@@ -258,8 +252,9 @@ void HostCore::build() {
     trackingHandle =
         std::make_unique<observation::ObservationTracking>(observation::ObservationTracking::track(
             [&] {
-                if (!root.isEmpty())
-                    newRoot = builder.resolve(root, nullptr, kRootIdentity, env, animation);
+                if (root.isEmpty()) return;
+                newRoot = builder.resolve(root, nullptr, kRootIdentity, env, animation);
+                startLeaving(builder, fresh);
             },
             [weak] {
                 if (auto core = weak.lock()) core->markDirty(observation::currentAnimation());
@@ -273,12 +268,25 @@ void HostCore::build() {
         }
         if (it->second.task) it->second.task->cancel();
         if (it->second.onDisappear) disappeared.push_back(std::move(it->second.onDisappear));
+        if (it->first == focusedIdentity) {
+            // Focus moves off a view that left: it hears so (its focus binding turns false).
+            focusedIdentity = 0;
+            if (Element* old = find(it->first)) {
+                old->record = nullptr;  // erased below
+                auto node = old->node;
+                disappeared.push_back([node, old] { node->focusChanged(*old, false); });
+            }
+        }
         it = records.erase(it);
     }
+    std::erase_if(leaving, [&](const Leaving& l) {
+        return std::find(builder.cameBack.begin(), builder.cameBack.end(), l.identity) !=
+               builder.cameBack.end();
+    });
     elements.swap(fresh);
     rootElement = newRoot;
     for (auto& hook : disappeared) hook();
-    for (auto& hook : builder.hooks) hook();
+    for (auto& hook : builder.pass.hooks) hook();
 }
 
 void HostCore::layout() {
@@ -288,6 +296,7 @@ void HostCore::layout() {
     const CGSize size = frame.size;
     const CGSize fit = measure(*rootElement, {size.width, size.height});
     place(*rootElement, {{(size.width - fit.width) / 2, (size.height - fit.height) / 2}, fit});
+    animateFrames(*this, std::exchange(builtSinceLayout, false));
 }
 
 void HostCore::ensure() {
@@ -311,10 +320,11 @@ std::weak_ptr<HostCore> BodyContext::host() const { return host_.weak_from_this(
 
 ColorScheme BodyContext::colorScheme() const { return element_.env.scheme; }
 
+bool BodyContext::isEnabled() const { return !element_.env.disabled; }
+
 std::shared_ptr<void> BodyContext::environmentObject(const std::type_info& type) const {
     for (const Element* e = &element_; e; e = e->parent) {
-        if (const auto* n = e->as<EnvironmentNode>(); n && n->object && *n->object->first == type)
-            return n->object->second;
+        if (auto object = e->node->environmentObject(type)) return object;
     }
     return nullptr;
 }
@@ -377,14 +387,15 @@ const Element* ViewHost::rootElement() {
     return core_->rootElement;
 }
 
-namespace {
-
-Element* findByIdentity(HostCore& core, std::uint64_t identity) {
-    for (Element& e : core.elements) {
+Element* HostCore::find(std::uint64_t identity) {
+    if (identity == 0) return nullptr;
+    for (Element& e : elements) {
         if (e.identity == identity) return &e;
     }
     return nullptr;
 }
+
+namespace {
 
 std::vector<Element*> pathAt(HostCore& core, CGPoint p) {
     std::vector<Element*> path;
@@ -396,29 +407,26 @@ std::vector<Element*> pathAt(HostCore& core, CGPoint p) {
 void updateHover(HostCore& core, const std::vector<Element*>& path) {
     std::vector<std::uint64_t> now;
     for (Element* e : path) {
-        if (e->as<HoverNode>()) now.push_back(e->identity);
+        if (e->node->handlesHover()) now.push_back(e->identity);
     }
     const auto before = core.hovered;
     core.hovered = now;
     auto has = [](const std::vector<std::uint64_t>& list, std::uint64_t id) {
         return std::find(list.begin(), list.end(), id) != list.end();
     };
-    // Leaves first, innermost first; then enters, outermost first.
-    std::vector<std::function<void(bool)>> leaves, enters;
+    // Leaves first, innermost first; then enters, outermost first. The nodes are held, so a
+    // handler that rebuilds the tree leaves the others callable.
+    std::vector<std::shared_ptr<const Node>> leaves, enters;
     for (auto it = before.rbegin(); it != before.rend(); ++it) {
         if (has(now, *it)) continue;
-        if (Element* e = findByIdentity(core, *it)) leaves.push_back(e->as<HoverNode>()->action);
+        if (Element* e = core.find(*it)) leaves.push_back(e->node);
     }
     for (std::uint64_t id : now) {
         if (has(before, id)) continue;
-        if (Element* e = findByIdentity(core, id)) enters.push_back(e->as<HoverNode>()->action);
+        if (Element* e = core.find(id)) enters.push_back(e->node);
     }
-    for (auto& leave : leaves) {
-        if (leave) leave(false);
-    }
-    for (auto& enter : enters) {
-        if (enter) enter(true);
-    }
+    for (auto& leave : leaves) leave->hover(false);
+    for (auto& enter : enters) enter->hover(true);
 }
 
 Element* deepest(const std::vector<Element*>& path, bool (*match)(const Element&)) {
@@ -428,33 +436,93 @@ Element* deepest(const std::vector<Element*>& path, bool (*match)(const Element&
     return nullptr;
 }
 
-bool isTappable(const Element& e) { return e.as<TapNode>() || e.as<ButtonNode>(); }
+bool isTappable(const Element& e) { return e.node->isTappable(); }
+bool isFocusable(const Element& e) { return e.node->isFocusable(); }
+
+// The focusable, enabled elements in tree order.
+std::vector<Element*> focusChain(HostCore& core) {
+    std::vector<Element*> chain;
+    for (Element& e : core.elements) {
+        if (e.node->isFocusable() && !e.env.disabled && !e.removing) chain.push_back(&e);
+    }
+    return chain;
+}
 
 }  // namespace
 
-void ViewHost::pointerMoved(CGPoint point) { updateHover(*core_, pathAt(*core_, point)); }
+void detail::moveFocus(HostCore& core, std::uint64_t identity) {
+    if (core.focusedIdentity == identity) return;
+    Element* before = core.find(core.focusedIdentity);
+    core.focusedIdentity = identity;
+    Element* after = core.find(identity);
+    // Hold both nodes: what their hooks write rebuilds the tree later, not under them.
+    if (before) {
+        before->focused = false;
+        auto node = before->node;
+        node->focusChanged(*before, false);
+    }
+    if (after) {
+        after->focused = true;
+        auto node = after->node;
+        node->focusChanged(*after, true);
+    }
+    core.markDirty(std::nullopt);
+}
 
-void ViewHost::pointerExited() { updateHover(*core_, {}); }
+namespace {
+
+// The control under the pointer shows it (a button's bezel lightens).
+void hoverControl(HostCore& core, Element* control) {
+    if (Element* before = core.find(core.hoveredControl)) before->hovered = false;
+    core.hoveredControl = control ? control->identity : 0;
+    if (control) control->hovered = true;
+}
+
+}  // namespace
+
+void ViewHost::pointerMoved(CGPoint point) {
+    if (core_->dragging) {
+        if (Element* e = core_->find(core_->pressedIdentity)) {
+            auto node = e->node;
+            node->drag(*e, point);
+        }
+    }
+    const auto path = pathAt(*core_, point);
+    hoverControl(*core_, deepest(path, isTappable));
+    updateHover(*core_, path);
+}
+
+void ViewHost::pointerExited() {
+    hoverControl(*core_, nullptr);
+    updateHover(*core_, {});
+}
 
 void ViewHost::pointerDown(CGPoint point) {
-    Element* target = deepest(pathAt(*core_, point), isTappable);
+    const auto path = pathAt(*core_, point);
+    if (Element* field = deepest(path, isFocusable); field && !field->env.disabled)
+        detail::moveFocus(*core_, field->identity);
+    Element* target = deepest(path, isTappable);
     core_->pressedIdentity = 0;
+    core_->dragging = false;
     if (!target || target->env.disabled) return;
     core_->pressedIdentity = target->identity;
     target->pressed = true;
+    if (target->node->tracksDrag()) {
+        core_->dragging = true;
+        auto node = target->node;
+        node->drag(*target, point);
+    }
 }
 
 void ViewHost::pointerUp(CGPoint point) {
     const std::uint64_t pressed = std::exchange(core_->pressedIdentity, 0);
-    if (Element* e = findByIdentity(*core_, pressed)) e->pressed = false;
-    if (!pressed) return;
+    const bool dragged = std::exchange(core_->dragging, false);
+    if (Element* e = core_->find(pressed)) e->pressed = false;
+    if (!pressed || dragged) return;
     Element* target = deepest(pathAt(*core_, point), isTappable);
     if (!target || target->identity != pressed || target->env.disabled) return;
-    if (const auto* tap = target->as<TapNode>()) {
-        if (tap->action) tap->action();
-    } else if (const auto* b = target->as<ButtonNode>()) {
-        if (b->action) b->action();
-    }
+    auto node = target->node;
+    node->tap(*target, point);
 }
 
 void ViewHost::click(CGPoint point) {
@@ -463,17 +531,46 @@ void ViewHost::click(CGPoint point) {
 }
 
 void ViewHost::scrollWheel(CGPoint point, const ScrollEvent& event) {
-    Element* target = deepest(pathAt(*core_, point),
-                              [](const Element& e) { return e.as<ScrollNode>() != nullptr; });
-    if (target) target->as<ScrollNode>()->action(event);
+    Element* target =
+        deepest(pathAt(*core_, point), [](const Element& e) { return e.node->handlesScroll(); });
+    if (target) target->node->scroll(event);
 }
 
-bool ViewHost::keyDown(const KeyEvent&) { return false; }
+bool ViewHost::keyDown(const KeyEvent& event) {
+    core_->ensure();
+    if (event.keyCode == keycode::tab) {
+        const auto chain = focusChain(*core_);
+        if (chain.empty()) return false;
+        auto at = std::find_if(chain.begin(), chain.end(), [&](const Element* e) {
+            return e->identity == core_->focusedIdentity;
+        });
+        const bool backwards = event.has(KeyModifierShift);
+        std::size_t next;
+        if (at == chain.end()) {
+            next = backwards ? chain.size() - 1 : 0;
+        } else {
+            const auto i = static_cast<std::size_t>(at - chain.begin());
+            next = backwards ? (i + chain.size() - 1) % chain.size() : (i + 1) % chain.size();
+        }
+        detail::moveFocus(*core_, chain[next]->identity);
+        return true;
+    }
+    Element* focused = core_->find(core_->focusedIdentity);
+    if (!focused) return false;
+    if (event.keyCode == keycode::escape) {
+        detail::moveFocus(*core_, 0);
+        return true;
+    }
+    auto node = focused->node;
+    return node->key(*focused, event);
+}
 
 void ViewHost::draw(cairo_t* cr, double scale, const Backdrop* backdrop) {
     core_->ensure();
-    if (core_->rootElement)
-        detail::drawElement(cr, *core_->rootElement, scale, backdrop, runtime::now());
+    if (core_->rootElement) {
+        detail::DrawPass pass{cr, scale, backdrop, runtime::now()};
+        detail::drawElement(pass, *core_->rootElement);
+    }
 }
 
 platform::cf::ImageRef ViewHost::render(double scale, const Backdrop* backdrop) {

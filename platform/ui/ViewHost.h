@@ -15,12 +15,15 @@
 // Changes are animated as intent: a rebuild made inside an animation transaction (a state
 // write in `withAnimation`, or a model write observed there), or below an `animation(_, value)`
 // whose value changed, records that animation on the views it changed (opacity and scale are
-// presented along the curve on the runtime's clock; inserted views with an opacity transition
-// fade in). Views removed with a transition leave at once (not simulated: their fade-out).
+// presented along the curve on the runtime's clock, as are offsets and frames; inserted views
+// with a transition fade or grow in). A view removed with a transition in an animated change
+// stays in the tree, taking no input, until its transition ends, and is then dropped with its
+// state; one that comes back meanwhile is itself again.
 //
 // Pointer input, in the host's coordinates (points, origin top left): hover enters and leaves
 // the views with a hover handler along the hit path, leaves before enters; a click goes to the
-// topmost tap handler or button under it (a disabled one swallows it); a scroll to the topmost
+// topmost tap handler or button under it (a disabled one swallows it); a press on a control
+// that tracks drags (a slider) follows the pointer until the release; a scroll to the topmost
 // scroll handler. Everything here belongs to the main thread; rebuilds are posted to the main
 // queue (`rebuildIfNeeded` runs one at once).
 #pragma once
@@ -82,6 +85,8 @@ class BodyContext {
         return State<T>(std::move(box), host());
     }
     ColorScheme colorScheme() const;
+    // Whether this component is enabled (neither it nor any surrounding view is disabled).
+    bool isEnabled() const;
     // The object of type T that an ancestor placed in the environment; null when none did.
     template <class T>
     std::shared_ptr<T> environmentObject() const {
@@ -136,8 +141,11 @@ class ViewHost {
     void pointerUp(CGPoint point);
     void click(CGPoint point);  // down and up at one point
     void scrollWheel(CGPoint point, const ScrollEvent& event);
-    // A key press for the focused view; answers whether a view took it (none does yet: the
-    // views have no focus).
+    // A key press for the keyboard focus. Tab and Shift-Tab move the focus along the focus
+    // chain (the enabled focusable controls in tree order, wrapping around); Escape takes the
+    // focus away; any other key goes to the focused control (a text field edits, submits on
+    // Return). Answers whether a view took the key. A click on a text field focuses it; a
+    // focused view that leaves the tree loses the focus.
     bool keyDown(const KeyEvent& event);
 
     // Draws the laid-out tree at `scale` pixels per point (transparent where nothing is drawn).

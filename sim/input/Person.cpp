@@ -1,6 +1,7 @@
 #include "sim/input/Person.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/NSWindow.h"
@@ -17,9 +18,15 @@ using platform::cg::CGPoint;
 using namespace std::chrono_literals;
 
 Person::Person(World& world, platform::runtime::DeterministicRuntime& runtime)
-    : world_(world), runtime_(runtime) {}
+    : Person(world, [&runtime](Duration d) {
+          runtime.runUntilIdle();
+          if (d > Duration::zero()) runtime.advance(d);
+      }) {}
 
-void Person::settle() { runtime_.runUntilIdle(); }
+Person::Person(World& world, std::function<void(Duration)> wait)
+    : world_(world), wait_(std::move(wait)) {}
+
+void Person::settle() { wait_(Duration::zero()); }
 
 std::optional<CGPoint> Person::centreOf(platform::cg::CGWindowID window,
                                         std::string_view tag) const {
@@ -48,7 +55,7 @@ bool Person::rest(platform::cg::CGWindowID window, std::string_view tag, Duratio
 void Person::rest(CGPoint point, Duration duration) {
     world_.input().movePointer(point);
     settle();
-    runtime_.advance(duration);
+    if (duration > Duration::zero()) wait_(duration);
 }
 
 bool Person::click(platform::cg::CGWindowID window, std::string_view tag) {
@@ -66,18 +73,24 @@ void Person::click() {
 
 bool Person::swipe(platform::cg::CGWindowID window, std::string_view tag,
                    SwipeDirection direction, double distance) {
-    if (!rest(window, tag, 0s)) return false;
+    const auto at = centreOf(window, tag);
+    if (!at) return false;
+    swipe(*at, direction, distance);
+    return true;
+}
+
+void Person::swipe(CGPoint point, SwipeDirection direction, double distance) {
+    rest(point, 0s);
     const double step = (direction == SwipeDirection::up ? -distance : distance) / 4;
     auto scroll = [this](double delta, appkit::NSEventPhase phase) {
         world_.input().scrollWheel(
             {.deltaY = delta, .phase = phase, .hasPreciseScrollingDeltas = true});
         settle();
-        runtime_.advance(16ms);
+        wait_(16ms);
     };
     scroll(0, appkit::NSEventPhaseBegan);
     for (int i = 0; i < 4; ++i) scroll(step, appkit::NSEventPhaseChanged);
     scroll(0, appkit::NSEventPhaseEnded);
-    return true;
 }
 
 void Person::type(std::string_view text) {

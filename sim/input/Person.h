@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ class Person {
     using Duration = std::chrono::nanoseconds;
 
     Person(World& world, platform::runtime::DeterministicRuntime& runtime);
+    // A person whose time passes through `wait`: a zero duration runs what is due now, a longer
+    // one lets that much time pass (a script's host, or a runtime of the caller's own).
+    Person(World& world, std::function<void(Duration)> wait);
 
     // The centre of the view tagged `tag` in own window `window`, in global points; nothing when
     // the window or the view is not there.
@@ -51,6 +55,8 @@ class Person {
     // points each (negative deltas move the content up), ended; 16 ms apart.
     bool swipe(platform::cg::CGWindowID window, std::string_view tag, SwipeDirection direction,
                double distance = 120);
+    // The same swipe with the pointer moved to `point` (global points) first.
+    void swipe(platform::cg::CGPoint point, SwipeDirection direction, double distance = 120);
     // Types `text`, one key down and up per character (UTF-8), with no key code.
     void type(std::string_view text);
     // Presses and releases one key: Return, Tab and Escape type their characters.
@@ -60,7 +66,7 @@ class Person {
     void settle();
 
     World& world_;
-    platform::runtime::DeterministicRuntime& runtime_;
+    std::function<void(Duration)> wait_;
 };
 
 }  // namespace sim

@@ -2,6 +2,8 @@
 // at both scales, the panel blended by its alpha; application icons as the workspace reports them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSWindow.h"
 #include "sim/DesktopPicture.h"
@@ -51,6 +53,36 @@ TEST_F(DesktopPictureTest, ComposesWindowsAndOwnPanelsByLevelAndAlphaAtBothScale
     panel->orderOut();
     auto without = drawDesktop(world);
     EXPECT_LT(without->pixel(140, 125).r, 200) << "an ordered-out panel is not drawn";
+}
+
+// The picture is of the main display wherever it lies: a display far from the origin shows the
+// same wallpaper and menu bar as one at it, and a window of that display lands on it.
+TEST_F(DesktopPictureTest, DrawsAMainDisplayAwayFromTheOriginAsOneAtIt) {
+    const pid_t app = world.launchApp({.name = "Mail", .colour = Colour{0, 0, 1}});
+    auto atOrigin = drawDesktop(world, {.scale = 2});
+    ASSERT_TRUE(atOrigin);
+    world.setDisplays({CGRectMake(-1e6, 0, 1512, 982)});
+    world.openWindow(app, {.title = "Far", .frame = CGRectMake(-1e6 + 400, 300, 400, 300)});
+    world.openWindow(app, {.title = "Off", .frame = CGRectMake(1e6 - 400, 300, 400, 300)});
+    auto away = drawDesktop(world, {.scale = 2});
+    ASSERT_TRUE(away);
+    ASSERT_EQ(away->width(), atOrigin->width());
+    EXPECT_TRUE(std::ranges::equal(away->bytes().subspan(0, 4 * 3024 * 200),
+                                   atOrigin->bytes().subspan(0, 4 * 3024 * 200)))
+        << "the wallpaper and the menu bar";
+    EXPECT_GT(away->pixel(2 * 600, 2 * 450).b, 150) << "the window on the display";
+}
+
+// A display too large for an image of it gives no picture, and what was made for it is freed
+// (the sanitizer's leak check).
+TEST_F(DesktopPictureTest, ADisplayTooLargeToDrawGivesNoPicture) {
+    world.setDisplays({CGRectMake(0, 0, 1e6, 1e6)});
+    auto panel = std::make_shared<appkit::NSPanel>(CGRectMake(100, 100, 80, 50),
+                                                   appkit::NSWindowStyleMaskNonactivatingPanel);
+    panel->setContentView(
+        std::make_shared<appkit::NSHostingView>(ui::color(ui::Paint::rgb(1, 0, 0))));
+    panel->orderFront();
+    EXPECT_FALSE(drawDesktop(world, {.pointer = platform::cg::CGPoint{10, 10}}));
 }
 
 TEST_F(DesktopPictureTest, ApplicationsReportAnIconUnlessLaunchedWithout) {

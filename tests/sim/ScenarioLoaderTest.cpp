@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sim/ScenarioLoader.h"
@@ -105,12 +107,90 @@ TEST(ScenarioLoader, AFaultyScenarioLoadsNothingAndNamesThePathOfTheFault) {
          "$.applications[1].windows[0].id: window number 5 is used twice"},
         {"unknown frontmost", R"({"frontmost": "Mail", "applications": [{"name": "A"}]})",
          "$.frontmost: no application \"Mail\""},
+        {"number beyond a double", R"({"displays": [{"frame": [0, 0, 1e400, 5]}]})",
+         "$.displays[0].frame[2]: a number beyond the range of a double (line 1, column 32)"},
+        {"number beyond a double as a member",
+         "{\"applications\": [{\"name\": \"A\",\n  \"latencyMs\": -1e400}]}",
+         "$.applications[0].latencyMs: a number beyond the range of a double (line 2, column 16)"},
+        {"number beyond a double as the whole file", "1e400",
+         "$: a number beyond the range of a double (line 1, column 1)"},
+        {"display of no size", R"({"displays": [{"frame": [0, 0, 0, 0]}]})",
+         "$.displays[0].frame: expected a display of 1 to 16384 points a side"},
+        {"display under a point", R"({"displays": [{"frame": [0, 0, 1512, 982]},
+                                                 {"frame": [0, 0, 0.5, 0.5]}]})",
+         "$.displays[1].frame: expected a display of 1 to 16384 points a side"},
+        {"display too large to draw", R"({"displays": [{"frame": [0, 0, 1e6, 1e6]}]})",
+         "$.displays[0].frame: expected a display of 1 to 16384 points a side"},
+        {"display just too large", R"({"displays": [{"frame": [0, 0, 16385, 900]}]})",
+         "$.displays[0].frame: expected a display of 1 to 16384 points a side"},
+        {"display off the coordinate range", R"({"displays": [{"frame": [-2e6, 0, 1512, 982]}]})",
+         "$.displays[0].frame: expected a display within 1000000 points of the origin"},
+        {"display reaching past the coordinate range",
+         R"({"displays": [{"frame": [0, 999000, 1512, 1200]}]})",
+         "$.displays[0].frame: expected a display within 1000000 points of the origin"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto loaded = sim::loadScenario(c.json);
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.error().message, c.message);
+    }
+}
+
+// A script is read whole with its scenario; a bad step names its index and the field at fault.
+TEST(ScenarioLoader, ABadScriptStepNamesItsIndexAndField) {
+    struct Case {
+        const char* name;
+        const char* steps;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a list", R"({"move": [1, 2]})", "$.script: expected a list of steps"},
+        {"unknown step", R"([{"move": [1, 2]}, {"jump": 3}])", "$.script[1].jump: unknown step"},
+        {"two steps in one", R"([{"move": [1, 2], "wait": 1}])",
+         "$.script[0]: expected an object with one step: move, rest, click, swipe, type, key, "
+         "grant, revoke, setting, snapshot or wait"},
+        {"move of one number", R"([{"move": [1]}])", "$.script[0].move: expected [x, y]"},
+        {"rest without a place", R"([{"rest": {"seconds": 1}}])", "$.script[0].rest.at: missing"},
+        {"negative rest", R"([{"rest": {"at": [1, 2], "seconds": -0.5}}])",
+         "$.script[0].rest.seconds: expected seconds (a number from 0 to 3600)"},
+        {"wait over an hour", R"([{"wait": 3601}])",
+         "$.script[0].wait: expected seconds (a number from 0 to 3600)"},
+        {"click with an unknown key", R"([{"click": {"at": [1, 2], "times": 2}}])",
+         "$.script[0].click.times: unknown key"},
+        {"click with an unknown button", R"([{"click": {"at": [1, 2], "button": "middle"}}])",
+         "$.script[0].click.button: expected \"left\", \"right\" or \"other\""},
+        {"swipe sideways", R"([{"swipe": {"at": [1, 2], "direction": "left", "distance": 50}}])",
+         "$.script[0].swipe.direction: expected \"up\" or \"down\""},
+        {"swipe of no distance", R"([{"swipe": {"at": [1, 2], "direction": "up", "distance": 0}}])",
+         "$.script[0].swipe.distance: expected points (a number from 1 to 10000)"},
+        {"nothing to type", R"([{"type": ""}])", "$.script[0].type: expected the text to type"},
+        {"unknown key", R"([{"key": "F13"}])",
+         "$.script[0].key: expected \"Return\", \"Tab\" or \"Escape\""},
+        {"unknown modifier", R"([{"key": {"name": "Tab", "modifiers": ["shift", "hyper"]}}])",
+         "$.script[0].key.modifiers[1]: expected \"shift\", \"control\", \"option\" or "
+         "\"command\""},
+        {"unknown permission", R"([{"grant": "camera"}])",
+         "$.script[0].grant: expected \"accessibility\" or \"screenCapture\""},
+        {"setting of a list", R"([{"setting": {"domain": "d", "key": "k", "value": [1]}}])",
+         "$.script[0].setting.value: expected true, false, a number, a string or null"},
+        {"setting without a domain", R"([{"setting": {"domain": "", "key": "k", "value": 1}}])",
+         "$.script[0].setting.domain: expected a domain name"},
+        {"snapshot outside its folder", R"([{"snapshot": "../desktop.png"}])",
+         "$.script[0].snapshot: expected a file name ending in \".png\" (letters, digits, \".\", "
+         "\"-\" and \"_\")"},
+        {"snapshot in a folder", R"([{"snapshot": "a/b.png"}])",
+         "$.script[0].snapshot: expected a file name ending in \".png\" (letters, digits, \".\", "
+         "\"-\" and \"_\")"},
+        {"snapshot of another kind", R"([{"snapshot": "desktop.jpg"}])",
+         "$.script[0].snapshot: expected a file name ending in \".png\" (letters, digits, \".\", "
+         "\"-\" and \"_\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = sim::readScenario(std::string(R"({"script": )") + c.steps + "}");
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().message, c.message);
     }
 }
 
@@ -123,6 +203,24 @@ TEST(ScenarioLoader, TheDemoDesktopLoads) {
     ASSERT_NE(finder, processes.end());
     EXPECT_EQ(finder->windows.size(), 1u);
     EXPECT_TRUE((*loaded)->frontmost());
+}
+
+TEST(ScenarioLoader, DisplaysAtTheEdgesOfTheirRangeLoad) {
+    auto loaded = sim::loadScenario(R"({"displays": [{"frame": [0, 0, 1, 16384]},
+                                                      {"frame": [-1e6, 0, 1512, 982]}]})");
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    const auto displays = (*loaded)->displays();
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[1].frame, platform::cg::CGRectMake(-1e6, 0, 1512, 982));
+}
+
+TEST(ScenarioLoader, AFaultInAFileNamesTheFileOnce) {
+    const auto path = std::filesystem::path(::testing::TempDir()) / "scenario-fault.json";
+    std::ofstream(path) << R"({"applications": [{"name": 3}]})";
+    auto loaded = sim::loadScenarioFile(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message,
+              path.string() + ": $.applications[0].name: expected a string");
 }
 
 TEST(ScenarioLoader, AnUnreadableFileIsAnErrorNamingIt) {

@@ -8,12 +8,12 @@
 namespace testsupport {
 
 class AllocationScope {
-public:
+  public:
     AllocationScope();
     ~AllocationScope();
     std::size_t count() const;
 
-private:
+  private:
     std::size_t startCount_;
 };
 

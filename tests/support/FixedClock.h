@@ -6,7 +6,7 @@
 namespace testsupport {
 
 class FixedClock : public platform::runtime::Clock {
-public:
+  public:
     explicit FixedClock(platform::runtime::Date date) : date_(date) {}
     platform::runtime::Instant now() const override { return instant_; }
     platform::runtime::Date date() const override { return date_; }
@@ -16,7 +16,7 @@ public:
         date_ += d;
     }
 
-private:
+  private:
     platform::runtime::Instant instant_{};
     platform::runtime::Date date_;
 };

@@ -136,9 +136,10 @@ rt::Task<Records> runAXPass(WindowDiscovery discovery, Application application,
     // resumes this task and read only after. (An optional list as the block's own answer trips
     // a false maybe-uninitialized report of g++ 12 in sanitizer builds.)
     auto collected = std::make_shared<std::vector<AXCandidate>>();
-    auto collect = [discovery, application, pid, collected,
+    auto token = co_await rt::currentToken();
+    auto collect = [discovery, application, pid, collected, token,
                     excluded = std::move(excluded)]() -> std::optional<bool> {
-        *collected = discovery.collectAXCandidates(pid, excluded, *application);
+        *collected = discovery.collectAXCandidates(pid, excluded, *application, token);
         return true;
     };
     auto ran = co_await onAXQueue(std::move(collect));
@@ -258,16 +259,17 @@ bool WindowDiscovery::isAcceptableSCKWindow(const sck::SCWindow& window) const {
 }
 
 std::vector<AXCandidate> WindowDiscovery::collectAXCandidates(
-    pid_t pid, const WindowIDs& excluded,
-    const platform::appkit::NSRunningApplication& application) const {
-    const auto elements = allAXWindows(pid);
-    if (elements.empty()) return {};
+    pid_t pid, const WindowIDs& excluded, const platform::appkit::NSRunningApplication& application,
+    std::stop_token stop) const {
+    const auto elements = allAXWindows(pid, stop);
+    if (elements.empty() || stopRequested(stop)) return {};
     const auto descriptors = windowDescriptorsForPid(pid);
     const auto onScreenSpaces = onScreenSpaceIDs();
     // Grows by the ids accepted here, so that matching never hands one id to two elements.
     WindowIDs taken = excluded;
     std::vector<AXCandidate> candidates;
     for (const auto& element : elements) {
+        if (stopRequested(stop)) return {};
         if (!enumerator.isStandardWindow(element)) continue;
         const auto id = enumerator.windowID(element, descriptors, taken);
         if (!id || excluded.contains(*id)) continue;

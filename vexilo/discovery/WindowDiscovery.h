@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <vector>
 
 #include "platform/appkit/NSRunningApplication.h"
@@ -65,10 +66,12 @@ struct WindowDiscovery {
     bool isAcceptableSCKWindow(const platform::sck::SCWindow& window) const;
     // The accessibility windows of `pid` that pass the window rules, each with its id (never
     // one in `excluded`, never one an earlier element took by matching) and its window-server
-    // entry. Blocking: runs on the discovery queue.
+    // entry. Blocking: runs on the discovery queue. Once `stop` is requested (or the runtime
+    // shuts down) it answers no candidate, testing the stop between the probe's ids and between
+    // elements, so a slow application holds it for one id or one element at most.
     std::vector<AXCandidate> collectAXCandidates(
         pid_t pid, const WindowIDs& excluded,
-        const platform::appkit::NSRunningApplication& application) const;
+        const platform::appkit::NSRunningApplication& application, std::stop_token stop = {}) const;
 
     DiscoveredWindowBuilder builder() const {
         return DiscoveredWindowBuilder(repository, screenshotService);

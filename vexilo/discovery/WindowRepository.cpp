@@ -239,12 +239,15 @@ ChangeReport WindowRepository::storeDiscovered(pid_t pid, WindowSet discovered) 
     const std::size_t oldCount = merged.size();
     const std::size_t discoveredCount = discovered.size();
 
-    // Each record of the pass to merge, with the first stored record of its id before the merge.
-    // Records keep their address while they move between the sets as nodes.
+    // Each record of the pass to merge, with the first stored record of its id before the merge
+    // and, once that record has left the store, where its node waits in `replaced`. Records keep
+    // their address while they move between the sets as nodes.
+    static constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
     struct Step {
         WindowSet::iterator record;
         const CapturedWindow* merged;
         const CapturedWindow* before;
+        std::size_t beforeNode = kNoNode;
     };
     std::vector<Step> steps;
     steps.reserve(discovered.size());
@@ -255,7 +258,7 @@ ChangeReport WindowRepository::storeDiscovered(pid_t pid, WindowSet discovered) 
 
     std::vector<WindowSet::node_type> replaced;  // alive until the report is made
     replaced.reserve(steps.size());
-    for (const Step& step : steps) {
+    for (Step& step : steps) {
         auto node = discovered.extract(step.record);
         CapturedWindow& record = node.value();
         const CapturedWindow* stored = firstWindowWithSameID(merged, record);
@@ -264,19 +267,44 @@ ChangeReport WindowRepository::storeDiscovered(pid_t pid, WindowSet discovered) 
             record.setPreviewTimestamp(stored->previewTimestamp());
         }
         for (; stored; stored = firstWindowWithSameID(merged, record)) {
+            if (stored == step.before) step.beforeNode = replaced.size();
             replaced.push_back(merged.extract(merged.find(*stored)));
         }
         merged.insert(std::move(node));
     }
 
+    // A pass may hold two records of one id; the one merged last is the id's record now. The
+    // sets are sized first, so that a pass that changes every window never rehashes them.
+    std::size_t addedCount = 0, modifiedCount = 0;
+    for (Step& step : steps) {
+        step.merged = firstWindowWithSameID(merged, *step.merged);
+        if (!step.before) {
+            ++addedCount;
+        } else if (visiblePropertiesDiffer(*step.before, *step.merged)) {
+            ++modifiedCount;
+        } else {
+            step.before = nullptr;
+            step.merged = nullptr;
+        }
+    }
     WindowSet added, modified;
+    if (addedCount) added.reserve(addedCount);
+    if (modifiedCount) modified.reserve(modifiedCount);
     for (const Step& step : steps) {
-        // A pass may hold two records of one id; the one merged last is the id's record now.
-        const CapturedWindow& after = *firstWindowWithSameID(merged, *step.merged);
+        if (!step.merged) continue;
+        const CapturedWindow& after = *step.merged;
         if (!step.before) {
             added.insert(after);
-        } else if (visiblePropertiesDiffer(*step.before, after)) {
-            modified.insert(after);
+        } else {
+            // The report's record is the old record's node, assigned the new values: no node or
+            // text buffer is made for it, and the old record is not destroyed here.
+            if (step.beforeNode != kNoNode && !replaced[step.beforeNode].empty()) {
+                auto node = std::move(replaced[step.beforeNode]);
+                node.value() = after;
+                modified.insert(std::move(node));
+            } else {
+                modified.insert(after);
+            }
         }
     }
     ChangeReport report(std::move(added), {}, std::move(modified));

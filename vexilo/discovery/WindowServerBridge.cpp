@@ -7,6 +7,7 @@
 #include "platform/ax/AXRemoteToken.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
+#include "platform/runtime/Runtime.h"
 #include "vexilo/discovery/AXElementAccess.h"
 #include "vexilo/discovery/Logger.h"
 #include "vexilo/discovery/WindowServerNumbers.h"
@@ -96,10 +97,19 @@ AXUIElementRef makeRemoteAXElement(pid_t pid, std::uint64_t elementID) {
         cf::makeData(std::span<const std::uint8_t>(token)));
 }
 
-std::vector<AXUIElementRef> probeRemoteTokenWindows(pid_t pid) {
+bool stopRequested(const std::stop_token& stop) {
+    if (stop.stop_requested()) return true;
+    const platform::runtime::Runtime* runtime = platform::runtime::installedRuntime();
+    return runtime && runtime->isShuttingDown();
+}
+
+std::vector<AXUIElementRef> probeRemoteTokenWindows(pid_t pid, std::stop_token stop) {
     std::vector<AXUIElementRef> out;
     int timeoutsInARow = 0;
     for (std::uint64_t id = 0; id < kRemoteTokenProbeCount; ++id) {
+        // Each id costs up to two calls on the application; one that answers slowly makes the
+        // whole range take minutes, so a stop is heard between ids.
+        if (stopRequested(stop)) break;
         auto element = makeRemoteAXElement(pid, id);
         if (!element) continue;
         auto read = subrole(element);
@@ -120,7 +130,7 @@ std::vector<AXUIElementRef> probeRemoteTokenWindows(pid_t pid) {
     return out;
 }
 
-std::vector<AXUIElementRef> allAXWindows(pid_t pid) {
+std::vector<AXUIElementRef> allAXWindows(pid_t pid, std::stop_token stop) {
     // Kept in order of first appearance, "AXWindows" first; callers rely on no order.
     std::vector<AXUIElementRef> out;
     std::unordered_set<cf::TypeRef, cf::Hash, cf::Equal> seen;
@@ -131,7 +141,7 @@ std::vector<AXUIElementRef> allAXWindows(pid_t pid) {
     if (listed && *listed) {
         for (const auto& element : **listed) insert(element);
     }
-    for (const auto& element : probeRemoteTokenWindows(pid)) insert(element);
+    for (const auto& element : probeRemoteTokenWindows(pid, std::move(stop))) insert(element);
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,11 +140,16 @@ inline constexpr std::uint64_t kRemoteTokenProbeCount = 1000;
 // An application that fails this many reads in a row with cannot-complete is taken as not
 // answering, and the probe stops.
 inline constexpr int kProbeMaxConsecutiveTimeouts = 5;
-// The standard windows and dialogs reached through remote tokens, in element-id order.
-std::vector<AXUIElementRef> probeRemoteTokenWindows(pid_t pid);
+// Whether a long run of blocking platform calls should end early: `stop` was requested, or the
+// installed runtime is shutting down (its shutdown waits for the running block to end).
+bool stopRequested(const std::stop_token& stop);
+// The standard windows and dialogs reached through remote tokens, in element-id order. Before
+// each id the probe tests `stopRequested(stop)` and, when it holds, answers what it kept so far:
+// against an application that answers slowly, a stop ends the probe within one call.
+std::vector<AXUIElementRef> probeRemoteTokenWindows(pid_t pid, std::stop_token stop = {});
 // Every accessibility window of the process: "AXWindows" joined with the probe, each window
-// once (elements equal by CFEqual count once); no defined order.
-std::vector<AXUIElementRef> allAXWindows(pid_t pid);
+// once (elements equal by CFEqual count once); no defined order. `stop` goes to the probe.
+std::vector<AXUIElementRef> allAXWindows(pid_t pid, std::stop_token stop = {});
 std::vector<AXUIElementRef> allAXWindowsEntry(pid_t pid);
 
 // Window-server queries.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/shell/AppSettings.h"
 #include "platform/cf/CF.h"
+#include "platform/observation/Observation.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
 #include "tests/support/ConfigDirectory.h"
@@ -240,6 +242,42 @@ TEST_F(AppSettingsTest, ObserversHearOfEveryWriteAndOfTheErrorText) {
     EXPECT_EQ(heard, (std::vector<P>{P::thumbnailHeight, P::panelTheme, P::launchAtLogin,
                                      P::lastLaunchAtLoginError, P::launchAtLogin,
                                      P::lastLaunchAtLoginError, P::lastLaunchAtLoginError}));
+}
+
+// A body that read a setting is told of the next write of that setting, and only of it.
+TEST_F(AppSettingsTest, AReadSettingIsObservedUntilItsNextWrite) {
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        std::function<void()> unrelatedWrite;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"number", [&] { (void)settings.thumbnailWidth(); },
+         [&] { settings.setThumbnailHeight(90); }, [&] { settings.setThumbnailWidth(200); }},
+        {"Boolean", [&] { (void)settings.animationEnabled(); },
+         [&] { settings.setShowFullSizePreview(true); },
+         [&] { settings.setAnimationEnabled(false); }},
+        {"theme", [&] { (void)settings.panelTheme(); },
+         [&] { settings.setControlButtonStyle(WindowControlButtonStyle::hidden); },
+         [&] { settings.setPanelTheme(PanelTheme::dark); }},
+        {"button style", [&] { (void)settings.controlButtonStyle(); },
+         [&] { settings.setPanelTheme(PanelTheme::light); },
+         [&] { settings.setControlButtonStyle(WindowControlButtonStyle::classic); }},
+        {"error text", [&] { (void)settings.lastLaunchAtLoginError(); },
+         [&] { settings.setHoverDelay(1); }, [&] { settings.applyLaunchAtLogin(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fired = 0;
+        auto tracking = platform::observation::ObservationTracking::track(c.read, [&] { ++fired; });
+        c.unrelatedWrite();
+        EXPECT_EQ(fired, 0);
+        c.write();
+        EXPECT_EQ(fired, 1);
+        c.write();
+        EXPECT_EQ(fired, 1) << "a tracking fires once; the next build tracks again";
+    }
 }
 
 TEST_F(AppSettingsTest, SettingsSurviveARestartAndACorruptFileLosesNothing) {

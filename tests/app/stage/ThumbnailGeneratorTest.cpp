@@ -248,6 +248,26 @@ TEST_F(FullSizePreviewTest, WithStageManagerOffATooSmallImageIsUnavailableAndThe
     EXPECT_TRUE(generator->frameCache().snapshot().entries.empty());
 }
 
+// A card whose size changed asks again at once while its first request is still out: the two
+// requests share one capture, and each answer has the size its request asked for.
+TEST_F(FullSizePreviewTest, OnTheCurrentSpaceASecondRequestJoinsTheRunningCapture) {
+    stageManagerOn = true;
+    world.capture().setLatency(draft, 1s);
+    const int before = captures();
+    auto first = rt::spawn(rt::mainQueue(), generator->fullSizePreview(info(draft), {320, 200}));
+    auto second = rt::spawn(rt::mainQueue(), generator->fullSizePreview(info(draft), {160, 100}));
+    ASSERT_TRUE(runtime.runUntil([&] { return first.isFinished() && second.isFinished(); }, 1min));
+    EXPECT_EQ(captures() - before, 1);
+    ASSERT_EQ(first.result()->kind, Kind::fresh);
+    ASSERT_EQ(second.result()->kind, Kind::fresh);
+    EXPECT_EQ(first.result()->image->size().width, 320);
+    EXPECT_EQ(second.result()->image->size().width, 160);
+    EXPECT_FALSE(generator->hasInFlightCapture(draft));
+    // Once it ended, the next request captures again.
+    EXPECT_EQ(preview(info(draft)).kind, Kind::fresh);
+    EXPECT_EQ(captures() - before, 2);
+}
+
 TEST_F(FullSizePreviewTest, NoImageAtAllIsUnavailable) {
     stageManagerOn = true;
     world.capture().fail(draft);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/shell/AppSettings.h"
 #include "app/stage/WindowLists.h"
 #include "platform/ax/AXConstants.h"
 #include "platform/cf/CF.h"
@@ -162,7 +164,9 @@ TEST_F(WindowListsTest, WindowsTheWindowServerDoesNotListStayOnlyWhenMinimised) 
     EXPECT_EQ(idsOf(windowsOf(mail)), (std::vector<CGWindowID>{minimized}));
 }
 
-TEST_F(WindowListsTest, MinimisedWindowsFollowTheDefaultUnlessOverridden) {
+// The lists read the setting straight from the user defaults, yet as the settings model reads
+// it: a number 0 or 1 is that Boolean, anything else that is no Boolean means shown.
+TEST_F(WindowListsTest, MinimisedWindowsFollowTheDefaultAsTheSettingsModelReadsItUnlessOverridden) {
     struct Case {
         const char* name;
         std::optional<cf::TypeRef> stored;  // absent: the key is not there
@@ -173,8 +177,14 @@ TEST_F(WindowListsTest, MinimisedWindowsFollowTheDefaultUnlessOverridden) {
         {"absent", std::nullopt, std::nullopt, true},
         {"stored true", cf::makeBoolean(true), std::nullopt, true},
         {"stored false", cf::makeBoolean(false), std::nullopt, false},
-        {"a number is not a Boolean", cf::makeNumber(0), std::nullopt, true},
-        {"a string is not a Boolean", cf::makeString("NO"), std::nullopt, true},
+        {"the integer 0 is false", cf::makeNumber(0), std::nullopt, false},
+        {"the integer 1 is true", cf::makeNumber(1), std::nullopt, true},
+        {"the double 0.0 is false", cf::makeNumber(0.0), std::nullopt, false},
+        {"the double 1.0 is true", cf::makeNumber(1.0), std::nullopt, true},
+        {"2 is no Boolean", cf::makeNumber(2), std::nullopt, true},
+        {"0.5 is no Boolean", cf::makeNumber(0.5), std::nullopt, true},
+        {"NaN is no Boolean", cf::makeNumber(std::nan("")), std::nullopt, true},
+        {"a string is no Boolean", cf::makeString("NO"), std::nullopt, true},
         {"override shows over a stored false", cf::makeBoolean(false), true, true},
         {"override hides over an absent key", std::nullopt, false, false},
     };
@@ -182,12 +192,17 @@ TEST_F(WindowListsTest, MinimisedWindowsFollowTheDefaultUnlessOverridden) {
     const CGWindowID minimized = world.openWindow(mail, {.title = "Minimised"});
     world.minimize(minimized);
     store({open, minimized});
+    const vistrel::AppSettings settings(
+        platform::foundation::NSUserDefaults::standardUserDefaults());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setShowMinimized(c.stored.value_or(nullptr));
         const auto ids = idsOf(windowsOf(mail, c.override));
         EXPECT_EQ(std::ranges::find(ids, minimized) != ids.end(), c.shown);
         EXPECT_NE(std::ranges::find(ids, open), ids.end());
+        if (!c.override) {
+            EXPECT_EQ(settings.showMinimizedWindows(), c.shown) << "the model agrees";
+        }
     }
 }
 

@@ -157,6 +157,43 @@ TEST(AreaAverage, EqualsThePlainWeightedSumForEveryShapeOfShrink) {
     }
 }
 
+// The shrinks of whole frames to thumbnail size keep their output to the bit: each row holds a
+// 64-bit FNV-1a hash of what the area average gave for that frame before its column sums were
+// vectorised. The frames are the benchmark's (every byte a hash of its index, alpha opaque).
+TEST(AreaAverage, ThumbnailShrinksKeepTheirOutputToTheBit) {
+    struct Case {
+        std::string name;
+        std::size_t width, height, channels, targetWidth, targetHeight;
+        std::uint64_t hash;
+    };
+    const std::vector<Case> cases = {
+        {"5K to 600 wide", 5120, 2880, 4, 600, 338, 0xee1e04c537f433a0u},
+        {"2880 x 1800 to 600 wide", 2880, 1800, 4, 600, 375, 0x53270836b71be045u},
+        {"1440 x 900 to 600 wide", 1440, 900, 4, 600, 375, 0x64634b82d5ed3e22u},
+        {"a ratio of three to four columns", 2100, 1311, 4, 600, 375, 0xa85f2b936563c259u},
+        {"more than eight whole columns a pixel", 7680, 390, 4, 600, 78, 0x185482f4b796ec60u},
+        {"more than sixteen whole columns a pixel", 12000, 120, 4, 600, 20, 0x7c418c36a636120eu},
+        {"one channel", 5120, 720, 1, 600, 84, 0xc50340f6759f03dcu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t bytesPerRow = c.width * c.channels;
+        std::vector<std::uint8_t> source(bytesPerRow * c.height);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            source[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+        }
+        if (c.channels == 4) {
+            for (std::size_t i = 3; i < source.size(); i += 4) source[i] = 255;
+        }
+        std::vector<std::uint8_t> target(c.targetWidth * c.channels * c.targetHeight);
+        cg::areaAverage(source.data(), c.width, c.height, bytesPerRow, c.channels, target.data(),
+                        c.targetWidth, c.targetHeight, c.targetWidth * c.channels);
+        std::uint64_t hash = 0xcbf29ce484222325u;
+        for (std::uint8_t b : target) hash = (hash ^ b) * 0x100000001b3u;
+        EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
+    }
+}
+
 TEST(BitmapContext, AcceptsOnlyTheModelledKindsAndPadsRowsTo64Bytes) {
     const auto grey = cg::CGColorSpaceCreateDeviceGray();
     const auto rgb = cg::CGColorSpaceCreateDeviceRGB();

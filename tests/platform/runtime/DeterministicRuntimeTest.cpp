@@ -6,18 +6,15 @@
 
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Executor.h"
+#include "tests/support/RuntimeFixture.h"
 
 namespace platform::runtime {
 namespace {
 
 using namespace std::chrono_literals;
 
-class DeterministicRuntimeTest : public ::testing::Test {
+class DeterministicRuntimeTest : public testsupport::DeterministicRuntimeFixture {
   protected:
-    Duration elapsed() const { return runtime.now() - start; }
-
-    DeterministicRuntime runtime;
-    const Instant start = runtime.now();
     std::vector<std::string> log;
 };
 

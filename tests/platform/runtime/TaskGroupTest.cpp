@@ -7,19 +7,14 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Sleep.h"
 #include "platform/runtime/TaskGroup.h"
+#include "tests/support/RuntimeFixture.h"
 
 namespace platform::runtime {
 namespace {
 
 using namespace std::chrono_literals;
 
-class TaskGroupTest : public ::testing::Test {
-  protected:
-    Duration elapsed() const { return runtime.now() - start; }
-
-    DeterministicRuntime runtime;
-    const Instant start = runtime.now();
-};
+class TaskGroupTest : public testsupport::DeterministicRuntimeFixture {};
 
 Task<int> finishAfter(Duration delay, int value) {
     co_await sleep(delay);

@@ -10,19 +10,14 @@
 #include "platform/runtime/Sleep.h"
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/Task.h"
+#include "tests/support/RuntimeFixture.h"
 
 namespace platform::runtime {
 namespace {
 
 using namespace std::chrono_literals;
 
-class TaskTest : public ::testing::Test {
-  protected:
-    Duration elapsed() const { return runtime.now() - start; }
-
-    DeterministicRuntime runtime;
-    const Instant start = runtime.now();
-};
+class TaskTest : public testsupport::DeterministicRuntimeFixture {};
 
 Task<int> answerAfter(Duration delay, int value) {
     co_await sleep(delay);

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +20,8 @@
 #include "platform/runtime/TaskGroup.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "platform/runtime/Timer.h"
+#include "tests/support/Countdown.h"
+#include "tests/support/RuntimeFixture.h"
 
 namespace platform::runtime {
 namespace {
@@ -31,24 +32,7 @@ using namespace std::chrono_literals;
 // load of 25): the bound catches a hang, it does not time the machine.
 constexpr auto bound = std::chrono::seconds(120);
 
-class Countdown {
-  public:
-    explicit Countdown(long count) : remaining_(count) {}
-    void done(long count = 1) {
-        std::lock_guard lock(mutex_);
-        remaining_ -= count;
-        if (remaining_ <= 0) zero_.notify_all();
-    }
-    bool wait() {
-        std::unique_lock lock(mutex_);
-        return zero_.wait_for(lock, bound, [&] { return remaining_ <= 0; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable zero_;
-    long remaining_;  // guarded by mutex_
-};
+using testsupport::Countdown;
 
 // One bound for a series of waits, so that a fault fails the test once instead of per wait.
 class Deadline {
@@ -78,10 +62,7 @@ class Threads {
     std::vector<std::thread> threads_;  // guarded by mutex_ until the destructor
 };
 
-class ThreadedRuntimeTest : public ::testing::Test {
-  protected:
-    ThreadedRuntime runtime;
-};
+class ThreadedRuntimeTest : public testsupport::ThreadedRuntimeFixture {};
 
 TEST_F(ThreadedRuntimeTest, EveryPostFromManyThreadsRunsOnceInOrderAndWithoutOverlap) {
     constexpr int senders = 8;
@@ -103,17 +84,17 @@ TEST_F(ThreadedRuntimeTest, EveryPostFromManyThreadsRunsOnceInOrderAndWithoutOve
                         if (lastSeen[s] != i - 1) ++outOfOrder;
                         lastSeen[s] = i;
                         inside.fetch_sub(1);
-                        finished.done();
+                        finished.countDown();
                     });
                     globalExecutor().async([&] {
                         ++sharedRuns;
-                        finished.done();
+                        finished.countDown();
                     });
                 }
             });
         }
     }
-    ASSERT_TRUE(finished.wait()) << "a job was lost";
+    ASSERT_TRUE(finished.waitFor(bound)) << "a job was lost";
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(outOfOrder.load(), 0);
     EXPECT_EQ(sharedRuns.load(), senders * perSender);
@@ -128,27 +109,27 @@ TEST_F(ThreadedRuntimeTest, DelayedJobsFromManyThreadsAllRunAndKeepDeadlineOrder
     // does not depend on how fast this loop runs, nor on which deadlines passed meanwhile.
     const Instant base = now();
     Countdown posted(1);
-    queue.async([&posted] { posted.wait(); });
+    queue.async([&posted] { posted.waitFor(bound); });
     for (int i = 0; i < count; ++i) {
         // Scheduled latest-first: the queue must still run them earliest-first.
         queue.asyncAt(base + std::chrono::milliseconds(2 * (count - i)), [&, i] {
             order.push_back(count - i);
-            finished.done();
+            finished.countDown();
         });
     }
-    posted.done();
+    posted.countDown();
     {
         Threads threads;
         for (int t = 0; t < 8; ++t) {
             threads.start([&, t] {
                 for (int i = 0; i < 200; ++i) {
                     globalExecutor().asyncAfter(std::chrono::microseconds((t * 37 + i * 11) % 3000),
-                                                [&] { finished.done(); });
+                                                [&] { finished.countDown(); });
                 }
             });
         }
     }
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.waitFor(bound));
     ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) EXPECT_EQ(order[i], i + 1);
 }
@@ -179,7 +160,7 @@ TEST_F(ThreadedRuntimeTest, ALaterDeadlineAlreadyPassedNeverOvertakesAnEarlierOn
             // The queue is busy until the round is posted, so the order does not depend on how
             // fast this thread posts.
             auto posted = std::make_shared<Countdown>(1);
-            c.queue.async([posted] { posted->wait(); });
+            c.queue.async([posted] { posted->waitFor(bound); });
             const Instant base = now();
             c.queue.asyncAt(base + 200us, [&order] { order.push_back(1); });
             waitUntilPast(base + 201us);
@@ -187,11 +168,11 @@ TEST_F(ThreadedRuntimeTest, ALaterDeadlineAlreadyPassedNeverOvertakesAnEarlierOn
             c.queue.asyncAt(base + 201us, [&order] { order.push_back(2); });  // passed already
             c.queue.async([&order, &finished] {
                 order.push_back(4);
-                finished.done();
+                finished.countDown();
             });
-            posted->done();
+            posted->countDown();
         }
-        ASSERT_TRUE(finished.wait());
+        ASSERT_TRUE(finished.waitFor(bound));
         int wrong = 0;
         for (const auto& order : orders) wrong += order != std::vector<int>{1, 2, 3, 4};
         EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds ran out of deadline order";
@@ -202,11 +183,11 @@ TEST_F(ThreadedRuntimeTest, DelayedJobsRunAfterTheLastHandleToTheirQueueIsGone) 
     Countdown ran(2);
     {
         SerialQueue queue("com.vexilo.shortLived");
-        queue.asyncAfter(1ms, [&ran] { ran.done(); });
+        queue.asyncAfter(1ms, [&ran] { ran.countDown(); });
         queue.asyncAfter(1h, [] {}).cancel();
     }
-    SerialQueue("com.vexilo.temporary").asyncAfter(2ms, [&ran] { ran.done(); });
-    EXPECT_TRUE(ran.wait());
+    SerialQueue("com.vexilo.temporary").asyncAfter(2ms, [&ran] { ran.countDown(); });
+    EXPECT_TRUE(ran.waitFor(bound));
 }
 
 // `threads` outlives the task: the test joins them at its end.
@@ -239,7 +220,7 @@ TEST_F(ThreadedRuntimeTest, CancelFromAnotherThreadEndsSleepsAndGroupChildrenAtO
             auto total = co_await withTaskGroup<int>([&](TaskGroup<int>& group) -> Task<int> {
                 for (int c = 0; c < 4; ++c) {
                     group.addChildFn([&sleeping]() -> Task<int> {
-                        sleeping.done();
+                        sleeping.countDown();
                         const bool slept = co_await sleep(1h);
                         co_return slept ? 1 : 0;
                     });
@@ -252,18 +233,18 @@ TEST_F(ThreadedRuntimeTest, CancelFromAnotherThreadEndsSleepsAndGroupChildrenAtO
                 }
                 co_return total;
             });
-            ended.done();
+            ended.countDown();
             co_return total;
         }));
     }
-    ASSERT_TRUE(sleeping.wait());  // cancel tasks that sleep, not ones that are starting
+    ASSERT_TRUE(sleeping.waitFor(bound));  // cancel tasks that sleep, not ones that are starting
     {
         Threads threads;
         threads.start([&] {
             for (auto& handle : handles) handle.cancel();
         });
     }
-    ASSERT_TRUE(ended.wait()) << "a cancelled sleep did not end";
+    ASSERT_TRUE(ended.waitFor(bound)) << "a cancelled sleep did not end";
     const Deadline deadline;
     for (auto& handle : handles) EXPECT_EQ(handle.waitFor(deadline.left()), 0);
 }
@@ -302,19 +283,19 @@ TEST_F(ThreadedRuntimeTest, TimerInvalidatedFromItsOwnQueueNeverFiresAgain) {
                 // Several more periods later, on the same queue: nothing may have fired since.
                 queue.asyncAfter(20ms, [&] {
                     firesAtCheck = fires.load();
-                    checked.done();
+                    checked.countDown();
                 });
             }
         });
     });
-    ASSERT_TRUE(checked.wait());
+    ASSERT_TRUE(checked.waitFor(bound));
     EXPECT_EQ(firesAtCheck, 3);
     Countdown dropped(1);
     queue.async([&] {
         timer.reset();
-        dropped.done();
+        dropped.countDown();
     });
-    ASSERT_TRUE(dropped.wait());
+    ASSERT_TRUE(dropped.waitFor(bound));
 }
 
 TEST_F(ThreadedRuntimeTest, ItemsCancelledFromTheirOwnQueueNeverRunThoughAlreadyQueued) {
@@ -325,7 +306,7 @@ TEST_F(ThreadedRuntimeTest, ItemsCancelledFromTheirOwnQueueNeverRunThoughAlready
     WorkItem item;
     std::atomic<bool> itemRan{false};
     std::atomic<bool> timerFired{false};
-    queue.async([&] { release.wait(); });  // the queue is busy while the rest is queued
+    queue.async([&] { release.waitFor(bound); });  // the queue is busy while the rest is queued
     queue.async([&] {
         item.cancel();
         timer->invalidate();
@@ -333,9 +314,9 @@ TEST_F(ThreadedRuntimeTest, ItemsCancelledFromTheirOwnQueueNeverRunThoughAlready
     // Due at once: both jobs sit in the queue behind the cancelling job.
     item = queue.asyncAfter(0ns, [&] { itemRan = true; });
     timer = Timer::after(queue, 0ns, [&] { timerFired = true; });
-    queue.async([&] { done.done(); });
-    release.done();
-    ASSERT_TRUE(done.wait());
+    queue.async([&] { done.countDown(); });
+    release.countDown();
+    ASSERT_TRUE(done.waitFor(bound));
     EXPECT_FALSE(itemRan.load());
     EXPECT_FALSE(timerFired.load());
 }
@@ -417,20 +398,20 @@ TEST_F(ThreadedRuntimeTest, SendDuringAnotherThreadsDeliveryDeliversBeforeItRetu
             got.emplace_back(v, std::this_thread::get_id());
         }
         if (v == 1) {
-            firstInside.done();
-            secondSent.wait();  // bounded: a fault fails the test below rather than hanging
+            firstInside.countDown();
+            secondSent.waitFor(bound);  // bounded: a fault fails the test below rather than hanging
         }
     });
     Threads threads;
     threads.start([&] { subject.send(1); });
-    ASSERT_TRUE(firstInside.wait());
+    ASSERT_TRUE(firstInside.waitFor(bound));
     subject.send(2);
     std::vector<std::pair<int, std::thread::id>> atReturn;
     {
         std::lock_guard lock(mutex);
         atReturn = got;
     }
-    secondSent.done();
+    secondSent.countDown();
     ASSERT_EQ(atReturn.size(), 2u) << "send(2) returned before its value was delivered";
     EXPECT_EQ(atReturn[1].first, 2);
     EXPECT_EQ(atReturn[1].second, std::this_thread::get_id()) << "delivered on another thread";
@@ -461,13 +442,13 @@ TEST_F(ThreadedRuntimeTest, MainQueueJobsRunOnTheMainThreadOnly) {
     std::atomic<bool> sharedOnMain{true};
     mainQueue().async([&] {
         mainOnMain = isMainThread() && mainQueue().isCurrent();
-        finished.done();
+        finished.countDown();
     });
     globalExecutor().async([&] {
         sharedOnMain = isMainThread();
-        finished.done();
+        finished.countDown();
     });
-    ASSERT_TRUE(finished.wait());
+    ASSERT_TRUE(finished.waitFor(bound));
     EXPECT_TRUE(mainOnMain.load());
     EXPECT_FALSE(sharedOnMain.load());
     EXPECT_FALSE(isMainThread()) << "the creating thread is not the main queue's";
@@ -488,7 +469,7 @@ TEST(ThreadedRuntimeShutdown, ShutdownDropsQueuedWorkAndReleasesWaitingTasks) {
         delayed = b;
         waiting = c;
         spawnFn([a = std::move(a), &started]() -> Task<void> {
-            started.done();
+            started.countDown();
             co_await sleep(1h);
         });
         SerialQueue queue("com.vexilo.late");
@@ -499,7 +480,7 @@ TEST(ThreadedRuntimeShutdown, ShutdownDropsQueuedWorkAndReleasesWaitingTasks) {
                 SerialQueue("com.vexilo.keeper").asyncAfter(1h, [k] { k.resume(); });
             });
         });
-        ASSERT_TRUE(started.wait());
+        ASSERT_TRUE(started.waitFor(bound));
     }
     EXPECT_TRUE(sleeping.expired());
     EXPECT_TRUE(delayed.expired());

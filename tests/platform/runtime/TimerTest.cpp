@@ -5,21 +5,19 @@
 
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Timer.h"
+#include "tests/support/RuntimeFixture.h"
 
 namespace platform::runtime {
 namespace {
 
 using namespace std::chrono_literals;
 
-class TimerTest : public ::testing::Test {
+class TimerTest : public testsupport::DeterministicRuntimeFixture {
   protected:
-    Duration elapsed() const { return runtime.now() - start; }
     std::function<void()> recordFire() {
         return [this] { fires.push_back(elapsed()); };
     }
 
-    DeterministicRuntime runtime;
-    const Instant start = runtime.now();
     std::vector<Duration> fires;
 };
 

@@ -9,7 +9,7 @@
 #include "platform/ax/AX.h"
 #include "platform/cf/CF.h"
 #include "tests/support/DesktopFixture.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "vexilo/discovery/AXElementAccess.h"
 #include "vexilo/discovery/DiscoveredWindowBuilder.h"
 #include "vexilo/discovery/WindowServerBridge.h"
@@ -59,7 +59,7 @@ class DiscoveredWindowBuilderTest : public testsupport::DesktopFixture {
     std::shared_ptr<vexilo::WindowRepository> repository =
         std::make_shared<vexilo::WindowRepository>();
     vexilo::DiscoveredWindowBuilder builder{repository, {}};
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
     const vexilo::DiscoveredWindowBuilder::WindowIDSet noneFresh;
 
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
@@ -201,17 +201,17 @@ TEST_F(DiscoveredWindowBuilderTest, ScreenCaptureRecordNeedsACloseOrAMinimiseBut
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log.lines.clear();
+        log.clear();
         const CGWindowID id = world.openWindow(
             mail,
             {.title = c.name, .closeButton = c.closeButton, .minimizeButton = c.minimizeButton});
         const auto record = builder.buildFromSCK(listed(id), *app(), noneFresh);
         EXPECT_EQ(record.has_value(), c.record);
         // The details line comes for every matched window, also one that is then dropped.
-        const std::string details = "SCK→AX match details | id=" + std::to_string(id) +
+        const std::string details = "DEBUG SCK→AX match details [id=" + std::to_string(id) +
                                     ", role=AXWindow, subrole=AXStandardWindow, closeBtn=" +
                                     (c.closeButton ? "true" : "false") +
-                                    ", minBtn=" + (c.minimizeButton ? "true" : "false");
+                                    ", minBtn=" + (c.minimizeButton ? "true" : "false") + "]";
         EXPECT_EQ(log.lines, std::vector<std::string>{details});
     }
 }

@@ -1,5 +1,3 @@
-#include "vexilo/discovery/DiscoveryConcurrency.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Spawn.h"
+#include "tests/support/RuntimeFixture.h"
+#include "vexilo/discovery/DiscoveryConcurrency.h"
 
 namespace rt = platform::runtime;
 using namespace std::chrono_literals;
@@ -18,13 +18,7 @@ using vexilo::withTimeout;
 
 namespace {
 
-class DiscoveryConcurrencyTest : public ::testing::Test {
-protected:
-    rt::Duration elapsed() const { return runtime.now() - start; }
-
-    rt::DeterministicRuntime runtime;
-    rt::Instant start = runtime.now();
-};
+class DiscoveryConcurrencyTest : public testsupport::DeterministicRuntimeFixture {};
 
 // An operation that answers `value` after `delay`, and stops early when cancelled.
 rt::Task<std::optional<int>> answerAfter(rt::Duration delay, std::optional<int> value) {
@@ -36,7 +30,8 @@ rt::Task<std::optional<int>> answerAfter(rt::Duration delay, std::optional<int> 
 // handler after `delay`, whatever happens to the task meanwhile.
 rt::Task<std::optional<int>> uninterruptibleAfter(rt::Duration delay, int value) {
     auto start = [delay, value](rt::Continuation<std::optional<int>> continuation) {
-        rt::globalExecutor().asyncAfter(delay, [continuation, value] { continuation.resume(value); });
+        rt::globalExecutor().asyncAfter(delay,
+                                        [continuation, value] { continuation.resume(value); });
     };
     auto answer = co_await rt::withContinuation<std::optional<int>>("request", std::move(start));
     co_return answer;
@@ -51,9 +46,12 @@ TEST_F(DiscoveryConcurrencyTest, TimeoutAnswersWhicheverEndsFirst) {
         rt::Duration returnsAfter;
     } cases[] = {
         {"answer at 2 s", [] { return answerAfter(2s, 7); }, 10.0, 7, 2s},
-        {"interruptible still running at the limit", [] { return answerAfter(30s, 7); }, 10.0, std::nullopt, 10s},
-        {"uninterruptible answer at 12 s", [] { return uninterruptibleAfter(12s, 7); }, 10.0, std::nullopt, 12s},
-        {"own absent answer before the limit", [] { return answerAfter(1s, std::nullopt); }, 10.0, std::nullopt, 1s},
+        {"interruptible still running at the limit", [] { return answerAfter(30s, 7); }, 10.0,
+         std::nullopt, 10s},
+        {"uninterruptible answer at 12 s", [] { return uninterruptibleAfter(12s, 7); }, 10.0,
+         std::nullopt, 12s},
+        {"own absent answer before the limit", [] { return answerAfter(1s, std::nullopt); }, 10.0,
+         std::nullopt, 1s},
         {"negative limit is zero", [] { return answerAfter(1s, 7); }, -3.0, std::nullopt, 0s},
         {"not-a-number limit is zero", [] { return answerAfter(1s, 7); },
          std::numeric_limits<double>::quiet_NaN(), std::nullopt, 0s},
@@ -62,7 +60,8 @@ TEST_F(DiscoveryConcurrencyTest, TimeoutAnswersWhicheverEndsFirst) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = runtime.now();
-        const auto answer = runtime.runBlocking([&c]() { return withTimeout(c.limit, c.operation); });
+        const auto answer =
+            runtime.runBlocking([&c]() { return withTimeout(c.limit, c.operation); });
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(runtime.now() - before, c.returnsAfter);
     }
@@ -108,7 +107,8 @@ TEST_F(DiscoveryConcurrencyTest, BoundedMapNeverRunsMoreThanItsLimit) {
         });
         EXPECT_EQ(flight->most, c.most);
         EXPECT_EQ(flight->calls, c.items);
-        const auto present = static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](int i) { return i % 3 != 0; }));
+        const auto present = static_cast<std::size_t>(
+            std::count_if(items.begin(), items.end(), [](int i) { return i % 3 != 0; }));
         EXPECT_EQ(results.size(), present);
     }
 }
@@ -117,7 +117,8 @@ TEST_F(DiscoveryConcurrencyTest, BoundedMapKeepsTheOrderOfCompletion) {
     auto flight = std::make_shared<InFlight>();
     // With four at once, item 3 (7 s) ends before 0..2; each later item replaces a finished one.
     const auto results = runtime.runBlocking([flight]() {
-        return boundedMap(std::vector<int>{1, 2, 4, 5}, 4, [flight](int item) { return slowly(flight, item); });
+        return boundedMap(std::vector<int>{1, 2, 4, 5}, 4,
+                          [flight](int item) { return slowly(flight, item); });
     });
     EXPECT_EQ(results, (std::vector<int>{5, 4, 2, 1}));
 }
@@ -125,7 +126,8 @@ TEST_F(DiscoveryConcurrencyTest, BoundedMapKeepsTheOrderOfCompletion) {
 TEST_F(DiscoveryConcurrencyTest, BoundedMapOfACancelledTaskRunsNoTransform) {
     auto flight = std::make_shared<InFlight>();
     auto handle = rt::spawnFn([flight]() {
-        return boundedMap(std::vector<int>{1, 2, 4}, 4, [flight](int item) { return slowly(flight, item); });
+        return boundedMap(std::vector<int>{1, 2, 4}, 4,
+                          [flight](int item) { return slowly(flight, item); });
     });
     handle.cancel();
     runtime.runUntil([&] { return handle.isFinished(); });
@@ -139,7 +141,8 @@ TEST_F(DiscoveryConcurrencyTest, BoundedMapCancelledMidRunKeepsWhatItGathered) {
     // Items 8 and 7 finish at 2 s and 3 s; the task is cancelled at 3.5 s, so the value that
     // arrives next (item 5 at 5 s, cut short) is dropped and the rest are cancelled.
     auto handle = rt::spawnFn([flight]() {
-        return boundedMap(std::vector<int>{8, 7, 5, 4, 2, 1}, 3, [flight](int item) { return slowly(flight, item); });
+        return boundedMap(std::vector<int>{8, 7, 5, 4, 2, 1}, 3,
+                          [flight](int item) { return slowly(flight, item); });
     });
     runtime.advance(3500ms);
     handle.cancel();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/ScenarioLoader.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/LogCapture.h"
 #include "vexilo/discovery/LibraryHeadless.h"
 #include "vexilo/discovery/Logger.h"
 #include "vexilo/discovery/SystemPermissions.h"
@@ -144,22 +146,14 @@ TEST_F(SystemPermissionsTest, RequestsPromptAndOpenTheirPrivacyPanes) {
 }
 
 TEST_F(SystemPermissionsTest, ScreenRecordingRequestWhileHeadlessOnlyLogs) {
-    std::vector<std::string> lines;
-    vexilo::Logger::setEnabled(true);
-    vexilo::Logger::setHandler([&](vexilo::Logger::Level level, std::string_view message,
-                                   std::optional<std::string_view> details) {
-        EXPECT_EQ(level, vexilo::Logger::Level::debug);
-        EXPECT_FALSE(details);
-        lines.emplace_back(message);
-    });
+    auto log = std::make_unique<testsupport::LogCapture>();
     vexilo::setLibraryHeadless(true);
     world.clearJournal();
     SystemPermissions::create()->requestScreenRecording();
-    vexilo::Logger::setHandler({});
-    vexilo::Logger::setEnabled(false);
-    EXPECT_EQ(
-        lines,
-        (std::vector<std::string>{"requestScreenRecording skipped — headless mode is active"}));
+    const auto lines = log->lines;
+    log.reset();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "DEBUG requestScreenRecording skipped — headless mode is active"}));
     EXPECT_EQ(callsOf("CGDisplayStreamCreateWithDispatchQueue"), 0u);
     EXPECT_TRUE(openedAddresses().empty());
 }

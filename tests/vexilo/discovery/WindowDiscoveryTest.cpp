@@ -11,7 +11,8 @@
 #include "platform/ax/AX.h"
 #include "platform/runtime/Spawn.h"
 #include "tests/support/DesktopFixture.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RemoteTokenTap.h"
 #include "vexilo/discovery/LibraryHeadless.h"
 #include "vexilo/discovery/WindowDiscovery.h"
 
@@ -52,11 +53,7 @@ class WindowDiscoveryTest : public testsupport::DesktopFixture {
 
     // The logged lines whose message starts with `prefix`.
     std::vector<std::string> linesStartingWith(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines) {
-            if (line.starts_with(prefix)) out.push_back(line);
-        }
-        return out;
+        return log.linesStartingWith(prefix);
     }
     std::string pidText(pid_t pid) const { return "pid=" + std::to_string(pid); }
 
@@ -80,16 +77,16 @@ class WindowDiscoveryTest : public testsupport::DesktopFixture {
         EXPECT_EQ(callsInArea("sck"), 0u);
         EXPECT_TRUE(linesStartingWith("SCK").empty());
         EXPECT_EQ(idSet(records), (std::set<CGWindowID>{inbox, drafts, archive}));
-        EXPECT_EQ(
-            linesStartingWith("AX discovery complete"),
-            std::vector<std::string>{"AX discovery complete | " + pidText(mail) + ", found=3"});
+        EXPECT_EQ(linesStartingWith("AX discovery complete"),
+                  std::vector<std::string>{"DEBUG AX discovery complete [" + pidText(mail) +
+                                           ", found=3]"});
         for (const auto& record : records) EXPECT_EQ(record.cachedPreview(), nullptr);
     }
 
     std::shared_ptr<vexilo::WindowRepository> repository =
         std::make_shared<vexilo::WindowRepository>();
     vexilo::WindowDiscovery discovery{repository, {}, {}};
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
 
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     CGWindowID inbox =
@@ -117,23 +114,26 @@ TEST_F(WindowDiscoveryTest, DiscoverReportsScreenCaptureRecordsFirstThenTheOther
     EXPECT_EQ(records[2].id(), archive);  // minimised: off screen, so only accessibility has it
     EXPECT_TRUE(records[2].isMinimized());
     EXPECT_EQ(world.capture().shareableContentRequests(), 1);
+    EXPECT_EQ(linesStartingWith("SCK window"),
+              (std::vector<std::string>{
+                  "DEBUG SCK window accepted [id=" + std::to_string(drafts) + ", app=Mail, " +
+                      pidText(mail) +
+                      ", title=Drafts, onScreen=true, layer=0, frame=(300.0, 200.0, 640.0, 480.0)]",
+                  "DEBUG SCK window accepted [id=" + std::to_string(inbox) + ", app=Mail, " +
+                      pidText(mail) +
+                      ", title=Inbox, onScreen=true, layer=0, frame=(0.0, 25.0, 800.0, 600.0)]",
+              }));
     EXPECT_EQ(
-        linesStartingWith("SCK window"),
-        (std::vector<std::string>{
-            "SCK window accepted | id=" + std::to_string(drafts) + ", app=Mail, " + pidText(mail) +
-                ", title=Drafts, onScreen=true, layer=0, frame=(300.0, 200.0, 640.0, 480.0)",
-            "SCK window accepted | id=" + std::to_string(inbox) + ", app=Mail, " + pidText(mail) +
-                ", title=Inbox, onScreen=true, layer=0, frame=(0.0, 25.0, 800.0, 600.0)",
-        }));
-    EXPECT_EQ(linesStartingWith("SCK discovery complete"),
-              std::vector<std::string>{"SCK discovery complete | " + pidText(mail) + ", found=2"});
+        linesStartingWith("SCK discovery complete"),
+        std::vector<std::string>{"DEBUG SCK discovery complete [" + pidText(mail) + ", found=2]"});
     // The accessibility pass excluded the two: it accepted and reported only the third.
     EXPECT_EQ(linesStartingWith("AX window accepted"),
-              std::vector<std::string>{"AX window accepted | " + pidText(mail) +
+              std::vector<std::string>{"DEBUG AX window accepted [" + pidText(mail) +
                                        ", id=" + std::to_string(archive) +
-                                       ", bounds=(100.0, 100.0, 700.0, 500.0)"});
-    EXPECT_EQ(linesStartingWith("AX discovery complete"),
-              std::vector<std::string>{"AX discovery complete | " + pidText(mail) + ", found=1"});
+                                       ", bounds=(100.0, 100.0, 700.0, 500.0)]"});
+    EXPECT_EQ(
+        linesStartingWith("AX discovery complete"),
+        std::vector<std::string>{"DEBUG AX discovery complete [" + pidText(mail) + ", found=1]"});
     EXPECT_FALSE(idSet(records).contains(note));
 }
 
@@ -160,7 +160,7 @@ TEST_F(WindowDiscoveryTest, UnavailableShareableContentLeavesEveryWindowToAccess
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log.lines.clear();
+        log.clear();
         if (c.fails) world.capture().failShareableContent(sck::SCStreamErrorFailedToStart);
         world.capture().setShareableContentLatency(c.latency);
         const auto start = runtime.now();
@@ -207,8 +207,9 @@ TEST_F(WindowDiscoveryTest, ScreenCaptureWindowWithoutButtonsMayComeFromAccessib
 
     const auto records = discover(mail);
 
-    EXPECT_EQ(linesStartingWith("SCK discovery complete"),
-              std::vector<std::string>{"SCK discovery complete | " + pidText(mail) + ", found=2"});
+    EXPECT_EQ(
+        linesStartingWith("SCK discovery complete"),
+        std::vector<std::string>{"DEBUG SCK discovery complete [" + pidText(mail) + ", found=2]"});
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ((std::set<CGWindowID>{records[2].id(), records[3].id()}),
               (std::set<CGWindowID>{panel, archive}));
@@ -225,6 +226,31 @@ TEST_F(WindowDiscoveryTest, CancelledDiscoveryStopsBeforeTheAccessibilityWork) {
     ASSERT_TRUE(handle.isFinished());
     EXPECT_TRUE(handle.result()->empty());
     EXPECT_EQ(callsInArea("ax"), 0u);
+}
+
+TEST_F(WindowDiscoveryTest, CancelledDiscoveryEndsTheProbeOfASlowApplicationWithinOneCall) {
+    // Every call on Mail takes 300 ms: the probe's 1,000 ids alone would take five minutes.
+    world.setLatency(mail, 300ms);
+    rt::JoinHandle<Records> handle;
+    testsupport::RemoteTokenTap tap([&](std::uint64_t id) {
+        if (id == 20) handle.cancel();
+    });
+    handle = rt::spawn(rt::globalExecutor(), discovery.discover(appOf(mail)));
+    const auto started = runtime.now();
+    ASSERT_TRUE(runtime.runUntil([&] { return handle.isFinished(); }, 1h));
+
+    const auto journal = world.journal();
+    const auto rbegin = std::make_reverse_iterator(journal.end());
+    const auto rend = std::make_reverse_iterator(journal.begin());
+    const auto lastToken = std::ranges::find_if(
+        rbegin, rend,
+        [](const auto& e) { return e.call == "_AXUIElementCreateWithRemoteToken"; });
+    ASSERT_NE(lastToken, rend);
+    EXPECT_EQ(lastToken->name, "20");
+    // The subrole of id 20 is the one call on Mail after the stop; no candidate is tested.
+    ASSERT_EQ(std::distance(rbegin, lastToken), 1);
+    EXPECT_EQ(journal.back().name, "AXSubrole");
+    EXPECT_LT(runtime.now() - started, 30s);  // against five minutes without the stop
 }
 
 // The screen-capture window test
@@ -253,13 +279,14 @@ TEST_F(WindowDiscoveryTest, ScreenCaptureWindowTestNeedsSizeLayerZeroAndTheScree
                                     .owningApplication = sck::SCRunningApplication(mail, "Mail")});
         EXPECT_EQ(discovery.isAcceptableSCKWindow(window), c.acceptable);
     }
-    log.lines.clear();
+    log.clear();
     const sck::SCWindow orphan(
         {.windowID = 6, .frame = cg::CGRectMake(-0.5, 25.25, 1512, 1e-3), .windowLayer = -20});
     EXPECT_FALSE(discovery.isAcceptableSCKWindow(orphan));
-    EXPECT_EQ(log.lines, std::vector<std::string>{
-                             "SCK window rejected | id=6, app=?, pid=?, title=nil, onScreen=false, "
-                             "layer=-20, frame=(-0.5, 25.25, 1512.0, 0.001)"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{
+                  "DEBUG SCK window rejected [id=6, app=?, pid=?, title=nil, onScreen=false, "
+                  "layer=-20, frame=(-0.5, 25.25, 1512.0, 0.001)]"});
 }
 
 // Accessibility candidates
@@ -311,12 +338,13 @@ TEST_F(WindowDiscoveryTest, DiscoverNewAnswersFromOneListWhenTheStoreHoldsEveryW
     storeDiscovered({inbox, drafts, archive});
     const auto app = appOf(mail);
     world.clearJournal();
-    log.lines.clear();
+    log.clear();
 
     EXPECT_TRUE(runtime.runBlocking(discovery.discoverNew(app)).empty());
 
-    EXPECT_EQ(log.lines, std::vector<std::string>{"discoverNew fast-path: no uncached CG IDs | " +
-                                                  pidText(mail) + ", cached=3"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"DEBUG discoverNew fast-path: no uncached CG IDs [" +
+                                       pidText(mail) + ", cached=3]"});
     const auto journal = world.journal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].call, "CGWindowListCopyWindowInfo");
@@ -331,23 +359,23 @@ TEST_F(WindowDiscoveryTest, DiscoverNewRunsBothPassesWhenTheServerListsNoWindow)
     EXPECT_TRUE(linesStartingWith("discoverNew fast-path").empty());
     EXPECT_EQ(world.capture().shareableContentRequests(), 1);
     EXPECT_EQ(linesStartingWith("AX new-window discovery complete"),
-              std::vector<std::string>{"AX new-window discovery complete | " + pidText(idle) +
-                                       ", found=0"});
+              std::vector<std::string>{"DEBUG AX new-window discovery complete [" + pidText(idle) +
+                                       ", found=0]"});
 }
 
 TEST_F(WindowDiscoveryTest, DiscoverNewReportsOnlyWindowsTheStoreDoesNotHold) {
     storeDiscovered({inbox});
-    log.lines.clear();
+    log.clear();
 
     const auto records = discoverNew(mail);
 
     EXPECT_EQ(idsOf(records), (std::vector<CGWindowID>{drafts, archive}));
     EXPECT_EQ(linesStartingWith("SCK new-window discovery complete"),
-              std::vector<std::string>{"SCK new-window discovery complete | " + pidText(mail) +
-                                       ", found=1"});
+              std::vector<std::string>{"DEBUG SCK new-window discovery complete [" + pidText(mail) +
+                                       ", found=1]"});
     EXPECT_EQ(linesStartingWith("AX new-window discovery complete"),
-              std::vector<std::string>{"AX new-window discovery complete | " + pidText(mail) +
-                                       ", found=1"});
+              std::vector<std::string>{"DEBUG AX new-window discovery complete [" + pidText(mail) +
+                                       ", found=1]"});
 }
 
 TEST_F(WindowDiscoveryTest, DiscoverNewWithTheGateClosedExcludesOnlyStoredWindows) {

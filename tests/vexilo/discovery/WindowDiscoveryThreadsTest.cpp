@@ -1,10 +1,16 @@
-// Discoveries of several applications at once, on real threads: their accessibility work runs
-// only on the discovery queue, one call at a time.
+// Discoveries on real threads: the accessibility work of several applications at once runs only
+// on the discovery queue, one call at a time, and the runtime's shutdown does not wait for the
+// remote-token probe of an application that answers slowly.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ax/Backend.h"
@@ -12,6 +18,7 @@
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/RemoteTokenTap.h"
 #include "vexilo/discovery/DiscoveryConcurrency.h"
 #include "vexilo/discovery/WindowDiscovery.h"
 
@@ -141,6 +148,39 @@ TEST_F(WindowDiscoveryThreadsTest, ConcurrentDiscoveriesNeverOverlapTheirAccessi
     EXPECT_GT(watching->calls.load(), 0);
     EXPECT_EQ(watching->offQueue.load(), 0);
     EXPECT_EQ(watching->mostAtOnce.load(), 1);
+}
+
+TEST_F(WindowDiscoveryThreadsTest, ShutdownEndsTheProbeOfASlowApplicationWithinOneCall) {
+    // Every call takes 300 ms: the probe's 1,000 ids would hold the shutdown for five minutes.
+    const pid_t pid = world.launchApp({.name = "Slow"});
+    world.openWindow(pid, {.title = "Front", .frame = cg::CGRectMake(40, 40, 800, 600)});
+    world.setLatency(pid, 300ms);
+
+    // The probe holds at id 3 until the shutdown has begun, so the stop lands inside that id.
+    std::atomic<int> idsTried{0};
+    std::promise<void> reached;
+    testsupport::RemoteTokenTap tap([&](std::uint64_t id) {
+        ++idsTried;
+        if (id != 3) return;
+        reached.set_value();
+        const auto guard = std::chrono::steady_clock::now() + 60s;
+        while (!runtime.isShuttingDown() && std::chrono::steady_clock::now() < guard) {
+            std::this_thread::yield();
+        }
+    });
+    auto handle = rt::spawn(
+        rt::globalExecutor(),
+        discovery.discover(
+            platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid)));
+    ASSERT_EQ(reached.get_future().wait_for(60s), std::future_status::ready);
+
+    auto shutdown = std::async(std::launch::async, [this] { runtime.shutdown(); });
+    if (shutdown.wait_for(120s) != std::future_status::ready) {
+        std::fprintf(stderr, "the runtime's shutdown waited for the probe\n");
+        std::abort();
+    }
+    shutdown.get();
+    EXPECT_EQ(idsTried.load(), 4);  // ids 0 to 3, none after the shutdown began
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/ax/AX.h"
 #include "platform/cf/CF.h"
 #include "tests/support/DesktopFixture.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "vexilo/discovery/AXElementAccess.h"
 #include "vexilo/discovery/WindowEnumerator.h"
 
@@ -61,7 +61,7 @@ class WindowEnumeratorTest : public testsupport::DesktopFixture {
     }
 
     vexilo::WindowEnumerator rules;
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
     std::vector<std::string>& logged = log.lines;
     pid_t mail = world.launchApp({.name = "Mail"});
     CGWindowID inboxID =
@@ -171,7 +171,7 @@ TEST_F(AcceptanceTest, OffScreenWindowOnAVisibleSpaceIsAGhostEvenWhenOffScreenWi
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::ghost);
     EXPECT_EQ(verdict(offScreen, desktopShows, OffScreenWindows::allow), WindowAcceptance::ghost);
     ASSERT_FALSE(logged.empty());
-    EXPECT_EQ(logged.front(), "Rejecting ghost window | " + details());
+    EXPECT_EQ(logged.front(), "DEBUG Rejecting ghost window [" + details() + "]");
 }
 
 TEST_F(AcceptanceTest, MinimisedFullScreenOrHiddenWindowsAreAcceptedWhateverTheirSpaces) {
@@ -204,7 +204,8 @@ TEST_F(AcceptanceTest, UnreadableFlagsCountAsFalse) {
 TEST_F(AcceptanceTest,
        WithNoVisibleSpaceAWindowOnSomeSpaceIsStaleUnlessOffScreenWindowsAreAllowed) {
     EXPECT_EQ(verdict(offScreen, {}), WindowAcceptance::staleSpace);
-    EXPECT_EQ(logged.back(), "Rejecting ghost window with stale space ID | " + details());
+    EXPECT_EQ(logged.back(),
+              "DEBUG Rejecting ghost window with stale space ID [" + details() + "]");
     EXPECT_EQ(verdict(offScreen, {}, OffScreenWindows::allow), WindowAcceptance::accepted);
     // Visible Spaces that the window is not on make it stale too.
     EXPECT_EQ(verdict(offScreen, {7, 8}), WindowAcceptance::staleSpace);
@@ -215,8 +216,8 @@ TEST_F(AcceptanceTest, OffScreenWindowInNoSpaceIsAcceptedOnlyAsTheMainWindow) {
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);  // the main window
     world.overrideAttribute(inbox, "AXMain", cf::booleanFalse());
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::notMainWindow);
-    EXPECT_EQ(logged.back(), "Window rejected by acceptance criteria | id=" +
-                                 std::to_string(inboxID) + ", onScreen=false, spaces=[]");
+    EXPECT_EQ(logged.back(), "DEBUG Window rejected by acceptance criteria [id=" +
+                                 std::to_string(inboxID) + ", onScreen=false, spaces=[]]");
     world.failAttribute(inbox, "AXMain", ax::kAXErrorCannotComplete);
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::notMainWindow);
     world.failWindowServerCall("CGSCopySpacesForWindows", inboxID, cg::kCGErrorFailure);
@@ -359,11 +360,10 @@ TEST_F(WindowEnumeratorTest, ValidityFollowsGeometryThenTheApplicationsWindowLis
         EXPECT_EQ(rules.isValidElement(inbox, {}), c.valid);
         for (const auto& [attribute, a] : c.answers) world.clearOverride(inbox, attribute);
     }
-    ASSERT_EQ(std::ranges::count_if(
-                  logged, [](const std::string& l) { return l.starts_with("isValidElement"); }),
-              1);
-    EXPECT_TRUE(std::ranges::find(logged, "isValidElement validation failed | operationFailed") !=
-                logged.end());
+    ASSERT_EQ(log.linesStartingWith("isValidElement").size(), 1u);
+    EXPECT_TRUE(
+        std::ranges::find(logged, "DEBUG isValidElement validation failed [operationFailed]") !=
+        logged.end());
 }
 
 TEST_F(WindowEnumeratorTest, WindowNotInTheListIsValidOnlyWhenAListedWindowSharesItsId) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/vexilo/discovery/WindowRecords.h"
 #include "vexilo/discovery/Logger.h"
 #include "vexilo/discovery/WindowRepository.h"
@@ -23,25 +24,8 @@ using vexilo::Logger;
 using vexilo::WindowSet;
 using namespace std::chrono_literals;
 
-struct LogLine {
-    std::string message;
-    std::string details;
-};
-
 class WindowRepositoryTest : public testsupport::DesktopFixture {
   protected:
-    WindowRepositoryTest() {
-        Logger::setEnabled(true);
-        Logger::setHandler([this](Logger::Level, std::string_view message,
-                                  std::optional<std::string_view> details) {
-            lines.push_back({std::string(message), std::string(details.value_or(""))});
-        });
-    }
-    ~WindowRepositoryTest() override {
-        Logger::setHandler({});
-        Logger::setEnabled(false);
-    }
-
     CapturedWindow window(CGWindowID id, std::optional<std::string> title = "Inbox") {
         return makeRecord({.id = id, .pid = mail, .title = std::move(title)});
     }
@@ -64,7 +48,8 @@ class WindowRepositoryTest : public testsupport::DesktopFixture {
     Date now() { return runtime.clock().date(); }
 
     std::shared_ptr<vexilo::WindowRepository> store = std::make_shared<vexilo::WindowRepository>();
-    std::vector<LogLine> lines;
+    testsupport::LogCapture log;
+    std::vector<testsupport::LogEntry>& lines = log.entries;  // what the store logged
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     platform::cf::ImageRef image = platform::cf::Image::filled(4, 4, {1, 2, 3, 255});
 };
@@ -140,6 +125,18 @@ TEST_F(WindowRepositoryTest, MergeReportIsTheDifferenceOfTheSetBeforeAndAfter) {
         const auto expected = vexilo::computeChangeReport(before, after);
         EXPECT_EQ(report.added(), expected.added());
         EXPECT_EQ(report.modified(), expected.modified());
+        // Records are equal by id, owner and element alone: each reported record must also carry
+        // the values the store now holds for it.
+        for (const WindowSet* reported : {&report.added(), &report.modified()}) {
+            for (const CapturedWindow& record : *reported) {
+                const auto stored = after.find(record);
+                ASSERT_NE(stored, after.end());
+                EXPECT_EQ(record.title(), stored->title());
+                EXPECT_EQ(record.isMinimized(), stored->isMinimized());
+                EXPECT_TRUE(platform::cg::CGRectEqualToRect(record.bounds(), stored->bounds()));
+                EXPECT_EQ(record.cachedPreview(), stored->cachedPreview());
+            }
+        }
         EXPECT_TRUE(report.removed().empty());
         EXPECT_EQ(lines.back().message,
                   report.hasChanges() ? "Repository updated" : "Store merge result");
@@ -279,7 +276,7 @@ TEST_F(WindowRepositoryTest, PurgeDropsFailingWindowsButKeepsOnesReplacedDuringT
     EXPECT_EQ(lines[0].details, "pid=" + std::to_string(mail) + ", cached=4");
     // Removal order follows the store's iteration order, which is unspecified.
     const std::string prefix = "pid=" + std::to_string(mail) + ", count=2, ids=";
-    const std::string& purged = lines[1].details;
+    const std::string purged = lines[1].details.value_or("");
     EXPECT_TRUE(purged == prefix + "[2, 4]" || purged == prefix + "[4, 2]") << purged;
 }
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <latch>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Countdown.h"
 #include "tests/vexilo/discovery/WindowRecords.h"
 #include "vexilo/discovery/WindowRepository.h"
 
@@ -36,25 +36,6 @@ constexpr int kRounds = 150;
 CGWindowID keptID(pid_t pid, CGWindowID i) { return static_cast<CGWindowID>(pid) * 1000 + i; }
 CGWindowID doomedID(pid_t pid, CGWindowID i) { return keptID(pid, 500 + i); }
 bool isDoomed(CGWindowID id) { return id % 1000 >= 500; }
-
-// Counts finished workers; a worker that never finishes (a deadlock) fails the test after a bound.
-class Finished {
-  public:
-    void signal() {
-        std::lock_guard lock(mutex_);
-        ++count_;
-        changed_.notify_all();
-    }
-    bool waitFor(int workers, std::chrono::seconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return count_ == workers; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int count_ = 0;  // guarded by mutex_
-};
 
 bool previewFieldsPaired(const CapturedWindow& w) {
     return (w.cachedPreview() != nullptr) == w.previewTimestamp().has_value();
@@ -158,14 +139,14 @@ TEST(WindowRepositoryThreads, RacingMergesQueriesPreviewsAndRemovalsKeepTheStore
         EXPECT_EQ(store->storeDiscovered(pid, std::move(doomed)).added().size(), kDoomed);
     }
 
-    Finished finished;
+    testsupport::Countdown finished(4 + 2 + 1 + 1);  // one for each worker started below
     std::latch go(1);  // every worker starts at once, so the first merges collide too
     std::vector<std::thread> workers;
     auto start = [&](auto body) {
         workers.emplace_back([&finished, &go, body = std::move(body)] {
             go.wait();
             body();
-            finished.signal();
+            finished.countDown();
         });
     };
     for (int i = 0; i < 4; ++i) start([&, i] { mergeRounds(*store, observed, i); });
@@ -173,7 +154,7 @@ TEST(WindowRepositoryThreads, RacingMergesQueriesPreviewsAndRemovalsKeepTheStore
     start([&] { previewRounds(*store); });
     start([&] { removalRounds(*store); });
     go.count_down();
-    if (!finished.waitFor(static_cast<int>(workers.size()), 120s)) {
+    if (!finished.waitFor(120s)) {
         std::fprintf(stderr, "the store's workers did not finish: a deadlock\n");
         std::abort();  // the workers still use this frame; they cannot be left running
     }

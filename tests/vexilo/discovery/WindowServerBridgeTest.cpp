@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,8 @@
 #include "platform/cf/CF.h"
 #include "platform/cg/CGSWindowServer.h"
 #include "tests/support/DesktopFixture.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RemoteTokenTap.h"
 #include "vexilo/discovery/AXElementAccess.h"
 #include "vexilo/discovery/WindowServerBridge.h"
 
@@ -69,7 +72,7 @@ class BridgeTest : public testsupport::DesktopFixture {
         return ids;
     }
 
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
     std::vector<std::string>& logged = log.lines;
     pid_t mail = world.launchApp({.name = "Mail", .pid = 412});
     sim::SpaceID hiddenSpace = world.addSpace({});
@@ -143,7 +146,7 @@ TEST_F(BridgeTest, ProbeStopsAfterFiveTimeoutsInARowAndLogsItOnce) {
     EXPECT_EQ(cost, 5 * 6s);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0],
-              "Remote token probe stopped: application not answering | pid=412, elementID=4");
+              "DEBUG Remote token probe stopped: application not answering [pid=412, elementID=4]");
 }
 
 TEST_F(BridgeTest, TimeoutsThatAreNotInARowDoNotStopTheProbe) {
@@ -159,6 +162,44 @@ TEST_F(BridgeTest, TimeoutsThatAreNotInARowDoNotStopTheProbe) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(cf::CFEqual(found[0], world.windowElement(elsewhere)));
     EXPECT_EQ(tokenIDsTried().size(), 1000u);
+}
+
+TEST_F(BridgeTest, StopEndsTheProbeOfASlowApplicationWithinOneCall) {
+    // Mail answers every call in 300 ms, well under the time-out: all 1,000 ids take minutes.
+    world.setLatency(mail, 300ms);
+    struct Case {
+        const char* name;
+        bool stoppedBefore;                   // the stop comes before the probe starts
+        std::optional<std::uint64_t> stopAt;  // or as it makes this id
+        std::size_t idsTried;
+        std::vector<CGWindowID> found;
+    };
+    const Case cases[] = {
+        {"without a stop every id is tried", false, std::nullopt, 1000, {inbox, elsewhere, prefs}},
+        // Object ids 1 to 4 are `inbox` and its buttons, 5 is `elsewhere`: the id in hand is
+        // still read, the next is never made.
+        {"a stop during an id ends the probe after it", false, 5, 6, {inbox, elsewhere}},
+        {"a stop before the probe tries no id", true, std::nullopt, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.clearJournal();
+        std::stop_source stop;
+        if (c.stoppedBefore) stop.request_stop();
+        testsupport::RemoteTokenTap tap([&](std::uint64_t id) {
+            if (id == c.stopAt) stop.request_stop();
+        });
+        std::vector<ax::AXUIElementRef> found;
+        const auto cost =
+            timeOf([&] { found = vexilo::probeRemoteTokenWindows(mail, stop.get_token()); });
+        EXPECT_EQ(tokenIDsTried().size(), c.idsTried);
+        // One read per id tried, each 300 ms; nothing after the stop.
+        EXPECT_EQ(cost, static_cast<int>(c.idsTried) * 300ms);
+        ASSERT_EQ(found.size(), c.found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_TRUE(cf::CFEqual(found[i], world.windowElement(c.found[i])));
+        }
+    }
 }
 
 TEST_F(BridgeTest, AllWindowsHoldEachWindowOnceFromTheListAndTheProbe) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/ax/AX.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/vexilo/tracking/TrackerFixture.h"
 #include "vexilo/tracking/WindowTracker.h"
 
@@ -35,12 +35,10 @@ class AccessibilityRouterTest : public testsupport::TrackerFixture {
     }
     void deliver(Kind kind, CGWindowID id) { deliver(kind, world.windowElement(id)); }
     std::size_t suppressedLines() const {
-        return std::ranges::count_if(log.lines, [](const std::string& line) {
-            return line.starts_with("Suppressing AX event during wake cooldown");
-        });
+        return log.linesStartingWith("Suppressing AX event during wake cooldown").size();
     }
 
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
     pid_t finder = world.launchApp(sim::AppSpec::finder());
     CGWindowID desktop = world.openWindow(finder, {.title = "Desktop"});
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
@@ -71,13 +69,13 @@ TEST_F(AccessibilityRouterTest, TheWakeCooldownDropsOnlyTheCostlyEventsUntilItsD
     tracker->repository()->suppressWindow(drafts, mail);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(vexilo::toString(c.kind)));
-        log.lines.clear();
+        log.clear();
         deliver(c.kind, inbox);
         EXPECT_EQ(suppressedLines(), c.dropped ? 1u : 0u);
     }
     EXPECT_TRUE(tracker->repository()->isSuppressed(drafts, mail));
     runtime.advanceTo(deadline);
-    log.lines.clear();
+    log.clear();
     for (const auto& c : cases) deliver(c.kind, inbox);
     EXPECT_EQ(suppressedLines(), 0u);
 }
@@ -179,7 +177,7 @@ TEST_F(AccessibilityRouterTest, FocusStampsAStoredWindowAtOnceAndEachStampIsNewe
 
 TEST_F(AccessibilityRouterTest, AnEventOfAProcessThatEndedIsDroppedSilently) {
     world.quit(mail);
-    log.lines.clear();
+    log.clear();
     deliver(Kind::applicationHidden, nullptr);
     runtime.advance(1s);
     EXPECT_THAT(log.lines, IsEmpty());
@@ -190,13 +188,13 @@ TEST_F(AccessibilityRouterTest, ANewWindowAndAnActivationShareOneWaitAndRunInArr
     const CGWindowID compose = world.openWindow(mail, {.title = "Compose"});
     deliver(Kind::windowCreated, compose);
     tracker->handleApplicationActivated(appOf(mail));
-    log.lines.clear();
+    log.clear();
     runtime.advance(1s);
     std::vector<std::string> order;
-    for (const auto& line : log.lines) {
-        if (line.starts_with("New windows discovered") ||
-            line.starts_with("Tracking application")) {
-            order.push_back(line.substr(0, line.find(" | ")));
+    for (const auto& entry : log.entries) {
+        if (entry.message.starts_with("New windows discovered") ||
+            entry.message.starts_with("Tracking application")) {
+            order.push_back(entry.message);
         }
     }
     EXPECT_THAT(order, ElementsAre("New windows discovered", "Tracking application"));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/vexilo/tracking/TrackerFixture.h"
 #include "vexilo/tracking/WindowTracker.h"
 
@@ -20,21 +20,17 @@ namespace {
 class DestroyAndWakeTest : public testsupport::TrackerFixture {
   protected:
     std::vector<std::string> linesNamed(std::string_view message) const {
-        std::vector<std::string> out;
-        for (const auto& line : log.lines) {
-            if (line.starts_with(message)) out.push_back(line);
-        }
-        return out;
+        return log.linesStartingWith(message);
     }
     // Starts tracking and lets the first scan finish, forgetting its lines and events.
     void startQuietly() {
         tracker->startTracking();
         runtime.advance(5s);
-        log.lines.clear();
+        log.clear();
         takeEvents();
     }
 
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
     pid_t finder = world.launchApp(sim::AppSpec::finder());
     CGWindowID desktop = world.openWindow(finder, {.title = "Desktop"});
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
@@ -53,8 +49,8 @@ TEST_F(DestroyAndWakeTest, ABurstOfDestroyedElementsIsCheckedOnceItCalmsDownOnce
         tracker->scheduleDestroy(mail);
     }
     EXPECT_THAT(linesNamed("Destroy burst tapering"),
-                ElementsAre("Destroy burst tapering | pid=" + pidText +
-                            ", interval=0.2 seconds, events=3"));
+                ElementsAre("DEBUG Destroy burst tapering [pid=" + pidText +
+                            ", interval=0.2 seconds, events=3]"));
     runtime.advanceTo(start + 20ms + 199ms);
     EXPECT_THAT(linesNamed("Destroy handler fired"), IsEmpty());
     runtime.advanceTo(start + 20ms + 200ms);
@@ -111,13 +107,13 @@ TEST_F(DestroyAndWakeTest,
         track(mail);
         takeEvents();
         c.arrange();
-        log.lines.clear();
+        log.clear();
         runtime.runBlocking(tracker->handleDestroy(mail));
         ASSERT_FALSE(log.lines.empty());
-        EXPECT_TRUE(log.lines[0].starts_with("Destroy handler fired | pid=" + pidText));
+        EXPECT_TRUE(log.lines[0].starts_with("DEBUG Destroy handler fired [pid=" + pidText));
         std::vector<std::string> messages;
-        for (std::size_t i = 1; i < log.lines.size(); ++i) {
-            messages.push_back(log.lines[i].substr(0, log.lines[i].find(" | ")));
+        for (std::size_t i = 1; i < log.entries.size(); ++i) {
+            messages.push_back(log.entries[i].message);
         }
         EXPECT_EQ(messages, c.messages);
         std::vector<CGWindowID> left;
@@ -139,7 +135,7 @@ TEST_F(DestroyAndWakeTest, TheDestroyCheckOfAProcessThatEndedDoesNothing) {
     track(mail);
     takeEvents();
     world.quit(mail);
-    log.lines.clear();
+    log.clear();
     runtime.runBlocking(tracker->handleDestroy(mail));
     EXPECT_THAT(log.lines, IsEmpty());
     EXPECT_EQ(storedIDs(mail).size(), 2u);
@@ -162,29 +158,29 @@ TEST_F(DestroyAndWakeTest, AWakeScansOnceTheCanaryPassesAndClearsTheCooldownBefo
     const std::vector<Case> cases = {
         {"passes at the first probe",
          std::nullopt,
-         {"AX canary passed after 1.0 seconds, performing full scan | "},
+         {"INFO AX canary passed after 1.0 seconds, performing full scan"},
          1s},
         // The probes at 1 and 3 seconds of sleep each cost the canary's 1-second time-out.
         {"passes at the third probe",
          5s,
-         {"AX canary failed after 1.0 seconds, backing off | nextDelay=2.0 seconds",
-          "AX canary failed after 3.0 seconds, backing off | nextDelay=4.0 seconds",
-          "AX canary passed after 7.0 seconds, performing full scan | "},
+         {"DEBUG AX canary failed after 1.0 seconds, backing off [nextDelay=2.0 seconds]",
+          "DEBUG AX canary failed after 3.0 seconds, backing off [nextDelay=4.0 seconds]",
+          "INFO AX canary passed after 7.0 seconds, performing full scan"},
          9s},
         // Four probes of one second each, after 1 + 2 + 4 + 8 seconds of sleep.
         {"never passes",
          18500ms,
-         {"AX canary failed after 1.0 seconds, backing off | nextDelay=2.0 seconds",
-          "AX canary failed after 3.0 seconds, backing off | nextDelay=4.0 seconds",
-          "AX canary failed after 7.0 seconds, backing off | nextDelay=8.0 seconds",
-          "AX canary failed after 15.0 seconds, backing off | nextDelay=16.0 seconds",
-          "AX canary never passed within 15.0 seconds, scanning anyway | "},
+         {"DEBUG AX canary failed after 1.0 seconds, backing off [nextDelay=2.0 seconds]",
+          "DEBUG AX canary failed after 3.0 seconds, backing off [nextDelay=4.0 seconds]",
+          "DEBUG AX canary failed after 7.0 seconds, backing off [nextDelay=8.0 seconds]",
+          "DEBUG AX canary failed after 15.0 seconds, backing off [nextDelay=16.0 seconds]",
+          "WARN AX canary never passed within 15.0 seconds, scanning anyway"},
          19s},
     };
     startQuietly();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        log.lines.clear();
+        log.clear();
         const auto wake = runtime.now();
         tracker->handleSystemWake();
         EXPECT_EQ(tracker->wakeCooldownUntil(), wake + 15s);
@@ -198,11 +194,7 @@ TEST_F(DestroyAndWakeTest, AWakeScansOnceTheCanaryPassesAndClearsTheCooldownBefo
         ASSERT_TRUE(scanned);
         EXPECT_EQ(runtime.now() - wake, c.scanAt);
         EXPECT_FALSE(tracker->wakeCooldownUntil());
-        std::vector<std::string> canary;
-        for (const auto& line : log.lines) {
-            if (line.starts_with("AX canary")) canary.push_back(line);
-        }
-        EXPECT_EQ(canary, c.canaryLines);
+        EXPECT_EQ(log.linesStartingWith("AX canary"), c.canaryLines);
         runtime.advance(30s);
         EXPECT_EQ(linesNamed("Performing full window scan").size(), 1u);
     }
@@ -220,7 +212,7 @@ TEST_F(DestroyAndWakeTest, ASecondWakeRestartsTheRecoveryAndItsCooldown) {
     runtime.advance(30s);
     EXPECT_EQ(linesNamed("System wake detected").size(), 2u);
     EXPECT_THAT(linesNamed("AX canary passed"),
-                ElementsAre("AX canary passed after 1.0 seconds, performing full scan | "));
+                ElementsAre("INFO AX canary passed after 1.0 seconds, performing full scan"));
     EXPECT_EQ(linesNamed("Performing full window scan").size(), 1u);
 }
 

@@ -8,7 +8,7 @@
 #include "platform/appkit/NSScreen.h"
 #include "platform/observation/Observation.h"
 #include "platform/ui/ViewHost.h"
-#include "tests/vexilo/tracking/LogCapture.h"
+#include "tests/vexilo/tracking/LoggedDesktopFixture.h"
 #include "vexilo/tracking/OverlayManager.h"
 #include "vexilo/tracking/SkyOverlay.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/NSNotificationCenter.h"
-#include "tests/vexilo/tracking/LogCapture.h"
+#include "tests/vexilo/tracking/LoggedDesktopFixture.h"
 #include "vexilo/tracking/ScreenLockObserver.h"
 
 namespace {

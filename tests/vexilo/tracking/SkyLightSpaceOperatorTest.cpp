@@ -6,7 +6,7 @@
 #include "platform/ax/AXValue.h"
 #include "platform/cf/Number.h"
 #include "platform/cf/String.h"
-#include "tests/vexilo/tracking/LogCapture.h"
+#include "tests/vexilo/tracking/LoggedDesktopFixture.h"
 #include "vexilo/tracking/SkyLightSpaceOperator.h"
 
 namespace {

@@ -35,8 +35,7 @@ class VexiloBadgeTest : public testsupport::VexiloFixture {
         return n;
     }
     int linesStartingWith(const std::string& prefix) const {
-        return static_cast<int>(std::ranges::count_if(
-            log.lines, [&](const std::string& l) { return l.starts_with(prefix); }));
+        return static_cast<int>(log.linesStartingWith(prefix).size());
     }
     void sleepAndWake() { world.sleepMachine(1h, sim::WakeOrder::afterDueTimers); }
 
@@ -52,7 +51,8 @@ TEST_F(VexiloBadgeTest, ASingleReadAdvancesTheStateOnlyOnAChange) {
     EXPECT_EQ(state->badgeCount(), 3);
     EXPECT_EQ(state->windowVersion(), 1u);
     EXPECT_EQ(state->badgeVersion(), 1u);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Badge changed | pid=" + std::to_string(mail)}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"DEBUG Badge changed [pid=" + std::to_string(mail) + "]"}));
 
     facade->refreshBadge(mail);
     runtime.runUntilIdle();
@@ -71,7 +71,9 @@ TEST_F(VexiloBadgeTest, FullRefreshReadsEachProcessOnceAndAdvancesEveryState) {
     log.lines.clear();
     world.showBanner("New mail");
     settle();
-    ASSERT_EQ(linesStartingWith("Badge full refresh triggered | tracked=3, states=2"), 1);
+    ASSERT_EQ(
+        std::ranges::count(log.lines, "DEBUG Badge full refresh triggered [tracked=3, states=2]"),
+        1);
     EXPECT_EQ(labelReads(), 2) << "Mail and Notes, each once";
     EXPECT_EQ(mailState->badgeText(), "1");
     EXPECT_EQ(stray->windowVersion(), 1u) << "every refreshed state advances, changed or not";
@@ -83,16 +85,16 @@ TEST_F(VexiloBadgeTest, PollingStartsOnceStopsQuietlyAndSkipsWhileInFlight) {
     auto state = facade->appStateFor(mail);
     facade->startBadgePolling();
     facade->startBadgePolling();
-    EXPECT_EQ(log.lines,
-              (std::vector<std::string>{"Badge polling started | ", "Badge polling stopped | ",
-                                        "Badge polling started | "}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"DEBUG Badge polling started",
+                                                   "DEBUG Badge polling stopped",
+                                                   "DEBUG Badge polling started"}));
     dock.setBadge("Mail", "5");
     log.lines.clear();
     runtime.advance(1s);
     EXPECT_EQ(labelReads(), 2) << "one timer: one poll reads Mail and Notes once";
     EXPECT_EQ(state->badgeText(), "5");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Badge poll found changes | pids=[" +
-                                                   std::to_string(mail) + "]"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"DEBUG Badge poll found changes [pids=[" +
+                                                   std::to_string(mail) + "]]"}));
 
     runtime.hold(facade->badgeQueue());
     runtime.advance(1s);

@@ -11,7 +11,7 @@
 
 #include "platform/observation/Observation.h"
 #include "sim/SimDock.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/vexilo/tracking/TrackerFixture.h"
 #include "vexilo/tracking/Vexilo.h"
 
@@ -81,7 +81,7 @@ class VexiloFixture : public DesktopFixture {
     // Runs every job due now and the ones that follow within the tracker's debounce.
     void settle() { runtime.advance(std::chrono::seconds(1)); }
 
-    LogRecorder log;
+    LogCapture log;
     pid_t finder = world.launchApp(sim::AppSpec::finder());
     platform::cg::CGWindowID finderWindow = world.openWindow(finder, {.title = "Home"});
     sim::SimDock dock{world};

@@ -129,7 +129,8 @@ TEST_F(VexiloQuitTest, QuitTiming) {
         const auto start = runtime.now();
 
         facade->quitApplication(*record, c.mode, c.timeout);
-        const std::string ignored = "App ignored quit request | pid=" + std::to_string(app);
+        const std::string ignored =
+            "DEBUG App ignored quit request [pid=" + std::to_string(app) + "]";
         if (c.timeout <= 0) {
             EXPECT_TRUE(logged(ignored)) << "logged at once";
         }

@@ -93,8 +93,9 @@ TEST_F(VexiloTest, AFullRefreshWithNothingKnownReadsNoBadge) {
     log.lines.clear();
     facade->refreshAllBadges();
     runtime.runUntilIdle();
-    EXPECT_EQ(log.lines,
-              (std::vector<std::string>{"Badge full refresh triggered | tracked=0, states=0"}));
+    EXPECT_EQ(
+        log.lines,
+        (std::vector<std::string>{"DEBUG Badge full refresh triggered [tracked=0, states=0]"}));
     for (const auto& e : world.journal()) EXPECT_NE(e.name, "AXStatusLabel");
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/runtime/Spawn.h"
-#include "tests/vexilo/discovery/LogRecorder.h"
+#include "tests/support/LogCapture.h"
 #include "tests/vexilo/tracking/TrackerFixture.h"
 #include "vexilo/tracking/WindowTracker.h"
 
@@ -43,11 +43,10 @@ class WindowTrackerTest : public testsupport::TrackerFixture {
         return [this, operation] { return recordRun(&runs, operation, start); };
     }
     std::size_t linesNamed(std::string_view message) const {
-        return std::ranges::count_if(
-            log.lines, [&](const std::string& line) { return line.starts_with(message); });
+        return log.linesStartingWith(message).size();
     }
 
-    testsupport::LogRecorder log;
+    testsupport::LogCapture log;
     rt::Instant start = runtime.now();
     std::vector<OperationRun> runs;
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
@@ -212,7 +211,7 @@ TEST_F(WindowTrackerTest, AnApplicationNoLongerRegularIsPurgedWithOneEventPerWin
 
 TEST_F(WindowTrackerTest, AnIgnoredProcessIsNeitherTrackedNorLogged) {
     tracker->repository()->setIgnoredPIDs({mail});
-    log.lines.clear();
+    log.clear();
     EXPECT_THAT(runtime.runBlocking(tracker->trackApplication(appOf(mail))), IsEmpty());
     EXPECT_THAT(log.lines, IsEmpty());
     EXPECT_THAT(takeEvents(), IsEmpty());

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
+#include "tests/support/Countdown.h"
 #include "tests/support/DesktopFixture.h"
 #include "vexilo/tracking/WindowTracker.h"
 
@@ -25,24 +25,7 @@ using platform::cg::CGWindowID;
 
 namespace {
 
-// Counts down to zero and lets a test wait for it with a bound.
-class Countdown {
-  public:
-    explicit Countdown(int count) : count_(count) {}
-    void countDown() {
-        std::lock_guard lock(mutex_);
-        if (--count_ == 0) zero_.notify_all();
-    }
-    bool waitFor(std::chrono::seconds bound) {
-        std::unique_lock lock(mutex_);
-        return zero_.wait_for(lock, bound, [&] { return count_ <= 0; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable zero_;
-    int count_;  // guarded by mutex_
-};
+using testsupport::Countdown;
 
 rt::Task<void> runOperation(std::atomic<int>* runs, Countdown* done) {
     runs->fetch_add(1);

@@ -1,0 +1,307 @@
+#include "demo/PanelDemo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/stage/ThumbnailGenerator.h"
+#include "demo/DecorationSheet.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/runtime/DeterministicRuntime.h"
+#include "platform/ui/Inspector.h"
+#include "sim/DesktopPicture.h"
+#include "sim/SimOwnWindows.h"
+#include "sim/WindowDrawing.h"
+#include "sim/World.h"
+#include "sim/capture/Capture.h"
+#include "sim/input/Input.h"
+
+namespace demo {
+
+namespace appkit = platform::appkit;
+namespace cg = platform::cg;
+namespace rt = platform::runtime;
+namespace ui = platform::ui;
+using namespace std::chrono_literals;
+using vistrel::AppSettings;
+using vistrel::WindowInfo;
+
+namespace {
+
+// The application's record of a window as the window lists would build it.
+WindowInfo recordOf(sim::World& world, cg::CGWindowID id, bool active, bool anotherSpace) {
+    const sim::WindowState w = *world.window(id);
+    vexilo::CapturedWindow captured({.id = id,
+                                     .title = w.title,
+                                     .ownerPID = w.pid,
+                                     .bounds = w.frame,
+                                     .isMinimized = w.minimized,
+                                     .isVisible = true,
+                                     .axElement = world.windowElement(id)});
+    return WindowInfo({.id = id,
+                       .title = w.title.value_or(""),
+                       .frame = w.frame,
+                       .isMinimized = w.minimized,
+                       .isOnAnotherSpace = anotherSpace,
+                       .isActive = active,
+                       .pid = w.pid,
+                       .capturedWindow = captured});
+}
+
+std::string pointsText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string s = text;
+    if (s.size() > 2 && s.substr(s.size() - 2) == ".0") s.resize(s.size() - 2);
+    return s;
+}
+
+class PanelScene {
+  public:
+    PanelScene(sim::World& world, rt::DeterministicRuntime& runtime, AppSettings& settings,
+               std::filesystem::path folder)
+        : world_(world),
+          runtime_(runtime),
+          settings_(settings),
+          folder_(std::move(folder)),
+          start_(runtime.now()) {}
+    ~PanelScene() { hide(); }
+
+    void show(const std::string& label, pid_t pid, const std::vector<WindowInfo>& windows,
+              cg::CGRect tile) {
+        hide();
+        auto app = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
+        shown_ = showCardPanel(app, windows, tile, settings_);
+        ids_.clear();
+        for (const auto& w : windows) {
+            ids_.push_back(w.id());
+            requests_[w.id()] = capturesOf(w.id());
+        }
+        const cg::CGRect f = shown_->panel->frame();
+        line("panel " + label + ": size " + pointsText(f.size.width) + " x " +
+             pointsText(f.size.height) + " at (" + pointsText(f.origin.x) + ", " +
+             pointsText(f.origin.y) + ") beside the tile at (" + pointsText(tile.origin.x) + ", " +
+             pointsText(tile.origin.y) + ")");
+    }
+    void hide() {
+        if (shown_) shown_->panel->orderOut();
+        shown_.reset();
+    }
+
+    // Lets `span` of virtual time pass, telling each card's requests and what it shows after
+    // each answer (the machine answers at once).
+    void follow(rt::Duration span) {
+        const auto end = runtime_.now() + span;
+        for (;;) {
+            const auto left = end - runtime_.now();
+            if (left <= rt::Duration{0}) break;
+            const bool asked = runtime_.runUntil([&] { return anyRequest(); }, left);
+            if (!asked) break;
+            std::vector<cg::CGWindowID> askers;
+            for (cg::CGWindowID id : ids_) {
+                if (capturesOf(id) != requests_[id]) askers.push_back(id);
+            }
+            runtime_.runUntilIdle();
+            shown_->content->host().rebuildIfNeeded();
+            for (cg::CGWindowID id : askers) {
+                requests_[id] = capturesOf(id);
+                line("card " + std::to_string(id) + ": request; shows " + contentOf(id));
+            }
+        }
+        if (shown_) shown_->content->host().rebuildIfNeeded();
+    }
+
+    // The centre of the first card's image in global coordinates.
+    cg::CGPoint firstCardCentre() {
+        const auto card =
+            ui::Inspector(shown_->content->host()).find("card." + std::to_string(ids_.front()));
+        const auto f = card->find("card.base")->frame();
+        const auto own = world_.ownWindows();
+        const cg::CGRect g = own->globalFrame(
+            own->window(static_cast<cg::CGWindowID>(shown_->panel->windowNumber()))->state);
+        return {g.origin.x + f.origin.x + f.size.width / 2,
+                g.origin.y + f.origin.y + f.size.height / 2};
+    }
+    void movePointer(cg::CGPoint point) {
+        world_.input().setPointer(point);
+        world_.ownWindows()->pointerMoved(point);
+        pointer_ = point;
+    }
+
+    void snapshot(const std::string& name) {
+        sim::DesktopPictureOptions options;
+        options.pointer = pointer_;
+        for (const auto& tile : world_.stageTiles())
+            options.strip.push_back({tile.frame, tile.windows});
+        const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
+        line(std::string(written ? "snapshot " : "snapshot NOT written: ") + name);
+    }
+
+    std::string text;
+
+  private:
+    // A card's captures: the window server's and the screen-capture framework's.
+    int capturesOf(cg::CGWindowID id) const {
+        int n = 0;
+        for (const auto& e : world_.journal())
+            n += e.call == "CGSHWCaptureWindowList" && e.window == id;
+        for (const auto& c : world_.capture().singleWindowCaptures()) n += c.windowID == id;
+        return n;
+    }
+    bool anyRequest() const {
+        for (cg::CGWindowID id : ids_) {
+            if (capturesOf(id) != requests_.at(id)) return true;
+        }
+        return false;
+    }
+    std::string contentOf(cg::CGWindowID id) {
+        const auto card = ui::Inspector(shown_->content->host()).find("card." + std::to_string(id));
+        if (!card) return "nothing";
+        if (auto image = card->find("card.image")) {
+            return image->opacity() < 1 ? "its image, dimmed, with the badge" : "its image";
+        }
+        if (card->find("card.offStage")) return "the off-stage placeholder";
+        if (card->find("card.minimized")) return "the minimised placeholder";
+        if (card->find("card.anotherSpace")) return "the another-Space placeholder";
+        return "the spinner";
+    }
+    void line(const std::string& what) {
+        const double seconds = std::chrono::duration<double>(runtime_.now() - start_).count();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "  %6.2f s  ", seconds);
+        text += stamp + what + "\n";
+    }
+
+    sim::World& world_;
+    rt::DeterministicRuntime& runtime_;
+    AppSettings& settings_;
+    std::filesystem::path folder_;
+    rt::Instant start_;
+    std::optional<CardPanel> shown_;
+    std::vector<cg::CGWindowID> ids_;
+    std::map<cg::CGWindowID, int> requests_;
+    std::optional<cg::CGPoint> pointer_;
+};
+
+std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
+    for (const auto& tile : world.stageTiles()) {
+        if (tile.application == pid) return tile;
+    }
+    return std::nullopt;
+}
+
+std::vector<WindowInfo> recordsOf(sim::World& world, const std::vector<cg::CGWindowID>& ids) {
+    std::vector<WindowInfo> out;
+    for (cg::CGWindowID id : ids) out.push_back(recordOf(world, id, out.empty(), false));
+    return out;
+}
+
+}  // namespace
+
+std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
+    rt::DeterministicRuntime runtime;
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    platform::foundation::NSUserDefaults defaults(std::filesystem::path(home ? home : "/tmp") /
+                                                  "vistrel2" / "panel-demo.json");
+    AppSettings settings(defaults);
+    std::string text = "Preview panel of a Stage Manager group:\n";
+    const bool stageManagerWasOn = world.stageManagerEnabled();
+    world.setStageManagerEnabled(true);
+    runtime.advance(1min);  // Stage Manager's cached state is read again
+    // A group of the scene's own, so that the panel shows a full grid whatever the scenes before
+    // left running: five windows of assorted proportions, behind the frontmost application.
+    const pid_t atelier = world.launchApp({.name = "Atelier", .bundleID = "com.example.atelier"});
+    const std::pair<const char*, cg::CGRect> atelierWindows[] = {
+        {"Moodboard", cg::CGRectMake(220, 90, 1200, 800)},
+        {"Sketch 1", cg::CGRectMake(260, 140, 800, 600)},
+        {"Palette", cg::CGRectMake(300, 120, 420, 640)},
+        {"Notes on light and colour for the spring collection", cg::CGRectMake(340, 160, 900, 560)},
+        {"Export", cg::CGRectMake(380, 200, 640, 420)},
+    };
+    for (const auto& [title, frame] : atelierWindows)
+        world.openWindow(atelier, {.title = std::string(title), .frame = frame});
+    std::optional<sim::StageTile> group = tileOf(world, atelier);
+    for (const auto& tile : world.stageTiles()) {
+        const auto process = world.process(tile.application);
+        text += "  tile at (" + pointsText(tile.frame.origin.x) + ", " +
+                pointsText(tile.frame.origin.y) + "): " + (process ? process->name : "?") + ", " +
+                std::to_string(tile.windows.size()) + " windows\n";
+    }
+    if (!group) {
+        world.quit(atelier);
+        world.setStageManagerEnabled(stageManagerWasOn);
+        return text + "  (no tile for the group)\n";
+    }
+    const pid_t pid = group->application;
+    const std::vector<cg::CGWindowID> ids = group->windows;
+    const auto front = world.frontmost();
+    const auto folder = out / "snapshots";
+    std::filesystem::create_directories(folder);
+    PanelScene scene(world, runtime, settings, folder);
+
+    // In front first: the cards' captures are full size, and the frame cache keeps them.
+    world.activate(pid);
+    scene.show("of its application brought to the front", pid, recordsOf(world, ids), group->frame);
+    scene.follow(500ms);
+    if (front) world.activate(*front);
+    const auto tile = tileOf(world, pid).value_or(*group);
+    scene.show("of the group back in the strip", pid, recordsOf(world, ids), tile.frame);
+    scene.follow(2500ms);
+    for (auto theme : AppSettings::allPanelThemes) {
+        settings.setPanelTheme(theme);
+        scene.follow(200ms);
+        scene.snapshot("panel-theme-" + std::string(AppSettings::rawValue(theme)) + ".png");
+    }
+    settings.setPanelTheme(vistrel::PanelTheme::system);
+
+    for (auto style : AppSettings::allControlButtonStyles) {
+        settings.setControlButtonStyle(style);
+        scene.follow(100ms);
+        scene.movePointer(scene.firstCardCentre());
+        scene.follow(400ms);
+        scene.snapshot("panel-hover-" + std::string(AppSettings::rawValue(style)) + ".png");
+        scene.movePointer(
+            {tile.frame.origin.x + 4, tile.frame.origin.y + tile.frame.size.height + 200});
+    }
+    settings.setControlButtonStyle(vistrel::WindowControlButtonStyle::classic);
+
+    // A minimised window, one on another Space and one held off stage with nothing cached.
+    if (ids.size() >= 3) {
+        const auto spaces = world.window(ids[1])->spaces;
+        world.minimize(ids[0]);
+        const auto elsewhere = world.addSpace({});
+        world.setWindowSpaces(ids[1], {elsewhere});
+        vistrel::ThumbnailGenerator::shared()->frameCache().evictWindow(ids[2]);
+        const std::vector<WindowInfo> states = {recordOf(world, ids[0], false, false),
+                                                recordOf(world, ids[1], false, true),
+                                                recordOf(world, ids[2], true, false)};
+        scene.show("with a minimised window, one on another Space and one off stage", pid, states,
+                   tile.frame);
+        scene.follow(100ms);
+        scene.snapshot("panel-states-1.png");
+        scene.follow(500ms);
+        scene.snapshot("panel-states-2.png");
+        world.restore(ids[0]);
+        world.setWindowSpaces(ids[1], spaces);
+        if (front) world.activate(*front);
+    }
+
+    world.setStageStripSide(sim::StripSide::right);
+    if (const auto right = tileOf(world, pid)) {
+        scene.show("beside a tile on the right edge", pid, recordsOf(world, right->windows),
+                   right->frame);
+        scene.follow(500ms);
+        scene.snapshot("panel-right-edge.png");
+    }
+    world.setStageStripSide(sim::StripSide::left);
+    scene.hide();
+    world.quit(atelier);
+    world.setStageManagerEnabled(stageManagerWasOn);
+    return text + scene.text;
+}
+
+}  // namespace demo

@@ -1,0 +1,148 @@
+#include "demo/Scene.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "demo/TemporaryConfiguration.h"
+
+namespace demo {
+
+namespace {
+
+// "Hover pipeline" -> "hover-pipeline": the scene's folder of settings.
+std::string folderName(const std::string& name) {
+    std::string folder;
+    for (unsigned char c : name)
+        folder += std::isalnum(c) ? static_cast<char>(std::tolower(c)) : '-';
+    return folder;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string readAll(int fd) {
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return data;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The scene's answer as bytes: the text's length, the text, then the error, if any.
+std::string encode(const SceneOutput& output) {
+    const std::uint64_t length = output.text.size();
+    std::string bytes(reinterpret_cast<const char*>(&length), sizeof length);
+    bytes += output.text;
+    if (output.error) bytes += "E" + *output.error;
+    return bytes;
+}
+
+std::optional<SceneOutput> decode(const std::string& bytes) {
+    std::uint64_t length = 0;
+    if (bytes.size() < sizeof length) return std::nullopt;
+    std::memcpy(&length, bytes.data(), sizeof length);
+    if (bytes.size() - sizeof length < length) return std::nullopt;
+    SceneOutput output{bytes.substr(sizeof length, length), std::nullopt};
+    const std::string rest = bytes.substr(sizeof length + length);
+    if (!rest.empty()) output.error = rest.substr(1);
+    return output;
+}
+
+// The scene on a fresh World of the scenario, installed while it runs.
+SceneOutput play(const Scene& scene, const sim::Scenario& scenario,
+                 const std::filesystem::path& out, bool realtime,
+                 TemporaryConfiguration& configuration) {
+    if (!configuration.freshFolder(folderName(scene.name)))
+        return {"", scene.name + ": cannot make a configuration folder of its own"};
+    auto world = scenario.build();
+    auto installed = world->install();
+    SceneContext context{*world, scenario, out, realtime};
+    return scene.run(context);
+}
+
+// Plays the scene in a process of its own, so that what is process-wide (the shared instances
+// of the library, the notification centres and their observers, the logger's switch) starts
+// fresh for it as for the first scene, as each test case has a process of its own.
+SceneOutput playApart(const Scene& scene, const sim::Scenario& scenario,
+                      const std::filesystem::path& out, bool realtime,
+                      TemporaryConfiguration& configuration) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {"", scene.name + ": cannot start: " + std::strerror(errno)};
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        return {"", scene.name + ": cannot start: " + std::strerror(errno)};
+    }
+    if (child == 0) {
+        ::close(pipe[0]);
+        const std::string bytes = encode(play(scene, scenario, out, realtime, configuration));
+        const bool sent = writeAll(pipe[1], bytes.data(), bytes.size());
+        ::close(pipe[1]);
+        // Exits through the usual ending, so the sanitizers' checks at exit run for the scene.
+        std::exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    const std::string bytes = readAll(pipe[0]);
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    auto output = decode(bytes);
+    if (!output) output = SceneOutput{};
+    if (WIFSIGNALED(status)) {
+        output->error = scene.name + ": ended by signal " + std::to_string(WTERMSIG(status));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        output->error =
+            scene.name + ": ended with exit code " + std::to_string(WEXITSTATUS(status));
+    }
+    return *output;
+}
+
+}  // namespace
+
+DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scenario,
+                     const std::filesystem::path& out, bool realtime,
+                     TemporaryConfiguration& configuration) {
+    DemoReport report;
+    for (const Scene& scene : scenes) {
+        SceneOutput output;
+        if (realtime && scene.time == SceneTime::virtualOnly) {
+            output.text = scene.name + ": shown on the deterministic scheduler only\n";
+        } else {
+            output = playApart(scene, scenario, out, realtime, configuration);
+        }
+        if (!report.text.empty() && !output.text.empty()) report.text += "\n";
+        report.text += output.text;
+        if (output.error) {
+            report.error = std::move(output.error);
+            break;
+        }
+    }
+    return report;
+}
+
+}  // namespace demo

@@ -1,0 +1,60 @@
+// The demo is a list of scenes. A scene is a name, the kind of time it runs on and a run that
+// writes its text and pictures. Each scene runs on a fresh World built from the scenario, with
+// the World's backends installed, a configuration directory of its own and a process of its own
+// (the library's shared instances are process-wide), so no scene depends on what an earlier one
+// did to the desktop, its settings or the library. A scene that needs virtual time (it
+// rests the pointer for set times, or draws what the main thread shows) is only named when the
+// demo runs on real threads.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/ScenarioLoader.h"
+
+namespace demo {
+
+class TemporaryConfiguration;
+
+enum class SceneTime {
+    virtualOnly,    // on the deterministic scheduler only
+    virtualOrReal,  // on the deterministic scheduler, or on real threads and the real clock
+};
+
+struct SceneContext {
+    sim::World& world;  // fresh from the scenario, installed for the scene
+    const sim::Scenario& scenario;
+    const std::filesystem::path& out;
+    bool realtime = false;  // on real threads (only for a scene of virtualOrReal)
+};
+
+struct SceneOutput {
+    std::string text;
+    // Why the scene could not finish (a picture that could not be written, a time bound passed);
+    // the demo then stops.
+    std::optional<std::string> error;
+};
+
+struct Scene {
+    std::string name;
+    SceneTime time = SceneTime::virtualOnly;
+    std::function<SceneOutput(SceneContext&)> run;
+};
+
+struct DemoReport {
+    std::string text;  // the scenes' texts, one blank line between two
+    std::optional<std::string> error;
+};
+
+// Runs the scenes in order, each on a fresh World of `scenario`; stops at the first that fails.
+DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scenario,
+                     const std::filesystem::path& out, bool realtime,
+                     TemporaryConfiguration& configuration);
+
+// The demo's scenes, in the order they run (a script scene when the scenario has a script).
+std::vector<Scene> demoScenes(const sim::Scenario& scenario);
+
+}  // namespace demo
