@@ -51,7 +51,7 @@ std::filesystem::path freshDirectory() {
 struct Panel {
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
-    sim::InstallGuard installed = world.install();
+    sim::Installation installed = world.install();
     std::filesystem::path config = freshDirectory();
     platform::foundation::NSUserDefaults defaults{config / "defaults.json"};
     vistrel::AppSettings settings{defaults};
