@@ -323,6 +323,23 @@ TEST_F(LabeledSliderTest, AChangeFromElsewhereShowsAtOnceUnlessTheFieldHasTheFoc
     EXPECT_EQ(shown(Row::hoverDelay), "0.41");
 }
 
+TEST_F(LabeledSliderTest, ARowThatLeavesWhileItsFieldHasTheFocusCommitsWhatWasTyped) {
+    struct Pane {
+        LabeledSlider delay;
+        std::shared_ptr<platform::observation::Observable<bool>> shown;
+        ui::View body(ui::BodyContext&) const {
+            return shown->get() ? ui::component(delay).tag("delay") : ui::verbatim("Other pane");
+        }
+    };
+    auto visible = std::make_shared<platform::observation::Observable<bool>>(true);
+    show({ui::component(Pane{row(Row::hoverDelay), visible})});
+    retype(Row::hoverDelay, "0.6");
+    visible->set(false);
+    settle();
+    EXPECT_FALSE(ui::Inspector(*host).find("delay"));
+    EXPECT_EQ(stored(Row::hoverDelay), 0.6) << "the focus left with the field";
+}
+
 // A value written outside the pane, beyond the row's range: the field shows it without grouping,
 // so that even a focus leaving the field unedited reads it back as itself and stores the
 // nearest bound.
