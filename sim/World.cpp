@@ -38,7 +38,8 @@ World::World()
     : session_(std::make_unique<Session>(*this)),
       loginItems_(std::make_unique<LoginItems>(*this)),
       capture_(std::make_unique<Capture>(*this)),
-      input_(std::make_unique<Input>(*this)) {}
+      input_(std::make_unique<Input>(*this)),
+      application_(std::make_unique<Application>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -73,6 +74,7 @@ void World::installInto(Installation& installation) {
     SimWindowCapture::installGraphics(*this, installation);
     session_->installInto(installation);
     loginItems_->installInto(installation);
+    application_->installInto(installation);
 }
 
 World::Process* World::findProcess(pid_t pid) {

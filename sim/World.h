@@ -61,6 +61,7 @@
 #include "sim/SimStageManager.h"
 #include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
+#include "sim/application/Application.h"
 #include "sim/capture/Capture.h"
 #include "sim/input/Input.h"
 #include "sim/loginitems/LoginItems.h"
@@ -242,6 +243,10 @@ class World : public Kernel {
     // The application the machine stands for, and the screens (SimEvents.h).
     void setOwnApplication(pid_t pid);
     std::optional<pid_t> ownApplication() const;
+    std::optional<pid_t> ownApplicationLocked() const override;
+    void setApplicationActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy) override {
+        setActivationPolicy(pid, policy);
+    }
     void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
 
     // Announcements and their faults (SimAnnouncements.h).
@@ -277,6 +282,8 @@ class World : public Kernel {
 
     // The areas.
     Session& session() { return *session_; }
+    Application& application() { return *application_; }
+    const Application& application() const { return *application_; }
     const Session& session() const { return *session_; }
     LoginItems& loginItems() { return *loginItems_; }
     Capture& capture() { return *capture_; }
@@ -393,6 +400,7 @@ class World : public Kernel {
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Capture> capture_;
     std::unique_ptr<Input> input_;
+    std::unique_ptr<Application> application_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;
