@@ -39,7 +39,8 @@ World::World()
       loginItems_(std::make_unique<LoginItems>(*this)),
       capture_(std::make_unique<Capture>(*this)),
       input_(std::make_unique<Input>(*this)),
-      application_(std::make_unique<Application>(*this)) {}
+      application_(std::make_unique<Application>(*this)),
+      menus_(std::make_unique<Menus>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -75,6 +76,7 @@ void World::installInto(Installation& installation) {
     session_->installInto(installation);
     loginItems_->installInto(installation);
     application_->installInto(installation);
+    menus_->installInto(installation);
 }
 
 World::Process* World::findProcess(pid_t pid) {

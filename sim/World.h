@@ -65,6 +65,7 @@
 #include "sim/capture/Capture.h"
 #include "sim/input/Input.h"
 #include "sim/loginitems/LoginItems.h"
+#include "sim/menus/Menus.h"
 #include "sim/session/Session.h"
 
 namespace sim {
@@ -283,6 +284,8 @@ class World : public Kernel {
     // The areas.
     Session& session() { return *session_; }
     Application& application() { return *application_; }
+    Menus& menus() { return *menus_; }
+    const Menus& menus() const { return *menus_; }
     const Application& application() const { return *application_; }
     const Session& session() const { return *session_; }
     LoginItems& loginItems() { return *loginItems_; }
@@ -401,6 +404,7 @@ class World : public Kernel {
     std::unique_ptr<Capture> capture_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Application> application_;
+    std::unique_ptr<Menus> menus_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/cf/Image.h"
@@ -16,10 +17,19 @@ class NSImage {
 
     const cf::CGImageRef& cgImage() const { return cgImage_; }
     const cg::CGSize& size() const { return size_; }
+    // A template image is drawn in its surroundings' text colour, only its alpha counting.
+    bool isTemplate() const { return template_; }
+    void setTemplate(bool isTemplate) { template_ = isTemplate; }
+    const std::string& accessibilityDescription() const { return accessibilityDescription_; }
+    void setAccessibilityDescription(std::string description) {
+        accessibilityDescription_ = std::move(description);
+    }
 
   private:
     cf::CGImageRef cgImage_;
     cg::CGSize size_;
+    bool template_ = false;
+    std::string accessibilityDescription_;
 };
 using NSImageRef = std::shared_ptr<const NSImage>;
 
