@@ -40,7 +40,9 @@ World::World()
       capture_(std::make_unique<Capture>(*this)),
       input_(std::make_unique<Input>(*this)),
       application_(std::make_unique<Application>(*this)),
-      menus_(std::make_unique<Menus>(*this)) {}
+      menus_(std::make_unique<Menus>(*this)),
+      bundle_(std::make_unique<Bundle>(*this)),
+      updates_(std::make_unique<Updates>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -77,6 +79,8 @@ void World::installInto(Installation& installation) {
     loginItems_->installInto(installation);
     application_->installInto(installation);
     menus_->installInto(installation);
+    bundle_->installInto(installation);
+    updates_->installInto(installation);
 }
 
 World::Process* World::findProcess(pid_t pid) {

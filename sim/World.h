@@ -62,11 +62,13 @@
 #include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
 #include "sim/application/Application.h"
+#include "sim/bundle/Bundle.h"
 #include "sim/capture/Capture.h"
 #include "sim/input/Input.h"
 #include "sim/loginitems/LoginItems.h"
 #include "sim/menus/Menus.h"
 #include "sim/session/Session.h"
+#include "sim/updates/Updates.h"
 
 namespace sim {
 
@@ -285,6 +287,8 @@ class World : public Kernel {
     Session& session() { return *session_; }
     Application& application() { return *application_; }
     Menus& menus() { return *menus_; }
+    Bundle& bundle() { return *bundle_; }
+    Updates& updates() { return *updates_; }
     const Menus& menus() const { return *menus_; }
     const Application& application() const { return *application_; }
     const Session& session() const { return *session_; }
@@ -405,6 +409,8 @@ class World : public Kernel {
     std::unique_ptr<Input> input_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<Menus> menus_;
+    std::unique_ptr<Bundle> bundle_;
+    std::unique_ptr<Updates> updates_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;
