@@ -1,6 +1,8 @@
 #include "sim/SimPermissions.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "sim/Installation.h"
 #include "sim/World.h"
@@ -26,9 +28,15 @@ void SimPermissions::installInto(World& world, Installation& installation) {
 }
 
 bool SimPermissions::isProcessTrusted(bool prompt) {
-    std::lock_guard lock(world_.mutex_);
-    const bool trusted = world_.accessibilityEnabled_;
-    world_.record(entry("ax", "AXIsProcessTrusted", prompt ? "prompt" : "", trusted));
+    std::function<void()> hook;
+    bool trusted = false;
+    {
+        std::lock_guard lock(world_.mutex_);
+        trusted = world_.accessibilityEnabled_;
+        world_.record(entry("ax", "AXIsProcessTrusted", prompt ? "prompt" : "", trusted));
+        if (prompt && !trusted) hook = world_.accessibilityPromptHook_;
+    }
+    if (hook) hook();
     return trusted;
 }
 
@@ -54,9 +62,25 @@ bool SimPermissions::createDisplayStream(platform::cg::CGDirectDisplayID display
 }
 
 bool SimPermissions::openURL(const platform::foundation::NSURL& url) {
-    std::lock_guard lock(world_.mutex_);
-    world_.record(entry("appkit", "openURL", url.absoluteString(), true));
+    std::function<void(std::string)> hook;
+    {
+        std::lock_guard lock(world_.mutex_);
+        world_.record(entry("appkit", "openURL", url.absoluteString(), true));
+        hook = world_.urlOpenedHook_;
+    }
+    if (hook) hook(url.absoluteString());
     return true;
+}
+
+}  // namespace sim
+
+namespace sim {
+
+void World::setSystemPromptHooks(std::function<void()> accessibilityPrompt,
+                                 std::function<void(std::string)> urlOpened) {
+    std::lock_guard lock(mutex_);
+    accessibilityPromptHook_ = std::move(accessibilityPrompt);
+    urlOpenedHook_ = std::move(urlOpened);
 }
 
 }  // namespace sim

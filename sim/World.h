@@ -283,6 +283,11 @@ class World : public Kernel {
     CGWindowID showBanner(std::string text);
     void dismissBanner(CGWindowID banner);
 
+    // Called, outside the lock, after an accessibility check that asked the user while the
+    // grant was missing, and after each address opened (SystemSettings.h); empty: nothing.
+    void setSystemPromptHooks(std::function<void()> accessibilityPrompt,
+                              std::function<void(std::string)> urlOpened);
+
     // The areas.
     Session& session() { return *session_; }
     Application& application() { return *application_; }
@@ -378,6 +383,8 @@ class World : public Kernel {
     std::map<OverrideKey, Override> overrides_;
     std::vector<Registration> registrations_;
     bool accessibilityEnabled_ = true;
+    std::function<void()> accessibilityPromptHook_;   // guarded by mutex_
+    std::function<void(std::string)> urlOpenedHook_;  // guarded by mutex_
     bool screenCaptureGranted_ = true;
     std::optional<pid_t> frontmost_;
     std::set<pid_t> usedPids_;
