@@ -6,6 +6,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSHostingView.h"
+#include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/cf/BackendSlot.h"
 #include "platform/ui/Font.h"
@@ -149,9 +150,11 @@ void NSMenu::popUpAt(platform::cg::CGPoint topLeft) {
                                .tag(rowTag(i)));
             continue;
         }
-        std::vector<ui::View> cells{ui::verbatim(item.title()).font(font), ui::spacer()};
+        std::vector<ui::View> cells{ui::verbatim(item.title()).font(font).lineLimit(1).fixedSize(),
+                                    ui::spacer()};
         if (!item.keyEquivalent().empty()) {
-            cells.push_back(ui::verbatim(shownKey(item.keyEquivalent())).font(font));
+            cells.push_back(
+                ui::verbatim(shownKey(item.keyEquivalent())).font(font).lineLimit(1).fixedSize());
         }
         ui::View row =
             ui::hStack(0, ui::VerticalAlignment::center, std::move(cells))
@@ -170,6 +173,11 @@ void NSMenu::popUpAt(platform::cg::CGPoint topLeft) {
                            .padding(ui::EdgeInsets{kInset, 0, kInset, 0})
                            .frame(width, height);
 
+    // A menu stays on its screen: one that would pass the right edge moves left.
+    if (const auto screen = NSScreen::mainScreen()) {
+        const CGRect f = screen->frame();
+        topLeft.x = std::max(f.origin.x, std::min(topLeft.x, f.origin.x + f.size.width - width));
+    }
     auto tracking = std::make_shared<Tracking>();
     tracking->panel = std::make_shared<MenuPanel>(
         CGRect{{topLeft.x, topLeft.y - height}, {width, height}}, NSWindowStyleMaskBorderless);

@@ -84,7 +84,7 @@ void SystemSettings::showPane(std::string pane) {
     if (!settings_ || !world_.window(*settings_)) {
         WindowSpec spec;
         spec.title = title;
-        spec.frame = platform::cg::CGRectMake(260, 120, 720, 520);
+        spec.frame = platform::cg::CGRectMake(760, 380, 600, 420);
         settings_ = world_.openWindow(pid, spec);
     } else {
         world_.setTitle(*settings_, title);

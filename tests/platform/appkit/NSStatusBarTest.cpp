@@ -3,6 +3,7 @@
 // rows chosen by a click or a key equivalent, dismissal, and actions without a target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -109,9 +110,13 @@ TEST_F(NSStatusBarTest, WithAMenuAClickOpensItAtPopUpLevelAndSendsNoButtonAction
     const auto shown = world.ownWindows()->window(open->window);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->state.level, NSPopUpMenuWindowLevel);
-    // Below the item, its left edge under the item's.
+    // Below the item, its left edge under the item's unless that would take it off the screen.
     const auto frame = menu->window()->frame();
-    EXPECT_DOUBLE_EQ(frame.origin.x, item->window()->frame().origin.x);
+    const auto screen = NSScreen::mainScreen()->frame();
+    EXPECT_LE(frame.origin.x, item->window()->frame().origin.x);
+    EXPECT_DOUBLE_EQ(std::min(item->window()->frame().origin.x,
+                              screen.origin.x + screen.size.width - frame.size.width),
+                     frame.origin.x);
     EXPECT_DOUBLE_EQ(frame.origin.y + frame.size.height, item->window()->frame().origin.y);
     // performClick opens it too, and sends no action either.
     menu->cancelTracking();
