@@ -13,6 +13,7 @@
 #include "demo/LockScreenDemo.h"
 #include "demo/PanelDemo.h"
 #include "demo/Scene.h"
+#include "demo/ShellDemo.h"
 #include "demo/Snapshots.h"
 #include "demo/ThumbnailDemo.h"
 #include "demo/TrackerReport.h"
@@ -163,6 +164,7 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
         {"Lock screen", SceneTime::virtualOnly, lockScreen},
         {"Preview panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
+        {"Shell platform", SceneTime::virtualOnly, shellScene},
     };
     if (!scenario.script().steps.empty())
         scenes.push_back({"Script", SceneTime::virtualOnly, script});

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "platform/appkit/NSRunningApplication.h"
 #include "sim/Journal.h"
 #include "sim/Records.h"
 
@@ -64,6 +66,11 @@ class Kernel {
     virtual ProcessState* processStateLocked(pid_t pid) = 0;
     // Makes `pid` the frontmost application (announcing it); the lock is not held.
     virtual void activateApplication(pid_t pid) = 0;
+    // The process that stands for this application itself, if any; the lock is held.
+    virtual std::optional<pid_t> ownApplicationLocked() const = 0;
+    // Sets the activation policy of process `pid`; the lock is not held.
+    virtual void setApplicationActivationPolicy(
+        pid_t pid, platform::appkit::NSApplicationActivationPolicy policy) = 0;
 
     // Journals one platform call; the lock is held.
     void record(JournalEntry entry) { journal_.record(std::move(entry)); }

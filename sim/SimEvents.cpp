@@ -59,6 +59,8 @@ std::optional<pid_t> World::ownApplication() const {
     return events_.ownApplication;
 }
 
+std::optional<pid_t> World::ownApplicationLocked() const { return events_.ownApplication; }
+
 double World::mainDisplayHeightLocked() const {
     return displays_.empty() ? 0 : cg::CGRectGetHeight(displays_.front().frame);
 }

@@ -41,7 +41,11 @@ World::World()
       permissions_(std::make_unique<Permissions>(*this)),
       skyLight_(std::make_unique<SkyLight>(*this)),
       preferences_(std::make_unique<Preferences>(*this)),
-      unresponsive_(std::make_unique<Unresponsive>(*this)) {}
+      unresponsive_(std::make_unique<Unresponsive>(*this)),
+      application_(std::make_unique<Application>(*this)),
+      menus_(std::make_unique<Menus>(*this)),
+      bundle_(std::make_unique<Bundle>(*this)),
+      updates_(std::make_unique<Updates>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -77,6 +81,10 @@ void World::installInto(Installation& installation) {
     SimWindowCapture::installGraphics(*this, installation);
     session_->installInto(installation);
     loginItems_->installInto(installation);
+    application_->installInto(installation);
+    menus_->installInto(installation);
+    bundle_->installInto(installation);
+    updates_->installInto(installation);
 }
 
 ProcessState* World::processStateLocked(pid_t pid) {

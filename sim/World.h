@@ -61,14 +61,18 @@
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
 #include "sim/WindowServerTypes.h"
+#include "sim/application/Application.h"
+#include "sim/bundle/Bundle.h"
 #include "sim/capture/Capture.h"
 #include "sim/input/Input.h"
 #include "sim/loginitems/LoginItems.h"
+#include "sim/menus/Menus.h"
 #include "sim/permissions/Permissions.h"
 #include "sim/preferences/Preferences.h"
 #include "sim/session/Session.h"
 #include "sim/skylight/SkyLight.h"
 #include "sim/unresponsive/Unresponsive.h"
+#include "sim/updates/Updates.h"
 
 namespace sim {
 
@@ -223,6 +227,10 @@ class World : public Kernel {
     // The application the machine stands for, and the screens (SimEvents.h).
     void setOwnApplication(pid_t pid);
     std::optional<pid_t> ownApplication() const;
+    std::optional<pid_t> ownApplicationLocked() const override;
+    void setApplicationActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy) override {
+        setActivationPolicy(pid, policy);
+    }
     void setMainScreen(std::optional<std::size_t> index);  // into displays(); none: no main
 
     // Announcements and their faults (SimAnnouncements.h).
@@ -258,6 +266,12 @@ class World : public Kernel {
 
     // The areas.
     Session& session() { return *session_; }
+    Application& application() { return *application_; }
+    Menus& menus() { return *menus_; }
+    Bundle& bundle() { return *bundle_; }
+    Updates& updates() { return *updates_; }
+    const Menus& menus() const { return *menus_; }
+    const Application& application() const { return *application_; }
     const Session& session() const { return *session_; }
     LoginItems& loginItems() { return *loginItems_; }
     Capture& capture() { return *capture_; }
@@ -372,6 +386,10 @@ class World : public Kernel {
     std::unique_ptr<SkyLight> skyLight_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Unresponsive> unresponsive_;
+    std::unique_ptr<Application> application_;
+    std::unique_ptr<Menus> menus_;
+    std::unique_ptr<Bundle> bundle_;
+    std::unique_ptr<Updates> updates_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;

@@ -1,6 +1,7 @@
 #include "platform/appkit/NSRunningApplication.h"
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/NSApplication.h"
 
 namespace platform::appkit {
 
@@ -31,6 +32,12 @@ NSRunningApplicationRef NSRunningApplication::runningApplicationWithProcessIdent
     return std::make_shared<const NSRunningApplication>(
         Token{}, record->pid, record->bundleIdentifier, record->localizedName,
         record->activationPolicy, record->icon);
+}
+
+NSRunningApplicationRef NSRunningApplication::currentApplication() {
+    const auto backend = installedApplicationBackend();
+    const pid_t pid = backend ? backend->ownProcessIdentifier() : 0;
+    return pid == 0 ? nullptr : runningApplicationWithProcessIdentifier(pid);
 }
 
 NSApplicationActivationPolicy NSRunningApplication::activationPolicy() const {

@@ -36,6 +36,8 @@ class NSRunningApplication {
   public:
     // The application of process `pid`, or null when no such process runs.
     static NSRunningApplicationRef runningApplicationWithProcessIdentifier(pid_t pid);
+    // This application's own process (NSApplication.h), or null when the machine has none.
+    static NSRunningApplicationRef currentApplication();
 
     pid_t processIdentifier() const { return pid_; }
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }

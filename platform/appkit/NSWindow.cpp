@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
+#include "platform/appkit/NSScreen.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/CairoImage.h"
@@ -21,13 +23,22 @@ std::weak_ptr<NSWindow>& keyWindow() {
     return key;
 }
 
+// The close button: a circle in the top-left corner, as the title bar draws it.
+constexpr double kCloseButtonInset = 8;
+constexpr double kCloseButtonSize = 12;
+
+bool contains(const std::optional<CGRect>& r, platform::cg::CGPoint p) {
+    return r && platform::cg::CGRectContainsPoint(*r, p);
+}
+
 runtime::Duration seconds(double s) {
     return std::chrono::duration_cast<runtime::Duration>(std::chrono::duration<double>(s));
 }
 }  // namespace
 
-NSWindow::NSWindow(CGRect contentRect, NSWindowStyleMask style, NSBackingStoreType, bool)
-    : style_(style), frame_(contentRect) {}
+NSWindow::NSWindow(CGRect contentRect, NSWindowStyleMask style, NSBackingStoreType backing,
+                   bool defer)
+    : style_(style), frame_(contentRect), backing_(backing), deferred_(defer) {}
 
 NSWindow::~NSWindow() {
     alphaEnd_.invalidate();
@@ -136,6 +147,7 @@ void NSWindow::setContentView(std::shared_ptr<NSHostingView> view) {
 }
 
 void NSWindow::orderFront() {
+    if (released_) return;
     visible_ = true;
     if (!number_) {
         if (auto server = installedWindowServerConnection()) {
@@ -176,6 +188,39 @@ void NSWindow::close() {
     auto self = shared_from_this();  // a delegate may drop its reference
     if (auto d = delegate()) d->windowWillClose(*this);
     orderOut();
+    if (releasedWhenClosed_) {
+        released_ = true;
+        if (server_ && number_)
+            server_->destroyWindow(static_cast<platform::cg::CGWindowID>(number_));
+        server_ = nullptr;
+    }
+}
+
+std::optional<CGRect> NSWindow::closeButtonFrame() const {
+    const NSWindowStyleMask needed = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable;
+    if ((style_ & needed) != needed) return std::nullopt;
+    return CGRect{{kCloseButtonInset, kCloseButtonInset}, {kCloseButtonSize, kCloseButtonSize}};
+}
+
+void NSWindow::center() {
+    const auto screens = NSScreen::screens();
+    std::optional<NSScreen> target;
+    if (auto key = keyWindowOfApplication()) {
+        const auto f = key->frame();
+        const platform::cg::CGPoint mid{f.origin.x + f.size.width / 2,
+                                        f.origin.y + f.size.height / 2};
+        for (const NSScreen& s : *screens) {
+            if (platform::cg::CGRectContainsPoint(s.frame(), mid)) {
+                target = s;
+                break;
+            }
+        }
+    }
+    if (!target) target = NSScreen::mainScreen();
+    if (!target) return;
+    const CGRect v = target->visibleFrame();
+    setFrameOrigin({v.origin.x + (v.size.width - frame_.size.width) / 2,
+                    v.origin.y + (v.size.height - frame_.size.height) / 2});
 }
 
 void NSWindow::setTitle(std::string title) {
@@ -219,6 +264,12 @@ platform::cf::ImageRef NSWindow::renderContent(double scale,
         cairo_paint(cr);
     }
     if (contentView_) contentView_->host().draw(cr, scale, backdrop);
+    if (const auto button = closeButtonFrame()) {
+        const double r = button->size.width / 2;
+        cairo_arc(cr, button->origin.x + r, button->origin.y + r, r, 0, 2 * 3.141592653589793);
+        cairo_set_source_rgb(cr, 1.0, 0.37, 0.34);
+        cairo_fill(cr);
+    }
     cairo_destroy(cr);
     auto image = platform::ui::imageFromSurface(surface);
     cairo_surface_destroy(surface);
@@ -234,11 +285,19 @@ void NSWindow::pointerExited() {
 }
 
 void NSWindow::pointerDown(platform::cg::CGPoint point) {
-    if (!ignoresMouse_ && contentView_) contentView_->host().pointerDown(point);
+    if (ignoresMouse_) return;
+    closeButtonPressed_ = contains(closeButtonFrame(), point);
+    if (!closeButtonPressed_ && contentView_) contentView_->host().pointerDown(point);
 }
 
 void NSWindow::pointerUp(platform::cg::CGPoint point) {
-    if (!ignoresMouse_ && contentView_) contentView_->host().pointerUp(point);
+    if (ignoresMouse_) return;
+    if (std::exchange(closeButtonPressed_, false)) {
+        // A release off the button cancels the press, as the platform's buttons do.
+        if (contains(closeButtonFrame(), point)) close();
+        return;
+    }
+    if (contentView_) contentView_->host().pointerUp(point);
 }
 
 void NSWindow::scrollWheel(platform::cg::CGPoint point, const platform::ui::ScrollEvent& event) {

@@ -128,8 +128,21 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     void makeKeyAndOrderFront();
     bool isKeyWindow() const;
     bool isVisible() const { return visible_; }
-    // Closes the window: the delegate hears will-close, then it leaves the screen.
+    // Closes the window: the delegate hears will-close, then it leaves the screen. A window
+    // released when closed also leaves the window server for good: it cannot be shown again.
     void close();
+    // The close button of a titled, closable window, in window coordinates (origin at the top
+    // left); none for a window without one. A press and release on it closes the window.
+    std::optional<platform::cg::CGRect> closeButtonFrame() const;
+    // Whether close releases the window (true for a window, as on the platform).
+    bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
+    void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
+    // The backing store and the deferred flag the window was made with.
+    NSBackingStoreType backingType() const { return backing_; }
+    bool isDeferred() const { return deferred_; }
+    // Moves the window to the middle of the visible frame of the screen that holds the key
+    // window (else of the main screen); without a screen it stays.
+    void center();
     // The window server's number; 0 until the window was first ordered in.
     std::int64_t windowNumber() const { return number_; }
     // The key window of the application, if any.
@@ -191,6 +204,11 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     bool movableByBackground_ = false;
     bool visibleWithoutLogin_ = false;
     std::weak_ptr<NSWindowDelegate> delegate_;
+    NSBackingStoreType backing_;
+    bool deferred_;
+    bool releasedWhenClosed_ = true;
+    bool released_ = false;            // closed while released when closed
+    bool closeButtonPressed_ = false;  // a press began on the close button
 };
 
 // A panel: a window that floats over documents and, as a non-activating panel, can take key

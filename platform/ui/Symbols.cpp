@@ -106,6 +106,39 @@ const std::map<std::string, Drawing, std::less<>>& drawings() {
              p.lineTo(0.72, 0.36);
              p.stroke();
          }},
+        {"exclamationmark.circle.fill",
+         [](Pen& p) {
+             p.circle(0.5, 0.5, 0.46);
+             cairo_fill(p.cr);
+             p.knockOut();
+             p.segment(0.5, 0.26, 0.5, 0.56);
+             p.circle(0.5, 0.72, 0.05);
+             cairo_fill(p.cr);
+         }},
+        {"rectangle.on.rectangle",
+         [](Pen& p) {
+             cairo_rectangle(p.cr, 0.3, 0.2, 0.6, 0.45);
+             p.stroke();
+             p.move(0.1, 0.4);
+             p.lineTo(0.1, 0.8);
+             p.lineTo(0.7, 0.8);
+             p.stroke();
+         }},
+        {"lock.shield",
+         [](Pen& p) {
+             p.move(0.5, 0.08);
+             p.lineTo(0.88, 0.22);
+             p.lineTo(0.84, 0.6);
+             p.lineTo(0.5, 0.92);
+             p.lineTo(0.16, 0.6);
+             p.lineTo(0.12, 0.22);
+             cairo_close_path(p.cr);
+             p.stroke();
+             cairo_rectangle(p.cr, 0.36, 0.46, 0.28, 0.2);
+             cairo_fill(p.cr);
+             cairo_arc(p.cr, 0.5, 0.44, 0.09, kPi, 2 * kPi);
+             p.stroke();
+         }},
         {"xmark.circle.fill",
          [](Pen& p) {
              p.circle(0.5, 0.5, 0.46);

@@ -2,7 +2,8 @@
 // as tall as its font is large): "xmark", "minus", "plus", the two diagonal arrow pairs
 // ("arrow.up.left.and.arrow.down.right" outward, "arrow.down.right.and.arrow.up.left" inward),
 // "checkmark.circle.fill", "exclamationmark.triangle.fill" (the warning), "lock.fill",
-// "record.circle.fill", "square.stack.3d.up", "accessibility", "gearshape" and "xmark.circle.fill".
+// "record.circle.fill", "square.stack.3d.up", "accessibility", "gearshape", "xmark.circle.fill",
+// "exclamationmark.circle.fill", "rectangle.on.rectangle" and "lock.shield".
 // Strokes get heavier with the font's weight. An unknown name draws nothing.
 #pragma once
 

@@ -64,6 +64,21 @@ bool Person::click(platform::cg::CGWindowID window, std::string_view tag) {
     return true;
 }
 
+bool Person::pressCloseButton(platform::cg::CGWindowID window) {
+    const auto own = world_.ownWindows();
+    const auto found = own ? own->window(window) : std::nullopt;
+    if (!found) return false;
+    const auto content = std::dynamic_pointer_cast<appkit::NSWindow>(found->content.lock());
+    const auto button = content ? content->closeButtonFrame() : std::nullopt;
+    if (!button) return false;
+    const auto global = own->globalFrame(found->state);
+    rest(CGPoint{global.origin.x + button->origin.x + button->size.width / 2,
+                 global.origin.y + button->origin.y + button->size.height / 2},
+         Duration::zero());
+    click();
+    return true;
+}
+
 void Person::click() {
     world_.input().mouseDown();
     settle();
@@ -71,8 +86,8 @@ void Person::click() {
     settle();
 }
 
-bool Person::swipe(platform::cg::CGWindowID window, std::string_view tag,
-                   SwipeDirection direction, double distance) {
+bool Person::swipe(platform::cg::CGWindowID window, std::string_view tag, SwipeDirection direction,
+                   double distance) {
     const auto at = centreOf(window, tag);
     if (!at) return false;
     swipe(*at, direction, distance);

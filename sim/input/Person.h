@@ -41,7 +41,7 @@ class Person {
     // The centre of the view tagged `tag` in own window `window`, in global points; nothing when
     // the window or the view is not there.
     std::optional<platform::cg::CGPoint> centreOf(platform::cg::CGWindowID window,
-                                                   std::string_view tag) const;
+                                                  std::string_view tag) const;
     // Moves the pointer onto the centre of that view and leaves it there for `duration`; answers
     // false (and moves nothing) when there is no such view.
     bool rest(platform::cg::CGWindowID window, std::string_view tag, Duration duration);
@@ -51,6 +51,9 @@ class Person {
     bool click(platform::cg::CGWindowID window, std::string_view tag);
     // Presses and releases the left button where the pointer is.
     void click();
+    // Moves onto the close button of own window `window` and clicks it; false (and nothing
+    // moves) when the window is not there or has no close button.
+    bool pressCloseButton(platform::cg::CGWindowID window);
     // A two-finger swipe on the trackpad over the view: began, four changes of `distance` / 4
     // points each (negative deltas move the content up), ended; 16 ms apart.
     bool swipe(platform::cg::CGWindowID window, std::string_view tag, SwipeDirection direction,

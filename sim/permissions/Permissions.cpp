@@ -1,7 +1,9 @@
 #include "sim/permissions/Permissions.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/appkit/URLOpening.h"
 #include "platform/ax/ProcessTrust.h"
@@ -29,9 +31,15 @@ class Permissions::Backend final : public platform::ax::TrustBackend,
         : kernel_(kernel), permissions_(permissions) {}
 
     bool isProcessTrusted(bool prompt) override {
-        auto lock = kernel_.lock();
-        const bool trusted = permissions_.accessibility_;
-        kernel_.record(entry("ax", "AXIsProcessTrusted", prompt ? "prompt" : "", trusted));
+        std::function<void()> hook;
+        bool trusted = false;
+        {
+            auto lock = kernel_.lock();
+            trusted = permissions_.accessibility_;
+            kernel_.record(entry("ax", "AXIsProcessTrusted", prompt ? "prompt" : "", trusted));
+            if (prompt && !trusted) hook = permissions_.accessibilityPromptHook_;
+        }
+        if (hook) hook();
         return trusted;
     }
 
@@ -58,8 +66,13 @@ class Permissions::Backend final : public platform::ax::TrustBackend,
     }
 
     bool openURL(const platform::foundation::NSURL& url) override {
-        auto lock = kernel_.lock();
-        kernel_.record(entry("appkit", "openURL", url.absoluteString(), true));
+        std::function<void(std::string)> hook;
+        {
+            auto lock = kernel_.lock();
+            kernel_.record(entry("appkit", "openURL", url.absoluteString(), true));
+            hook = permissions_.urlOpenedHook_;
+        }
+        if (hook) hook(url.absoluteString());
         return true;
     }
 
@@ -69,6 +82,13 @@ class Permissions::Backend final : public platform::ax::TrustBackend,
 };
 
 Permissions::Permissions(Kernel& kernel) : kernel_(kernel) {}
+
+void Permissions::setPromptHooks(std::function<void()> accessibilityPrompt,
+                                 std::function<void(std::string)> urlOpened) {
+    auto lock = kernel_.lock();
+    accessibilityPromptHook_ = std::move(accessibilityPrompt);
+    urlOpenedHook_ = std::move(urlOpened);
+}
 
 Permissions::~Permissions() = default;
 

@@ -13,6 +13,9 @@
 // an address: every address opens, and nothing is run.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace sim {
 
 class Kernel;
@@ -36,6 +39,11 @@ class Permissions {
     bool accessibilityEnabledLocked() const { return accessibility_; }
     bool screenCaptureGrantedLocked() const { return screenCapture_; }
 
+    // Called, outside the lock, after an accessibility check that asked the user while the
+    // grant was missing, and after each address opened (SystemSettings.h); empty: nothing.
+    void setPromptHooks(std::function<void()> accessibilityPrompt,
+                        std::function<void(std::string)> urlOpened);
+
     // Puts one backend in as the process's trust, screen-capture and URL-opening backend.
     void installInto(Installation& installation);
 
@@ -46,6 +54,8 @@ class Permissions {
     // Guarded by the kernel's lock.
     bool accessibility_ = true;
     bool screenCapture_ = true;
+    std::function<void()> accessibilityPromptHook_;
+    std::function<void(std::string)> urlOpenedHook_;
 };
 
 }  // namespace sim

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/appkit/NSAnimationContext.h"
+#include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
 #include "platform/ui/Inspector.h"
 #include "sim/SimOwnWindows.h"
+#include "sim/input/Person.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace platform::appkit {
@@ -188,6 +190,92 @@ TEST_F(NSWindowTest, PointerInputReachesTheViewsOfTheTopmostWindowThatTakesMouse
     own->pointerMoved({60, 50});
     own->pointerMoved({500, 500});
     EXPECT_EQ(log, (std::vector<std::string>{"lower in", "lower out", "upper in", "upper out"}));
+}
+
+}  // namespace
+}  // namespace platform::appkit
+
+namespace platform::appkit {
+namespace {
+
+// The window additions of the shell: centring, the close button a person presses, and the
+// flags a window was made with.
+class NSWindowShellTest : public testsupport::DesktopFixture {
+  protected:
+    NSWindowShellTest() {
+        world.setDisplays({cg::CGRectMake(0, 0, 1440, 900), cg::CGRectMake(1440, 0, 1920, 1080)});
+    }
+    std::shared_ptr<NSWindow> titled(cg::CGRect frame,
+                                     NSWindowStyleMask extra = NSWindowStyleMaskClosable) {
+        return std::make_shared<NSWindow>(frame, NSWindowStyleMaskTitled | extra);
+    }
+    sim::Person person{world, runtime};
+};
+
+TEST_F(NSWindowShellTest, CenterUsesTheKeyWindowsScreenElseTheMainOne) {
+    auto window = titled(cg::CGRectMake(0, 0, 700, 560));
+    window->center();
+    const auto main = NSScreen::mainScreen()->visibleFrame();
+    EXPECT_DOUBLE_EQ(window->frame().origin.x, (main.size.width - 700) / 2);
+    EXPECT_DOUBLE_EQ(window->frame().origin.y, main.origin.y + (main.size.height - 560) / 2);
+
+    auto key = titled(cg::CGRectMake(2000, 300, 100, 100));
+    key->makeKeyAndOrderFront();
+    window->center();
+    EXPECT_DOUBLE_EQ(window->frame().origin.x, 1440 + (1920 - 700) / 2.0);
+}
+
+TEST_F(NSWindowShellTest, APersonPressingTheCloseButtonClosesTheWindowAfterWillClose) {
+    auto window = titled(cg::CGRectMake(100, 100, 300, 200));
+    auto recorder = std::make_shared<WillCloseRecorder>();
+    window->setDelegate(recorder);
+    window->makeKeyAndOrderFront();
+    const auto number = static_cast<cg::CGWindowID>(window->windowNumber());
+
+    ASSERT_TRUE(person.pressCloseButton(number));
+
+    EXPECT_EQ(recorder->closedWhileVisible, true);
+    EXPECT_FALSE(window->isVisible());
+    // Released when closed (the default): it left the window server and cannot come back.
+    EXPECT_FALSE(world.ownWindows()->window(number));
+    window->orderFront();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(NSWindowShellTest, APressThatLeavesTheCloseButtonOrAWindowWithoutOneClosesNothing) {
+    auto kept = titled(cg::CGRectMake(100, 100, 300, 200));
+    kept->setReleasedWhenClosed(false);
+    kept->makeKeyAndOrderFront();
+    const auto number = static_cast<cg::CGWindowID>(kept->windowNumber());
+    const auto frame = world.ownWindows()->globalFrame(world.ownWindows()->window(number)->state);
+    const auto button = *kept->closeButtonFrame();
+    person.rest(
+        cg::CGPoint{frame.origin.x + button.origin.x + 2, frame.origin.y + button.origin.y + 2},
+        0s);
+    world.input().mouseDown();
+    person.rest(cg::CGPoint{frame.origin.x + 150, frame.origin.y + 100}, 0s);
+    world.input().mouseUp();
+    runtime.runUntilIdle();
+    EXPECT_TRUE(kept->isVisible());
+
+    auto plain = titled(cg::CGRectMake(500, 100, 300, 200), 0);  // titled, not closable
+    plain->orderFront();
+    EXPECT_FALSE(person.pressCloseButton(static_cast<cg::CGWindowID>(plain->windowNumber())));
+
+    // Not released: closed, it keeps its number and shows again.
+    ASSERT_TRUE(person.pressCloseButton(number));
+    EXPECT_FALSE(kept->isVisible());
+    kept->orderFront();
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_EQ(kept->windowNumber(), number);
+}
+
+TEST_F(NSWindowShellTest, BackingStoreAndDeferredFlagsAreReadBack) {
+    NSWindow deferred(cg::CGRectMake(0, 0, 10, 10), NSWindowStyleMaskTitled, NSBackingStoreBuffered,
+                      true);
+    EXPECT_EQ(deferred.backingType(), NSBackingStoreBuffered);
+    EXPECT_TRUE(deferred.isDeferred());
+    EXPECT_TRUE(deferred.isReleasedWhenClosed());
 }
 
 }  // namespace

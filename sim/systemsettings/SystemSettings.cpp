@@ -1,0 +1,98 @@
+#include "sim/systemsettings/SystemSettings.h"
+
+#include <utility>
+
+#include "sim/World.h"
+#include "sim/permissions/Permissions.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::string_view kPromptBundle = "com.apple.accessibility.universalAccessAuthWarn";
+constexpr std::string_view kSettingsBundle = "com.apple.systempreferences";
+constexpr std::string_view kPrivacyAddress =
+    "x-apple.systempreferences:com.apple.preference.security?";
+constexpr std::string_view kPanePrefix = "Privacy_";
+constexpr std::int32_t kModalPanelLevel = 8;
+
+// The process of `bundleID`, launched when it does not run.
+pid_t processOf(World& world, std::string_view bundleID, std::string_view name) {
+    for (const auto& p : world.processes()) {
+        if (p.bundleID == bundleID) return p.pid;
+    }
+    return world.launchApp({.name = std::string(name), .bundleID = std::string(bundleID)});
+}
+
+// The pane named by a privacy address; none for any other address.
+std::optional<std::string> paneOf(std::string_view address) {
+    if (!address.starts_with(kPrivacyAddress)) return std::nullopt;
+    const std::string_view pane = address.substr(kPrivacyAddress.size());
+    if (!pane.starts_with(kPanePrefix) || pane.size() == kPanePrefix.size()) return std::nullopt;
+    for (char c : pane) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!plain) return std::nullopt;
+    }
+    return std::string(pane);
+}
+
+}  // namespace
+
+SystemSettings::SystemSettings(World& world) : world_(world) {
+    world_.permissions().setPromptHooks([this] { showPrompt(); },
+                                [this](std::string address) { openedAddress(address); });
+}
+
+SystemSettings::~SystemSettings() { world_.permissions().setPromptHooks({}, {}); }
+
+void SystemSettings::showPrompt() {
+    if (prompt_) return;
+    const pid_t pid = processOf(world_, kPromptBundle, "universalAccessAuthWarn");
+    const auto main = world_.displays().front().frame;
+    WindowSpec spec;
+    spec.title =
+        "\u201cVistrel 2\u201d would like to control this computer using accessibility "
+        "features.";
+    spec.frame = {{main.origin.x + (main.size.width - 420) / 2, main.origin.y + 180}, {420, 190}};
+    spec.level = kModalPanelLevel;
+    spec.subrole = "AXDialog";
+    spec.minimizeButton = false;
+    spec.zoomButton = false;
+    prompt_ = world_.openWindow(pid, spec);
+    ++promptsShown_;
+    world_.activate(pid);
+}
+
+bool SystemSettings::denyPrompt() {
+    if (!prompt_) return false;
+    world_.closeWindow(*std::exchange(prompt_, std::nullopt));
+    return true;
+}
+
+bool SystemSettings::openSettingsFromPrompt() {
+    if (!denyPrompt()) return false;
+    showPane("Privacy_Accessibility");
+    return true;
+}
+
+void SystemSettings::openedAddress(const std::string& address) {
+    if (auto pane = paneOf(address)) showPane(std::move(*pane));
+}
+
+void SystemSettings::showPane(std::string pane) {
+    const pid_t pid = processOf(world_, kSettingsBundle, "System Settings");
+    const std::string title = "Privacy & Security \u2014 " + pane.substr(kPanePrefix.size());
+    if (!settings_ || !world_.window(*settings_)) {
+        WindowSpec spec;
+        spec.title = title;
+        spec.frame = platform::cg::CGRectMake(760, 380, 600, 420);
+        settings_ = world_.openWindow(pid, spec);
+    } else {
+        world_.setTitle(*settings_, title);
+        world_.raise(*settings_);
+    }
+    pane_ = std::move(pane);
+    world_.activate(pid);
+}
+
+}  // namespace sim

@@ -1,0 +1,176 @@
+// The shared application against the simulated machine: the delegate's callbacks over a run,
+// activation and its announcements, the activation policy as the workspace reports it,
+// termination that ends the main loop and leaves the process running, and the about panel.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/NSWorkspace.h"
+#include "platform/runtime/Executor.h"
+#include "platform/ui/Inspector.h"
+#include "tests/support/DesktopFixture.h"
+
+namespace platform::appkit {
+namespace {
+
+using namespace std::chrono_literals;
+namespace foundation = platform::foundation;
+
+// Writes each callback into a shared log.
+class RecordingDelegate : public NSApplicationDelegate {
+  public:
+    explicit RecordingDelegate(std::vector<std::string>& log) : log_(log) {}
+    void applicationDidFinishLaunching() override {
+        log_.push_back("didFinishLaunching");
+        if (onLaunch) onLaunch();
+    }
+    void applicationDidBecomeActive() override { log_.push_back("didBecomeActive"); }
+    void applicationWillTerminate() override { log_.push_back("willTerminate"); }
+    std::function<void()> onLaunch;
+
+  private:
+    std::vector<std::string>& log_;
+};
+
+class NSApplicationTest : public testsupport::DesktopFixture {
+  protected:
+    NSApplicationTest() {
+        world.setOwnApplication(own);
+        world.activate(finder);
+        runtime.runUntilIdle();
+        NSApplication::shared().setDelegate(delegate);
+    }
+    // Logs `name` from the workspace's centre (with the application's name) or the default one.
+    void listen(foundation::NSNotificationCenter& centre, std::string_view name) {
+        tokens.push_back(centre.addObserverForName(
+            std::string(name), nullptr, std::nullopt, [this](const foundation::NSNotification& n) {
+                const auto* app =
+                    n.userInfoValue<NSRunningApplicationRef>(NSWorkspaceApplicationKey);
+                log.push_back(n.name() + (app ? " " + (*app)->localizedName().value_or("") : ""));
+            }));
+    }
+
+    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
+    std::vector<std::string> log;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(log);
+    std::vector<foundation::NSObjectProtocol> tokens;
+};
+
+TEST_F(NSApplicationTest, CallbacksArriveInTheirOrderOverARunThatTerminateEnds) {
+    auto& app = NSApplication::shared();
+    delegate->onLaunch = [&app] {
+        app.activateIgnoringOtherApps(true);
+        platform::runtime::mainQueue().asyncAfter(5s, [&app] { app.terminate(); });
+    };
+    const auto start = runtime.now();
+
+    app.run();
+
+    // The loop ended at the termination and the process goes on.
+    EXPECT_EQ(runtime.now() - start, 5s);
+    EXPECT_FALSE(app.isRunning());
+    EXPECT_TRUE(app.isTerminated());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"didFinishLaunching", "didBecomeActive", "willTerminate"}));
+    EXPECT_EQ(world.application().terminations(), 1);
+    app.terminate();  // a second terminate does nothing
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(world.application().terminations(), 1);
+}
+
+TEST_F(NSApplicationTest, ActivationAnnouncesInTheWorkspaceOrderThenBecomesActive) {
+    auto& workspace = NSWorkspace::shared().notificationCenter();
+    listen(workspace, NSWorkspaceDidDeactivateApplicationNotification);
+    listen(workspace, NSWorkspaceDidActivateApplicationNotification);
+    listen(foundation::NSNotificationCenter::defaultCenter(),
+           NSApplicationDidBecomeActiveNotification);
+    auto& app = NSApplication::shared();
+    EXPECT_FALSE(app.isActive());
+
+    app.activateIgnoringOtherApps(true);
+    runtime.runUntilIdle();
+
+    EXPECT_TRUE(app.isActive());
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "NSWorkspaceDidDeactivateApplicationNotification Finder",
+                       "NSWorkspaceDidActivateApplicationNotification Vistrel 2", "didBecomeActive",
+                       "NSApplicationDidBecomeActiveNotification"}));
+
+    // Already frontmost: nothing is announced again. Another application's activation does
+    // not make this one active.
+    log.clear();
+    app.activateIgnoringOtherApps(true);
+    runtime.runUntilIdle();
+    EXPECT_TRUE(log.empty());
+    world.activate(finder);
+    runtime.runUntilIdle();
+    EXPECT_FALSE(app.isActive());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "didBecomeActive"), 0);
+}
+
+TEST_F(NSApplicationTest, ActivationPolicyIsWhatTheWorkspaceReportsOfTheOwnProcess) {
+    auto& app = NSApplication::shared();
+    EXPECT_EQ(app.activationPolicy(), NSApplicationActivationPolicyRegular);
+
+    EXPECT_TRUE(app.setActivationPolicy(NSApplicationActivationPolicyAccessory));
+
+    EXPECT_EQ(
+        NSRunningApplication::runningApplicationWithProcessIdentifier(own)->activationPolicy(),
+        NSApplicationActivationPolicyAccessory);
+    EXPECT_EQ(NSRunningApplication::currentApplication()->processIdentifier(), own);
+    EXPECT_EQ(app.activationPolicy(), NSApplicationActivationPolicyAccessory);
+}
+
+TEST_F(NSApplicationTest, WithoutAnOwnProcessThePolicyIsRefusedAndActivationDoesNothing) {
+    sim::World bare;
+    auto installed = bare.install();  // this World has no own application
+    auto& app = NSApplication::shared();
+
+    EXPECT_FALSE(app.setActivationPolicy(NSApplicationActivationPolicyAccessory));
+    app.activateIgnoringOtherApps(true);
+    runtime.runUntilIdle();
+
+    EXPECT_EQ(NSRunningApplication::currentApplication(), nullptr);
+    EXPECT_FALSE(app.isActive());
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(NSApplicationTest, AboutPanelShowsTheOptionsAndIsRecorded) {
+    auto& app = NSApplication::shared();
+    const NSAboutPanelOptions options{
+        {std::string(NSAboutPanelOptionApplicationVersion), std::string("2.0")},
+        {std::string(NSAboutPanelOptionVersion), std::string("41")},
+        {std::string(NSAboutPanelOptionApplicationIcon), 7},  // not an image: ignored
+    };
+
+    app.orderFrontStandardAboutPanelWithOptions(options);
+
+    const auto shown = world.application().aboutPanels();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].applicationName, "Vistrel 2");  // the process's name
+    EXPECT_EQ(shown[0].version, "Version 2.0 (41)");
+    EXPECT_FALSE(shown[0].hasIcon);
+    const auto panel = app.aboutPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_NE(panel->windowNumber(), 0);
+    platform::ui::Inspector inspector(panel->contentView()->host());
+    ASSERT_TRUE(inspector.find("about.name"));
+    EXPECT_EQ(inspector.find("about.version")->text(), "Version 2.0 (41)");
+
+    // Closed and shown again: the same panel comes back.
+    panel->close();
+    app.orderFrontStandardAboutPanelWithOptions({});
+    EXPECT_EQ(app.aboutPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(world.application().aboutPanels().back().version, "");
+}
+
+}  // namespace
+}  // namespace platform::appkit

@@ -1,0 +1,87 @@
+// The settings-window component on the simulated desktop: the toolbar of panes, which pane a
+// show brings up (the one shown last), a person's click on a toolbar item, closing that keeps
+// the window, and its level in the window list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/settingswindow/SettingsWindowController.h"
+#include "platform/ui/Inspector.h"
+#include "sim/SimOwnWindows.h"
+#include "sim/input/Person.h"
+#include "tests/support/DesktopFixture.h"
+
+namespace platform::settingswindow {
+namespace {
+
+namespace ui = platform::ui;
+namespace appkit = platform::appkit;
+
+class SettingsWindowControllerTest : public testsupport::DesktopFixture {
+  protected:
+    static std::vector<SettingsPane> panes(std::vector<std::string> ids) {
+        std::vector<SettingsPane> out;
+        for (const auto& id : ids) {
+            out.push_back({id, "Title " + id,
+                           appkit::NSImage::imageWithSystemSymbolName("gearshape", std::nullopt),
+                           ui::verbatim("Pane " + id).frame(300, 200)});
+        }
+        return out;
+    }
+    std::optional<std::string> shownText() {
+        ui::Inspector inspector(controller.window()->contentView()->host());
+        auto pane = inspector.find("settings.pane");
+        if (!pane) return std::nullopt;
+        for (const char* id : {"general", "preview", "permissions"}) {
+            if (inspector.findText(std::string("Pane ") + id)) return id;
+        }
+        return std::nullopt;
+    }
+
+    SettingsWindowController controller{panes({"general", "preview", "permissions"}), {}};
+    sim::Person person{world, runtime};
+};
+
+TEST_F(SettingsWindowControllerTest, AShowWithoutAPaneBringsTheOneShownLastTheFirstTheFirstTime) {
+    EXPECT_EQ(controller.selectedPaneIdentifier(), std::nullopt);
+    controller.show();
+    EXPECT_EQ(controller.selectedPaneIdentifier(), "general");
+    EXPECT_EQ(shownText(), "general");
+    EXPECT_EQ(controller.window()->title(), "Title general");
+
+    controller.show("permissions");
+    controller.window()->close();
+    EXPECT_FALSE(controller.window()->isVisible());
+
+    controller.show();  // the same window, on the pane shown last
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_EQ(controller.selectedPaneIdentifier(), "permissions");
+    EXPECT_EQ(shownText(), "permissions");
+    controller.show("no-such-pane");
+    EXPECT_EQ(controller.selectedPaneIdentifier(), "permissions");
+}
+
+TEST_F(SettingsWindowControllerTest, AClickOnAToolbarItemShowsItsPane) {
+    controller.show();
+    const auto number = static_cast<platform::cg::CGWindowID>(controller.window()->windowNumber());
+    ASSERT_TRUE(person.click(number, SettingsWindowController::toolbarItemTag("preview")));
+    EXPECT_EQ(controller.selectedPaneIdentifier(), "preview");
+    EXPECT_EQ(shownText(), "preview");
+}
+
+TEST_F(SettingsWindowControllerTest, TheLevelIsTheWindowsAndTheToolbarHidesForOnePane) {
+    controller.window()->setLevel(appkit::NSFloatingWindowLevel);
+    controller.show();
+    const auto number = static_cast<platform::cg::CGWindowID>(controller.window()->windowNumber());
+    EXPECT_EQ(world.ownWindows()->window(number)->state.level, appkit::NSFloatingWindowLevel);
+    EXPECT_TRUE(controller.isToolbarShown());
+
+    SettingsWindowController single(panes({"general"}), {});
+    EXPECT_FALSE(single.isToolbarShown());
+    SettingsWindowController kept(panes({"general"}), {.hidesToolbarForSingleItem = false});
+    EXPECT_TRUE(kept.isToolbarShown());
+}
+
+}  // namespace
+}  // namespace platform::settingswindow
