@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <vector>
 
@@ -35,6 +36,23 @@ cf::TypeRef boundsOf(const CGRect& frame) {
     });
 }
 
+// One window-list entry.
+cf::TypeRef windowEntry(std::int64_t number, const CGRect& bounds, pid_t owner,
+                        const std::string& ownerName, std::int64_t layer, double alpha,
+                        bool onScreen, const std::string* title) {
+    std::vector<std::pair<std::string, cf::TypeRef>> e = {
+        {std::string(cg::kCGWindowNumber), cf::makeNumber(number)},
+        {std::string(cg::kCGWindowBounds), boundsOf(bounds)},
+        {std::string(cg::kCGWindowOwnerPID), cf::makeNumber(owner)},
+        {std::string(cg::kCGWindowOwnerName), cf::makeString(ownerName)},
+        {std::string(cg::kCGWindowLayer), cf::makeNumber(layer)},
+        {std::string(cg::kCGWindowAlpha), cf::makeNumber(alpha)},
+        {std::string(cg::kCGWindowIsOnscreen), cf::makeBoolean(onScreen)},
+    };
+    if (title) e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(*title));
+    return cf::makeDictionary(std::move(e));
+}
+
 }  // namespace
 
 cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
@@ -49,23 +67,24 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
     // over the other applications' windows.
     std::vector<std::pair<std::int64_t, cf::TypeRef>> leveled;
     if (world_.ownWindowsBackend_) appendOwnWindows(onScreenOnly, leveled);
+    ++listPass_;
     for (CGWindowID id : world_.stacking_) {
         const WindowState& w = world_.windows_.at(id);
         const bool onScreen = world_.onScreenLocked(w);
         if (onScreenOnly && !onScreen) continue;
-        std::vector<std::pair<std::string, cf::TypeRef>> e = {
-            {std::string(cg::kCGWindowNumber), cf::makeNumber(w.id)},
-            {std::string(cg::kCGWindowBounds), boundsOf(w.frame)},
-            {std::string(cg::kCGWindowOwnerPID), cf::makeNumber(w.pid)},
-            {std::string(cg::kCGWindowOwnerName),
-             cf::makeString(world_.processes_.at(w.pid).state.name)},
-            {std::string(cg::kCGWindowLayer), cf::makeNumber(w.layer)},
-            {std::string(cg::kCGWindowAlpha), cf::makeNumber(w.alpha)},
-            {std::string(cg::kCGWindowIsOnscreen), cf::makeBoolean(onScreen)},
-        };
-        if (w.serverTitle)
-            e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(*w.serverTitle));
-        leveled.emplace_back(w.level, cf::makeDictionary(std::move(e)));
+        leveled.emplace_back(w.level,
+                             listedEntry(id, {.frame = w.frame,
+                                              .pid = w.pid,
+                                              .owner = world_.processes_.at(w.pid).state.name,
+                                              .layer = w.layer,
+                                              .alpha = w.alpha,
+                                              .onScreen = onScreen,
+                                              .title = w.serverTitle}));
+    }
+    // Entries of windows that have gone (or that this list left out) are let go once they
+    // outnumber the stack.
+    if (listed_.size() > 2 * world_.stacking_.size() + 16) {
+        std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
     }
     std::stable_sort(leveled.begin(), leveled.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -73,6 +92,31 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
     for (auto& [level, entry] : leveled) entries.push_back(std::move(entry));
     for (const auto& raw : world_.rawWindowListEntries_) entries.push_back(raw);
     return cf::makeArray(std::move(entries));
+}
+
+const cf::TypeRef& SimWindowServer::listedEntry(CGWindowID id, const ListedWindow& facts) {
+    // Bit for bit, so that a change between 0 and -0 (or of a NaN) makes the entry again.
+    auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    };
+    auto sameRect = [&same](const CGRect& a, const CGRect& b) {
+        return same(a.origin.x, b.origin.x) && same(a.origin.y, b.origin.y) &&
+               same(a.size.width, b.size.width) && same(a.size.height, b.size.height);
+    };
+    ListedWindow& known = listed_[id];
+    known.pass = listPass_;
+    if (known.entry && sameRect(known.frame, facts.frame) && known.pid == facts.pid &&
+        known.owner == facts.owner && known.layer == facts.layer &&
+        same(known.alpha, facts.alpha) && known.onScreen == facts.onScreen &&
+        known.title == facts.title) {
+        return known.entry;
+    }
+    const std::uint64_t pass = known.pass;
+    known = facts;
+    known.pass = pass;
+    known.entry = windowEntry(id, facts.frame, facts.pid, facts.owner, facts.layer, facts.alpha,
+                              facts.onScreen, facts.title ? &*facts.title : nullptr);
+    return known.entry;
 }
 
 void SimWindowServer::appendOwnWindows(
@@ -86,18 +130,10 @@ void SimWindowServer::appendOwnWindows(
     for (const OwnWindow& w : world_.ownWindowsBackend_->windows()) {
         if (onScreenOnly && !w.state.visible) continue;
         const CGRect global = flip(w.state.frame, height);
-        std::vector<std::pair<std::string, cf::TypeRef>> e = {
-            {std::string(cg::kCGWindowNumber), cf::makeNumber(w.number)},
-            {std::string(cg::kCGWindowBounds), boundsOf(global)},
-            {std::string(cg::kCGWindowOwnerPID), cf::makeNumber(owner)},
-            {std::string(cg::kCGWindowOwnerName), cf::makeString(name)},
-            {std::string(cg::kCGWindowLayer), cf::makeNumber(w.state.level)},
-            {std::string(cg::kCGWindowAlpha), cf::makeNumber(w.state.alpha.at(now))},
-            {std::string(cg::kCGWindowIsOnscreen), cf::makeBoolean(w.state.visible)},
-        };
-        if (!w.state.title.empty())
-            e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(w.state.title));
-        out.emplace_back(w.state.level, cf::makeDictionary(std::move(e)));
+        out.emplace_back(
+            w.state.level,
+            windowEntry(w.number, global, owner, name, w.state.level, w.state.alpha.at(now),
+                        w.state.visible, w.state.title.empty() ? nullptr : &w.state.title));
     }
 }
 

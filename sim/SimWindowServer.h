@@ -23,8 +23,12 @@
 // (SimOwnWindows.h) are listed too; the whole list is ordered by level, front to back.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,10 +62,9 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                                std::uint32_t options) override;
     // SimWindowCapture.cpp: the window alone, at its size in points (tile-sized when off
     // stage), whatever the bounds and image options; journalled as "CGWindowListCreateImage".
-    platform::cf::CGImageRef createWindowImage(platform::cg::CGRect screenBounds,
-                                               platform::cg::CGWindowListOption listOption,
-                                               platform::cg::CGWindowID windowID,
-                                               platform::cg::CGWindowImageOption imageOption) override;
+    platform::cf::CGImageRef createWindowImage(
+        platform::cg::CGRect screenBounds, platform::cg::CGWindowListOption listOption,
+        platform::cg::CGWindowID windowID, platform::cg::CGWindowImageOption imageOption) override;
     // SimWindowServerSpaces.cpp.
     platform::cf::TypeRef copyManagedDisplaySpaces(
         platform::cg::CGSConnectionID connection) override;
@@ -73,6 +76,24 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                                         std::uint64_t& clearTags) override;
 
   private:
+    // What one window's window-list entry says, and the entry made from it. A window whose
+    // facts have not changed keeps its entry (an immutable dictionary) from one list to the
+    // next, so a list costs a comparison per unchanged window rather than a new dictionary.
+    struct ListedWindow {
+        platform::cg::CGRect frame;
+        pid_t pid = 0;
+        std::string owner;
+        std::int64_t layer = 0;
+        double alpha = 0;
+        bool onScreen = false;
+        std::optional<std::string> title;
+        platform::cf::TypeRef entry;
+        std::uint64_t pass = 0;  // the last list that read it
+    };
+    // The entry of one window of the World's stack, made again only when its facts changed.
+    // Called with the World's lock held.
+    const platform::cf::TypeRef& listedEntry(platform::cg::CGWindowID id,
+                                             const ListedWindow& facts);
     // The application's own windows as window-list entries with their levels. Called with the
     // World's lock held (takes the own windows' lock after it).
     void appendOwnWindows(bool onScreenOnly,
@@ -87,6 +108,8 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                           FromOverride fromOverride, FromWindow fromWindow);
 
     World& world_;
+    std::unordered_map<platform::cg::CGWindowID, ListedWindow> listed_;  // under the World's lock
+    std::uint64_t listPass_ = 0;
 };
 
 }  // namespace sim

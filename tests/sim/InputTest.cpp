@@ -3,6 +3,7 @@
 // hover leaves and enters, and which window of a level is on top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,11 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/observation/Observation.h"
+#include "platform/ui/Inspector.h"
 #include "platform/ui/View.h"
+#include "platform/ui/controls/Form.h"
+#include "platform/ui/controls/TextField.h"
 #include "sim/input/Input.h"
 #include "sim/input/Person.h"
 #include "tests/support/DesktopFixture.h"
@@ -258,6 +263,53 @@ TEST_F(InputTest, APersonRestsClicksSwipesAndTypesOnTaggedViewsThroughTheDispatc
     EXPECT_EQ(take(), (std::vector<std::string>{"local key down h 0", "local key up h",
                                                 "local key down é 0", "local key up é",
                                                 "local key down \t 48", "local key up \t"}));
+}
+
+TEST_F(InputTest, KeysReachTheFocusedFieldOfOurKeyWindowAndTabMovesTheFocus) {
+    using Text = std::shared_ptr<platform::observation::Observable<std::string>>;
+    Text name = std::make_shared<platform::observation::Observable<std::string>>("");
+    Text city = std::make_shared<platform::observation::Observable<std::string>>("Oslo");
+    auto form = std::make_shared<appkit::NSWindow>(cg::CGRectMake(100, 500, 300, 200),
+                                                   appkit::NSWindowStyleMaskTitled);
+    auto content = std::make_shared<appkit::NSHostingView>(ui::form({ui::section(
+        ui::text("Person"),
+        {ui::textField("Name", ui::Binding<std::string>::observed(name)).tag("name"),
+         ui::textField("City", ui::Binding<std::string>::observed(city)).tag("city")})}));
+    form->setContentView(content);
+    form->makeKeyAndOrderFront();
+    runtime.runUntilIdle();
+    const auto window = static_cast<cg::CGWindowID>(form->windowNumber());
+    auto focused = [&content] {
+        std::string tags;
+        for (const char* tag : {"name", "city"}) {
+            const auto view = ui::Inspector(content->host()).find(tag);
+            if (view && view->isFocused()) tags += tag;
+        }
+        return tags;
+    };
+    sim::Person person(world, runtime);
+
+    person.type("x");  // nothing has the focus yet: the key edits no field
+    EXPECT_EQ(name->get(), "");
+    EXPECT_EQ(city->get(), "Oslo");
+
+    ASSERT_TRUE(person.click(window, "name"));
+    EXPECT_EQ(focused(), "name");
+    person.type("Ada");
+    person.press(ui::keycode::tab);
+    EXPECT_EQ(focused(), "city");
+    person.type("!");
+    person.press(ui::keycode::tab, appkit::NSEventModifierFlagShift);
+    EXPECT_EQ(focused(), "name");
+    person.type("h");
+    EXPECT_EQ(name->get(), "Adah");
+    EXPECT_EQ(city->get(), "Oslo!");
+    // Keys pass our local monitor before they reach the field.
+    const auto events = take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "local key down A 0"), 1);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.starts_with("global"); }),
+              0);
 }
 
 }  // namespace

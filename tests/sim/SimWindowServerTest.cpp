@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,44 @@ TEST_F(SimWindowServerTest, OnScreenStateFollowsMinimisingHidingGhostsAndSpaces)
     world.setGhost(inbox, false);
     world.setWindowSpaces(inbox, {});
     EXPECT_FALSE(world.isOnScreen(inbox));
+}
+
+TEST_F(SimWindowServerTest, EachListShowsWhatChangedSinceTheLastOne) {
+    auto inboxEntry = [this]() -> cf::DictionaryRef {
+        for (const auto& e : entries()) {
+            if (cf::CFEqual(value(e, cg::kCGWindowNumber), cf::makeNumber(inbox))) return e;
+        }
+        return nullptr;
+    };
+    auto said = [&inboxEntry](std::string_view key) -> std::string {
+        const auto e = inboxEntry();
+        if (!e) return "no entry";
+        const auto v = e->value(key);
+        return v ? v->description() : "missing";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string_view key;
+    } cases[] = {
+        {"moved",
+         [&] {
+             world.moveWindow(inbox, {40, 50});
+         },
+         cg::kCGWindowBounds},
+        {"retitled", [&] { world.setServerTitle(inbox, "Drafts — Mail"); }, cg::kCGWindowName},
+        {"untitled", [&] { world.setServerTitle(inbox, std::nullopt); }, cg::kCGWindowName},
+        {"hidden", [&] { world.hide(mail); }, cg::kCGWindowIsOnscreen},
+        {"shown", [&] { world.unhide(mail); }, cg::kCGWindowIsOnscreen},
+        {"closed", [&] { world.closeWindow(inbox); }, cg::kCGWindowNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = said(c.key);
+        c.change();
+        EXPECT_NE(said(c.key), before);
+    }
+    EXPECT_EQ(said(cg::kCGWindowNumber), "no entry");
 }
 
 TEST_F(SimWindowServerTest, AXWindowsLeavesOutWindowsOnHiddenSpacesButTokensReachThem) {
