@@ -60,6 +60,8 @@ class Kernel {
     // The main display's height in points, for the flip between coordinate systems (Flip.h).
     // The lock is held.
     virtual double mainDisplayHeightLocked() const = 0;
+    // The running process `pid`, or null; the lock is held.
+    virtual ProcessState* processStateLocked(pid_t pid) = 0;
     // Makes `pid` the frontmost application (announcing it); the lock is not held.
     virtual void activateApplication(pid_t pid) = 0;
 

@@ -359,8 +359,8 @@ void checkScenario(const ScenarioDescription& s) {
 
 std::unique_ptr<World> build(const ScenarioDescription& s) {
     auto world = std::make_unique<World>();
-    world->setAccessibilityEnabled(s.accessibilityEnabled);
-    world->setScreenCaptureGranted(s.screenCaptureGranted);
+    world->permissions().setAccessibilityEnabled(s.accessibilityEnabled);
+    world->permissions().setScreenCaptureGranted(s.screenCaptureGranted);
     if (s.displays) world->setDisplays(*s.displays);
     for (const SpaceSpec& space : s.spaces) {
         if (*space.id == kDesktopSpace) {

@@ -120,10 +120,11 @@ SimAccessibility::Target SimAccessibility::resolve(const AXUIElement& element, c
 // off, a process that is gone or does not answer, an object that is gone.
 SimAccessibility::Gate SimAccessibility::gate(Target& target, Duration timeout, bool needsObject) {
     Gate g;
-    if (!world_.accessibilityEnabled_) return {true, ax::kAXErrorAPIDisabled, Duration{0}};
+    if (!world_.permissions().accessibilityEnabledLocked())
+        return {true, ax::kAXErrorAPIDisabled, Duration{0}};
     if (target.kind == Target::Kind::systemWide) return g;
     if (!target.process) return {true, ax::kAXErrorInvalidUIElement, Duration{0}};
-    const bool hung = world_.callHangsLocked(*target.process);
+    const bool hung = world_.unresponsive().callHangsLocked(target.process->state);
     const ProcessState& p = target.process->state;
     if (hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
     g.cost = p.latency;
@@ -525,7 +526,7 @@ ax::AXError SimAccessibility::createObserver(pid_t pid) {
     std::lock_guard lock(world_.mutex_);
     JournalEntry entry{"ax", "AXObserverCreate", pid, "application", std::nullopt, "", 0};
     ax::AXError error = ax::kAXErrorSuccess;
-    if (!world_.accessibilityEnabled_) {
+    if (!world_.permissions().accessibilityEnabledLocked()) {
         error = ax::kAXErrorAPIDisabled;
     } else if (!world_.findProcess(pid)) {
         error = ax::kAXErrorIllegalArgument;

@@ -94,7 +94,7 @@ ax::AXError SimAccessibility::elementAtPosition(const ax::AXUIElementRef& applic
                            cg::describe(point),
                            0};
         const bool systemWide = application->isSystemWide();
-        if (!world_.accessibilityEnabled_) {
+        if (!world_.permissions().accessibilityEnabledLocked()) {
             error = ax::kAXErrorAPIDisabled;
         } else if (!systemWide && !world_.findProcess(application->pid())) {
             error = ax::kAXErrorInvalidUIElement;

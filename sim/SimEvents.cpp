@@ -16,8 +16,6 @@ namespace sim {
 namespace appkit = platform::appkit;
 namespace cg = platform::cg;
 
-std::shared_ptr<platform::cf::PreferencesBackend> makePreferencesBackend(World& world);
-
 // The World's screens and its login items, behind the platform's backends.
 class SimEvents final : public appkit::ScreenBackend {
   public:
@@ -46,8 +44,6 @@ void installDesktopBackends(World& world, Installation& installation) {
     installation.onUninstall([] { appkit::events::reset(); });
     installation.put(std::make_shared<SimEvents>(world), appkit::installScreenBackend,
                      appkit::installedScreenBackend);
-    installation.put(makePreferencesBackend(world), platform::cf::installPreferencesBackend,
-                     platform::cf::installedPreferencesBackend);
     world.input().setPointer(world.input().pointer());  // the framework reads it from now on
 }
 

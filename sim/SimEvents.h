@@ -28,7 +28,7 @@ struct EventsState {
 namespace sim {
 class World;
 class Installation;
-// Puts the screen and preferences backends of `world` in and resets the event
+// Puts the screen backend of `world` in and resets the event
 // monitors (again at uninstall).
 void installDesktopBackends(World& world, Installation& installation);
 }  // namespace sim

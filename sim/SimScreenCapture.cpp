@@ -37,7 +37,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
         latency = state.latency;
         if (state.failure) {
             error = sck::SCStreamError{*state.failure};
-        } else if (!world_.screenCaptureGranted_) {
+        } else if (!world_.permissions().screenCaptureGrantedLocked()) {
             error = sck::SCStreamError{sck::SCStreamErrorUserDeclined};
         } else {
             for (CGWindowID id : world_.stacking_) {

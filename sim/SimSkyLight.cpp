@@ -39,7 +39,7 @@ void SimSkyLight::journal(const char* call, std::string name, int result) {
 
 bool SimSkyLight::isLoadable(std::string_view path) {
     std::lock_guard lock(world_.mutex_);
-    const bool loadable = world_.skyLightAvailable_ && path == sl::kSkyLightPath;
+    const bool loadable = world_.skyLight().availableLocked() && path == sl::kSkyLightPath;
     journal("dlopen", std::string(path), loadable ? 0 : 1);
     return loadable;
 }
@@ -49,8 +49,8 @@ bool SimSkyLight::hasSymbol(std::string_view path, std::string_view symbol) {
     const bool exported =
         std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() ||
         symbol == sl::kAXCreateWithRemoteTokenName;
-    const bool known = path == sl::kSkyLightPath && exported &&
-                       !world_.missingSkyLightFunctions_.contains(std::string(symbol));
+    const bool known =
+        path == sl::kSkyLightPath && exported && world_.skyLight().hasFunctionLocked(symbol);
     journal("dlsym", std::string(symbol), known ? 0 : 1);
     return known;
 }
@@ -90,7 +90,7 @@ sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int
     std::optional<std::uint64_t> scripted;
     {
         std::lock_guard lock(world_.mutex_);
-        scripted = world_.takeScriptedSpaceCreateLocked();
+        scripted = world_.skyLight().takeScriptedSpaceCreateLocked();
     }
     SpaceID space = 0;
     if (connection == kSimConnectionID && scripted.value_or(1) != 0) {
@@ -144,20 +144,6 @@ std::int32_t SimSkyLight::spaceAddWindowsAndRemoveFromSpaces(cg::CGSConnectionID
         "space=" + std::to_string(space) + ", windows=" + moved + ", mask=" + std::to_string(mask),
         ok ? 0 : cg::kCGErrorInvalidConnection);
     return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
-}
-
-// The World's verbs for it.
-
-void World::scriptSpaceCreate(std::vector<std::uint64_t> answers) {
-    std::lock_guard lock(mutex_);
-    spaceCreateAnswers_.assign(answers.begin(), answers.end());
-}
-
-std::optional<std::uint64_t> World::takeScriptedSpaceCreateLocked() {
-    if (spaceCreateAnswers_.empty()) return std::nullopt;
-    const std::uint64_t answer = spaceCreateAnswers_.front();
-    spaceCreateAnswers_.pop_front();
-    return answer;
 }
 
 }  // namespace sim

@@ -4,12 +4,12 @@
 // Space functions act on the World's Spaces: SLSSpaceCreate adds a hidden Space, the level call
 // sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
 // windows into one Space (out of all others, whatever the mask). SLSSpaceCreate answers the
-// World's scripted answers first, when there are any (World::scriptSpaceCreate: 0 makes no Space,
-// another id makes that Space). The front-process call makes the process of the serial number
-// (SimProcessManager.h) frontmost; posting an event record has no effect. Both answer procNotFound
-// for a number of no running process. Journals every call under "skylight" ("dlopen", "dlsym" with
-// the symbol, then the function names; the two process calls with the pid they reached and the
-// posted record's bytes as the entry's data).
+// World's scripted answers first, when there are any (SkyLight::scriptSpaceCreate: 0 makes no
+// Space, another id makes that Space). The front-process call makes the process of the serial
+// number (SimProcessManager.h) frontmost; posting an event record has no effect. Both answer
+// procNotFound for a number of no running process. Journals every call under "skylight" ("dlopen",
+// "dlsym" with the symbol, then the function names; the two process calls with the pid they reached
+// and the posted record's bytes as the entry's data).
 #pragma once
 
 #include <sys/types.h>

@@ -94,50 +94,6 @@ std::vector<StageTile> SimStageManager::tiles(const World& world) {
     return out;
 }
 
-// The preferences backend.
-
-bool SimStageManager::synchronize(World& world, std::string_view applicationID) {
-    std::lock_guard lock(world.mutex_);
-    ++world.stage_.preferenceSynchronizations;
-    world.record(
-        {"cf", "CFPreferencesAppSynchronize", 0, "", std::nullopt, std::string(applicationID), 0});
-    return true;
-}
-
-cf::TypeRef SimStageManager::copyValue(World& world, std::string_view key,
-                                       std::string_view applicationID) {
-    std::lock_guard lock(world.mutex_);
-    ++world.stage_.preferenceReads;
-    world.record({"cf", "CFPreferencesCopyAppValue", 0, std::string(applicationID), std::nullopt,
-                  std::string(key), 0});
-    auto domain = world.stage_.preferences.find(applicationID);
-    if (domain == world.stage_.preferences.end()) return nullptr;
-    auto value = domain->second.find(key);
-    return value == domain->second.end() ? nullptr : value->second;
-}
-
-namespace {
-
-class SimPreferences final : public cf::PreferencesBackend {
-  public:
-    explicit SimPreferences(World& world) : world_(world) {}
-    bool synchronize(std::string_view applicationID) override {
-        return SimStageManager::synchronize(world_, applicationID);
-    }
-    cf::TypeRef copyValue(std::string_view key, std::string_view applicationID) override {
-        return SimStageManager::copyValue(world_, key, applicationID);
-    }
-
-  private:
-    World& world_;
-};
-
-}  // namespace
-
-std::shared_ptr<cf::PreferencesBackend> makePreferencesBackend(World& world) {
-    return std::make_shared<SimPreferences>(world);
-}
-
 // The World's verbs for it.
 
 void World::setStageManagerEnabled(bool enabled) {
@@ -153,7 +109,7 @@ void World::setStageManagerEnabled(bool enabled) {
     }
     std::lock_guard lock(mutex_);
     stage_.enabled = enabled;
-    stage_.preferences[kWindowManagerBundleID][kGloballyEnabled] = cf::makeBoolean(enabled);
+    preferences_->setLocked(kWindowManagerBundleID, kGloballyEnabled, cf::makeBoolean(enabled));
     SimStageManager::refresh(*this);
 }
 
@@ -178,26 +134,6 @@ std::optional<pid_t> World::windowManager() const {
     std::lock_guard lock(mutex_);
     if (stage_.windowManager == 0 || !findProcess(stage_.windowManager)) return std::nullopt;
     return stage_.windowManager;
-}
-
-void World::setPreference(std::string_view domain, std::string_view key, cf::TypeRef value) {
-    std::lock_guard lock(mutex_);
-    auto& values = stage_.preferences[std::string(domain)];
-    if (value) {
-        values[std::string(key)] = std::move(value);
-    } else {
-        values.erase(std::string(key));
-    }
-}
-
-int World::preferenceReads() const {
-    std::lock_guard lock(mutex_);
-    return stage_.preferenceReads;
-}
-
-int World::preferenceSynchronizations() const {
-    std::lock_guard lock(mutex_);
-    return stage_.preferenceSynchronizations;
 }
 
 }  // namespace sim

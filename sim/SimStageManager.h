@@ -1,8 +1,8 @@
 // The Stage Manager of the simulated machine: the window-manager process
 // ("com.apple.WindowManager", launched when Stage Manager is first turned on) and its strip of
-// tiles, one "AXButton" per group of windows off stage, with its frame and "AXWindowsIDs"; and the
-// preferences of other applications' domains (CFPreferences), where the window manager's
-// "GloballyEnabled" says whether Stage Manager is on.
+// tiles, one "AXButton" per group of windows off stage, with its frame and "AXWindowsIDs". The
+// window manager's "GloballyEnabled" preference (preferences/Preferences.h) says whether Stage
+// Manager is on.
 //
 // The tiles follow the World's windows: with Stage Manager on, every regular application other
 // than the frontmost one that has on-screen windows of the normal level is a group, its windows
@@ -13,13 +13,11 @@
 // attribute read between a change of the windows and the next of those sees the tile as it was.
 // Faults on a tile use the World's overrideAttribute and failAttribute.
 //
-// Preferences: CFPreferencesAppSynchronize always succeeds; reads and synchronisations are
-// counted and journalled (area "cf"). Turning Stage Manager on or off writes "GloballyEnabled"
-// as a Boolean; setPreference writes any value (or removes it).
+// Turning Stage Manager on or off writes "GloballyEnabled" as a Boolean.
 //
 // Not simulated: windows of a group off stage staying visible on screen and in the window list
 // (the World keeps them where they were), the stage's own layout, tiles on displays other than
-// the first, recency order of groups, and preferences cached between synchronisations.
+// the first, and the recency order of groups.
 #pragma once
 
 #include <sys/types.h>
@@ -55,10 +53,6 @@ struct StageManagerState {
     StripSide side = StripSide::left;
     pid_t windowManager = 0;
     std::map<pid_t, std::uint64_t> tiles;  // application -> its tile's object in the manager
-    std::map<std::string, std::map<std::string, platform::cf::TypeRef, std::less<>>, std::less<>>
-        preferences;
-    int preferenceReads = 0;
-    int preferenceSynchronizations = 0;
 };
 
 }  // namespace sim
@@ -72,9 +66,5 @@ class SimStageManager {
     // Brings the tiles up to date with the World's windows (and removes them while off).
     static void refresh(World& world);
     static std::vector<StageTile> tiles(const World& world);
-    // The preferences backend's two calls; they take the World's lock themselves.
-    static bool synchronize(World& world, std::string_view applicationID);
-    static platform::cf::TypeRef copyValue(World& world, std::string_view key,
-                                           std::string_view applicationID);
 };
 }  // namespace sim

@@ -102,7 +102,8 @@ void SimScreenCapture::captureImage(const sck::SCContentFilter& filter,
                                 static_cast<double>(configuration.height()),
                                 world_.processes_.at(w->pid).state.colour};
         }
-        if (!world_.screenCaptureGranted_) answer = SingleWindowCaptureAnswer::error;
+        if (!world_.permissions().screenCaptureGrantedLocked())
+            answer = SingleWindowCaptureAnswer::error;
         world_.record({"sck", "captureImage", 0, "", id, "",
                        answer == SingleWindowCaptureAnswer::error ? -3801 : 0});
     }

@@ -14,7 +14,6 @@
 #include "sim/SimAccessibility.h"
 #include "sim/SimEvents.h"
 #include "sim/SimOwnWindows.h"
-#include "sim/SimPermissions.h"
 #include "sim/SimProcessManager.h"
 #include "sim/SimRemoteTokens.h"
 #include "sim/SimSkyLight.h"
@@ -38,7 +37,11 @@ World::World()
     : session_(std::make_unique<Session>(*this)),
       loginItems_(std::make_unique<LoginItems>(*this)),
       capture_(std::make_unique<Capture>(*this)),
-      input_(std::make_unique<Input>(*this)) {}
+      input_(std::make_unique<Input>(*this)),
+      permissions_(std::make_unique<Permissions>(*this)),
+      skyLight_(std::make_unique<SkyLight>(*this)),
+      preferences_(std::make_unique<Preferences>(*this)),
+      unresponsive_(std::make_unique<Unresponsive>(*this)) {}
 
 World::~World() {
     for (auto& action : std::exchange(onDestroyed_, {})) action();
@@ -62,7 +65,8 @@ void World::installInto(Installation& installation) {
                      ax::installedRemoteTokenBackend);
     installation.put(std::make_shared<SimSkyLight>(*this), platform::skylight::installBackend,
                      platform::skylight::installedBackend);
-    SimPermissions::installInto(*this, installation);
+    permissions_->installInto(installation);
+    preferences_->installInto(installation);
     installation.put(std::make_shared<SimProcessManager>(*this),
                      platform::processmanager::installBackend,
                      platform::processmanager::installedBackend);
@@ -73,6 +77,11 @@ void World::installInto(Installation& installation) {
     SimWindowCapture::installGraphics(*this, installation);
     session_->installInto(installation);
     loginItems_->installInto(installation);
+}
+
+ProcessState* World::processStateLocked(pid_t pid) {
+    Process* p = findProcess(pid);
+    return p ? &p->state : nullptr;
 }
 
 World::Process* World::findProcess(pid_t pid) {
@@ -382,16 +391,6 @@ void World::setLatency(pid_t pid, Duration latency) {
     if (Process* p = findProcess(pid)) p->state.latency = std::max(latency, Duration{0});
 }
 
-void World::setAccessibilityEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
-    accessibilityEnabled_ = enabled;
-}
-
-void World::setScreenCaptureGranted(bool granted) {
-    std::lock_guard lock(mutex_);
-    screenCaptureGranted_ = granted;
-}
-
 void World::setAXValueCreationFails(platform::ax::AXValueType kind, bool fails) {
     std::lock_guard lock(mutex_);
     if (fails) {
@@ -451,16 +450,6 @@ std::optional<WindowState> World::window(CGWindowID id) const {
 std::optional<pid_t> World::frontmost() const {
     std::lock_guard lock(mutex_);
     return frontmost_;
-}
-
-bool World::accessibilityEnabled() const {
-    std::lock_guard lock(mutex_);
-    return accessibilityEnabled_;
-}
-
-bool World::screenCaptureGranted() const {
-    std::lock_guard lock(mutex_);
-    return screenCaptureGranted_;
 }
 
 AXUIElementRef World::windowElement(CGWindowID id) const {

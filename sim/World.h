@@ -3,15 +3,16 @@
 // and SkyLight stand-ins (and the others installed with them). Tests and the demo build a
 // World with its verbs (or load one from a scenario file), install it (Installation.h), and
 // read its journal of the platform calls the system made. The World is the kernel (Kernel.h)
-// with its areas: capture(), session(), loginItems() and input() own their state and verbs in
-// sim/<area>/; the other areas' verbs are still the World's own.
+// with its areas: capture(), session(), loginItems(), input(), permissions(), skyLight() and
+// preferences() own their state and verbs in sim/<area>/; the other areas' verbs are still the
+// World's own.
 //
 // What the World does not simulate (yet): display modes and mirroring (a display is a frame,
 // see SimDisplays.h), Space kinds (every Space is a plain desktop; a Space mask selects them
 // all), full-screen windows having Spaces of their own, window-list options relative to a window
 // (answered as without them), desktop elements, the Dock's own upkeep of its items (SimDock.h),
 // menus and menu bars, captures refused without the Screen Recording grant (the grant is
-// reported, see SimPermissions.h, but captures ignore it), the stage of Stage Manager
+// reported, see permissions/Permissions.h, but captures ignore it), the stage of Stage Manager
 // (SimStageManager.h), posted event records (journalled with their bytes, without effect; the
 // front-process call makes the process frontmost), activation side effects (launching does not
 // activate; activate() only moves the frontmost mark and announces it), process ids being reused
@@ -59,12 +60,15 @@
 #include "sim/SimEvents.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimStageManager.h"
-#include "sim/SimUnresponsive.h"
 #include "sim/WindowServerTypes.h"
 #include "sim/capture/Capture.h"
 #include "sim/input/Input.h"
 #include "sim/loginitems/LoginItems.h"
+#include "sim/permissions/Permissions.h"
+#include "sim/preferences/Preferences.h"
 #include "sim/session/Session.h"
+#include "sim/skylight/SkyLight.h"
+#include "sim/unresponsive/Unresponsive.h"
 
 namespace sim {
 
@@ -90,7 +94,6 @@ class Backend;
 
 namespace sim {
 
-class SimPermissions;
 class SimOwnWindows;
 
 class World : public Kernel {
@@ -135,19 +138,6 @@ class World : public Kernel {
     void hang(pid_t pid);
     void resume(pid_t pid);
     void setLatency(pid_t pid, Duration latency);
-    // The accessibility interface stops (or resumes) answering: for one process (as hang and
-    // resume do) or, without a pid, for every process. The scheduled forms flip the switch after
-    // `calls` further calls of its scope, or at the virtual time `at` (SimUnresponsive.h).
-    void setAccessibilityUnresponsive(bool unresponsive, std::optional<pid_t> pid = std::nullopt);
-    void setAccessibilityUnresponsiveAfterCalls(bool unresponsive, int calls,
-                                                std::optional<pid_t> pid = std::nullopt);
-    void setAccessibilityUnresponsiveAt(bool unresponsive, platform::runtime::Instant at,
-                                        std::optional<pid_t> pid = std::nullopt);
-    // Every accessibility call answers kAXErrorAPIDisabled while off. This is also the
-    // accessibility grant (trust) the process is told it holds.
-    void setAccessibilityEnabled(bool enabled);
-    // The Screen Recording grant; held unless withdrawn.
-    void setScreenCaptureGranted(bool granted);
     // One attribute of one element answers this value (of any type; null is a success without a
     // value) or this error instead of its own. An error also answers sets of the attribute, and
     // the name of an action, "_AXUIElementGetWindow" or "AXUIElementGetPid" fails that call (a
@@ -165,8 +155,6 @@ class World : public Kernel {
     std::vector<ProcessState> processes() const;  // in launch order
     std::optional<WindowState> window(CGWindowID id) const;
     std::optional<pid_t> frontmost() const;
-    bool accessibilityEnabled() const;
-    bool screenCaptureGranted() const;
     // Fresh handles, as the accessibility interface would hand out (null when there is no such
     // window or button).
     AXUIElementRef windowElement(CGWindowID id) const;
@@ -205,9 +193,6 @@ class World : public Kernel {
                                   platform::cf::TypeRef value);
     void failWindowServerCall(std::string_view call, CGWindowID id, platform::cg::CGError error);
     void clearWindowServerOverride(std::string_view call, CGWindowID id);
-    // SkyLight: whether the framework opens, and which of its functions it has (all by default).
-    void setSkyLightAvailable(bool available);
-    void setSkyLightFunctionAvailable(std::string_view name, bool available);
     // AXValueCreate answers null for values of `kind` while this is set.
     void setAXValueCreationFails(platform::ax::AXValueType kind, bool fails);
     // The process that stands for this application itself (setOwnApplication, below): its own
@@ -234,10 +219,6 @@ class World : public Kernel {
     void setStageStripSide(StripSide side);
     std::vector<StageTile> stageTiles();  // brings the strip up to date first
     std::optional<pid_t> windowManager() const;
-    void setPreference(std::string_view domain, std::string_view key,
-                       platform::cf::TypeRef value);  // null removes it
-    int preferenceReads() const;
-    int preferenceSynchronizations() const;
 
     // The application the machine stands for, and the screens (SimEvents.h).
     void setOwnApplication(pid_t pid);
@@ -281,13 +262,17 @@ class World : public Kernel {
     LoginItems& loginItems() { return *loginItems_; }
     Capture& capture() { return *capture_; }
     Input& input() { return *input_; }
+    Permissions& permissions() { return *permissions_; }
+    const Permissions& permissions() const { return *permissions_; }
+    SkyLight& skyLight() { return *skyLight_; }
+    Preferences& preferences() { return *preferences_; }
+    Unresponsive& unresponsive() { return *unresponsive_; }
+    const Preferences& preferences() const { return *preferences_; }
+    const SkyLight& skyLight() const { return *skyLight_; }
     const Input& input() const { return *input_; }
     const Capture& capture() const { return *capture_; }
     const LoginItems& loginItems() const { return *loginItems_; }
 
-    // The next SLSSpaceCreate calls answer these, in order: 0 fails and makes no Space, another
-    // id makes that Space (0 when it is taken).
-    void scriptSpaceCreate(std::vector<std::uint64_t> answers);
     // The person drags own window `number` by `delta` (global points, y down); answers whether
     // it moved (a window that is not movable stays). Main thread.
     bool dragOwnWindow(CGWindowID number, CGPoint delta);
@@ -298,7 +283,6 @@ class World : public Kernel {
     friend class SimWindowServer;
     friend class SimRemoteTokens;
     friend class SimSkyLight;
-    friend class SimPermissions;
     friend class SimProcessManager;
     friend class SimScreenCapture;
     friend struct SimWindowCapture;
@@ -328,6 +312,7 @@ class World : public Kernel {
     StackHit hitTestLocked(CGPoint global) const override;
     double mainDisplayHeightLocked() const override;
     void activateApplication(pid_t pid) override;
+    ProcessState* processStateLocked(pid_t pid) override;
 
     // Called with mutex_ held.
     Process* findProcess(pid_t pid);
@@ -352,19 +337,13 @@ class World : public Kernel {
     void activateLocked(pid_t pid);
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
-    std::optional<std::uint64_t> takeScriptedSpaceCreateLocked();
     void flushAnnouncements();
-    // Applies the flips of the unresponsive switch that fall due with this call on `pid`, counts
-    // the call, and answers whether it hangs (SimUnresponsive.cpp).
-    bool callHangsLocked(Process& process);
 
     // Everything from here to alive_ is guarded by mutex_ (the kernel's lock).
     std::map<pid_t, Process> processes_;
     std::vector<pid_t> launchOrder_;
     std::map<OverrideKey, Override> overrides_;
     std::vector<Registration> registrations_;
-    bool accessibilityEnabled_ = true;
-    bool screenCaptureGranted_ = true;
     std::optional<pid_t> frontmost_;
     std::set<pid_t> usedPids_;
     std::set<CGWindowID> usedWindowIDs_;
@@ -379,20 +358,20 @@ class World : public Kernel {
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
     using WindowServerOverride = std::variant<platform::cf::TypeRef, platform::cg::CGError>;
     std::map<std::pair<std::string, CGWindowID>, WindowServerOverride> windowServerOverrides_;
-    bool skyLightAvailable_ = true;
-    std::set<std::string> missingSkyLightFunctions_;
     std::set<platform::ax::AXValueType> failingValueKinds_;
-    UnresponsiveState unresponsive_;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     ElementsState elements_;
     StageManagerState stage_;
     EventsState events_;
     AnnouncementState announcements_;
-    std::deque<std::uint64_t> spaceCreateAnswers_;  // see scriptSpaceCreate
     std::unique_ptr<Session> session_;
     std::unique_ptr<LoginItems> loginItems_;
     std::unique_ptr<Capture> capture_;
     std::unique_ptr<Input> input_;
+    std::unique_ptr<Permissions> permissions_;
+    std::unique_ptr<SkyLight> skyLight_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<Unresponsive> unresponsive_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     std::vector<std::function<void()>> onDestroyed_;

@@ -125,18 +125,4 @@ void World::clearWindowServerOverride(std::string_view call, CGWindowID id) {
     windowServerOverrides_.erase({std::string(call), id});
 }
 
-void World::setSkyLightAvailable(bool available) {
-    std::lock_guard lock(mutex_);
-    skyLightAvailable_ = available;
-}
-
-void World::setSkyLightFunctionAvailable(std::string_view name, bool available) {
-    std::lock_guard lock(mutex_);
-    if (available) {
-        missingSkyLightFunctions_.erase(std::string(name));
-    } else {
-        missingSkyLightFunctions_.insert(std::string(name));
-    }
-}
-
 }  // namespace sim

@@ -34,9 +34,9 @@ const char* permissionName(Permission p) {
 
 void setPermission(World& world, Permission p, bool granted) {
     if (p == Permission::accessibility) {
-        world.setAccessibilityEnabled(granted);
+        world.permissions().setAccessibilityEnabled(granted);
     } else {
-        world.setScreenCaptureGranted(granted);
+        world.permissions().setScreenCaptureGranted(granted);
     }
 }
 
@@ -94,7 +94,7 @@ class Player {
         if (stageSwitch) {
             world_.setStageManagerEnabled(s.value == cf::booleanTrue());
         } else {
-            world_.setPreference(s.domain, s.key, s.value);
+            world_.preferences().set(s.domain, s.key, s.value);
         }
         host_.wait(std::chrono::nanoseconds(0));
         return "setting " + s.domain + " " + s.key + " " + describeValue(s.value);

@@ -15,7 +15,7 @@ using platform::cg::CGWindowID;
 using namespace std::chrono_literals;
 
 class SimAccessibilityTest : public sim::testing::SimFixture {
-protected:
+  protected:
     pid_t pid = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     CGWindowID inbox = world.openWindow(
         pid, {.title = "Inbox", .frame = platform::cg::CGRectMake(10, 20, 800, 600)});
@@ -67,7 +67,7 @@ TEST_F(SimAccessibilityTest, EachFaultAnswersItsErrorCodeAfterItsCostInVirtualTi
         {"quit application", [](sim::World& w, pid_t p, CGWindowID) { w.quit(p); },
          kAXErrorInvalidUIElement, 0s},
         {"accessibility off",
-         [](sim::World& w, pid_t, CGWindowID) { w.setAccessibilityEnabled(false); },
+         [](sim::World& w, pid_t, CGWindowID) { w.permissions().setAccessibilityEnabled(false); },
          kAXErrorAPIDisabled, 0s},
         {"attribute answers an error",
          [](sim::World& w, pid_t, CGWindowID id) {

@@ -119,12 +119,12 @@ TEST_F(SimDesktopTest, OtherDomainsPreferencesAreReadAndCounted) {
     EXPECT_TRUE(
         cf::CFEqual(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),
                     cf::booleanTrue()));
-    world.setPreference("com.apple.WindowManager", "GloballyEnabled", cf::makeString("yes"));
+    world.preferences().set("com.apple.WindowManager", "GloballyEnabled", cf::makeString("yes"));
     EXPECT_TRUE(
         cf::CFEqual(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),
                     cf::makeString("yes")));
-    EXPECT_EQ(world.preferenceReads(), 3);
-    EXPECT_EQ(world.preferenceSynchronizations(), 1);
+    EXPECT_EQ(world.preferences().reads(), 3);
+    EXPECT_EQ(world.preferences().synchronizations(), 1);
 }
 
 TEST_F(SimDesktopTest, LoginItemsAreScriptedAndRecorded) {

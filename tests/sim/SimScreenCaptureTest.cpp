@@ -86,7 +86,8 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
         {"a failure set on the machine",
          [](sim::World& w) { w.capture().failShareableContent(sck::SCStreamErrorFailedToStart); },
          sck::SCStreamErrorFailedToStart},
-        {"no Screen Recording grant", [](sim::World& w) { w.setScreenCaptureGranted(false); },
+        {"no Screen Recording grant",
+         [](sim::World& w) { w.permissions().setScreenCaptureGranted(false); },
          sck::SCStreamErrorUserDeclined},
     };
     for (const auto& c : cases) {
@@ -102,7 +103,7 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
         EXPECT_EQ(journal.back().area, "sck");
         EXPECT_EQ(journal.back().result, c.code);
         world.capture().clearShareableContentFailure();
-        world.setScreenCaptureGranted(true);
+        world.permissions().setScreenCaptureGranted(true);
     }
 
     SCOPED_TRACE("no backend installed: an error at once");

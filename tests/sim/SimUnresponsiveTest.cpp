@@ -35,22 +35,22 @@ class SimUnresponsiveTest : public sim::testing::SimFixture {
 };
 
 TEST_F(SimUnresponsiveTest, TheSwitchHangsOneProcessOrAllAndFlipsAfterCallsOrAtATime) {
-    world.setAccessibilityUnresponsive(true);
+    world.unresponsive().set(true);
     EXPECT_TRUE(hangs(mail));
     EXPECT_TRUE(hangs(notes));
-    world.setAccessibilityUnresponsive(false);
-    world.setAccessibilityUnresponsive(true, notes);
+    world.unresponsive().set(false);
+    world.unresponsive().set(true, notes);
     EXPECT_FALSE(hangs(mail));
     EXPECT_TRUE(hangs(notes));
-    world.setAccessibilityUnresponsive(false, notes);
+    world.unresponsive().set(false, notes);
 
     // Two calls of the scope answer as before; the third meets the new state.
-    world.setAccessibilityUnresponsiveAfterCalls(true, 2, mail);
+    world.unresponsive().setAfterCalls(true, 2, mail);
     EXPECT_FALSE(hangs(notes));  // outside the scope: not counted
     EXPECT_EQ(hangsInTurn(mail, 3), (std::vector{false, false, true}));
 
-    world.setAccessibilityUnresponsiveAt(false, clock->now() + 10s);
-    world.setAccessibilityUnresponsive(true);
+    world.unresponsive().setAt(false, clock->now() + 10s);
+    world.unresponsive().set(true);
     clock->advance(9s);
     EXPECT_TRUE(hangs(notes));
     clock->advance(1s);
@@ -58,7 +58,7 @@ TEST_F(SimUnresponsiveTest, TheSwitchHangsOneProcessOrAllAndFlipsAfterCallsOrAtA
 }
 
 TEST_F(SimUnresponsiveTest, AHungCallCostsTheMessagingTimeOutInForce) {
-    world.setAccessibilityUnresponsive(true);
+    world.unresponsive().set(true);
     AXUIElementSetMessagingTimeout(AXUIElementCreateSystemWide(), 2.0f);
     EXPECT_EQ(timeOf([&] { hangs(mail); }), 2s);
     const auto app = AXUIElementCreateApplication(mail);

@@ -148,7 +148,7 @@ TEST_F(SimWindowServerSpacesTest, FrameworkExportsTheRemoteTokenCallUnlessRemove
     for (int i = 0; i < 4; ++i) token[i] = static_cast<std::uint8_t>(mail >> (8 * i));
     EXPECT_TRUE(cf::CFEqual(create(cf::makeData(token)), world.windowElement(window)));
 
-    world.setSkyLightFunctionAvailable("_AXUIElementCreateWithRemoteToken", false);
+    world.skyLight().setFunctionAvailable("_AXUIElementCreateWithRemoteToken", false);
     EXPECT_EQ(sl::dlsym(handle, "_AXUIElementCreateWithRemoteToken"), nullptr);
 }
 

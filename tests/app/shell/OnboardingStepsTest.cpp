@@ -29,7 +29,7 @@ using Step = OnboardingCoordinator::Step;
 
 class OnboardingStepsTest : public testsupport::ShellFixture {
   protected:
-    OnboardingStepsTest() { world.setScreenCaptureGranted(false); }
+    OnboardingStepsTest() { world.permissions().setScreenCaptureGranted(false); }
 
     // Opens the onboarding as the application does: monitoring runs, the window floats in
     // front with the root view, and the coordinator holds the window. Then moves on to `step`.
@@ -71,11 +71,11 @@ class OnboardingStepsTest : public testsupport::ShellFixture {
     }
     // A grant changed and the application became active, which checks the grants at once.
     void grantAccessibility(bool granted) {
-        world.setAccessibilityEnabled(granted);
+        world.permissions().setAccessibilityEnabled(granted);
         postActivation();
     }
     void grantScreenRecording(bool granted) {
-        world.setScreenCaptureGranted(granted);
+        world.permissions().setScreenCaptureGranted(granted);
         postActivation();
     }
     long bringForwards() const { return std::count(events.begin(), events.end(), "activate"); }
@@ -199,8 +199,8 @@ TEST_F(OnboardingStepsTest, EachStepShowsItsSymbolTitleTextAndButtonsByItsGrant)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setAccessibilityEnabled(c.accessibility);
-        world.setScreenCaptureGranted(c.screenRecording);
+        world.permissions().setAccessibilityEnabled(c.accessibility);
+        world.permissions().setScreenCaptureGranted(c.screenRecording);
         open(c.step);
         if (c.pressRequest) press("Request Access");
         ui::Inspector inspector(host());
@@ -233,7 +233,7 @@ TEST_F(OnboardingStepsTest, EachStepShowsItsSymbolTitleTextAndButtonsByItsGrant)
 }
 
 TEST_F(OnboardingStepsTest, TheBoldRunsOfABodyKeepTheirMarkersInItsKeyOnly) {
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     open(Step::accessibility);
     auto body = ui::Inspector(host()).find("onboarding.body");
     EXPECT_EQ(body->textKey(),
@@ -245,7 +245,7 @@ TEST_F(OnboardingStepsTest, TheBoldRunsOfABodyKeepTheirMarkersInItsKeyOnly) {
 }
 
 TEST_F(OnboardingStepsTest, AStepChangeIsAnimatedWithTheSpringAndComesWithFreshState) {
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     open(Step::welcome);
     grantAccessibility(true);  // on the welcome step: nothing happens
     runtime.advance(1s);
@@ -285,7 +285,7 @@ TEST_F(OnboardingStepsTest, TheAccessibilityStepMovesOnOnce600msAfterTheGrantArr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setAccessibilityEnabled(c.presentOnArrival);
+        world.permissions().setAccessibilityEnabled(c.presentOnArrival);
         open(Step::accessibility);
         std::optional<platform::runtime::Instant> firstGrant;
         for (const auto& [granted, wait] : c.changes) {
@@ -309,7 +309,7 @@ TEST_F(OnboardingStepsTest, TheAccessibilityStepMovesOnOnce600msAfterTheGrantArr
 }
 
 TEST_F(OnboardingStepsTest, NextPressedBeforeTheAutomaticAdvanceLeavesScreenRecordingOnShow) {
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     open(Step::accessibility);
     grantAccessibility(true);
     runtime.advance(100ms);
@@ -322,7 +322,7 @@ TEST_F(OnboardingStepsTest, NextPressedBeforeTheAutomaticAdvanceLeavesScreenReco
 }
 
 TEST_F(OnboardingStepsTest, RequestingAccessibilityLowersTheWindowAndPromptsEachTime) {
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     open(Step::accessibility);
     world.clearJournal();
     press("Request Access");
@@ -352,7 +352,7 @@ TEST_F(OnboardingStepsTest, ScreenRecordingWaitsForTheProbeAndNeedsFinishOnceGra
     EXPECT_EQ(bringForwards(), 0);
 
     // A later poll finds the grant: the window comes forward, and "Finish" completes.
-    world.setScreenCaptureGranted(true);
+    world.permissions().setScreenCaptureGranted(true);
     runtime.advance(1300ms);
     host().rebuildIfNeeded();
     EXPECT_EQ(textOf("onboarding.title"), "Screen Recording Granted");
@@ -374,8 +374,8 @@ TEST_F(OnboardingStepsTest, EachGrantStepIgnoresTheOtherGrant) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setAccessibilityEnabled(c.step == Step::screenRecording);
-        world.setScreenCaptureGranted(false);
+        world.permissions().setAccessibilityEnabled(c.step == Step::screenRecording);
+        world.permissions().setScreenCaptureGranted(false);
         open(c.step);
         const auto title = textOf("onboarding.title");
         if (c.step == Step::accessibility) {

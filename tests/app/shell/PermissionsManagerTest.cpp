@@ -51,28 +51,28 @@ class PermissionsManagerTest : public testsupport::ShellFixture {
 };
 
 TEST_F(PermissionsManagerTest, PollsEverySecondWhileAGrantIsMissingAndEveryFourOnceBothArePresent) {
-    world.setScreenCaptureGranted(false);
+    world.permissions().setScreenCaptureGranted(false);
     permissions->startMonitoring();
     EXPECT_TRUE(permissions->accessibilityGranted());
     EXPECT_FALSE(permissions->screenRecordingGranted());
     EXPECT_EQ(passesDuring(3), (std::vector<int>{1, 2, 3}));
 
-    world.setScreenCaptureGranted(true);
+    world.permissions().setScreenCaptureGranted(true);
     EXPECT_EQ(passesDuring(9), (std::vector<int>{4, 8, 12}));
     EXPECT_TRUE(permissions->screenRecordingGranted());
 
     // A revocation is seen at the next pass, at most four seconds after the last one.
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     EXPECT_EQ(passesDuring(6), (std::vector<int>{16, 17, 18}));
     EXPECT_FALSE(permissions->accessibilityGranted());
 }
 
 TEST_F(PermissionsManagerTest, AnActivationChecksBothGrantsAtOnce) {
-    world.setAccessibilityEnabled(false);
-    world.setScreenCaptureGranted(false);
+    world.permissions().setAccessibilityEnabled(false);
+    world.permissions().setScreenCaptureGranted(false);
     permissions->startMonitoring();
-    world.setAccessibilityEnabled(true);
-    world.setScreenCaptureGranted(true);
+    world.permissions().setAccessibilityEnabled(true);
+    world.permissions().setScreenCaptureGranted(true);
     const auto start = runtime.now();
     postActivation();
     EXPECT_EQ(runtime.now(), start);
@@ -100,7 +100,7 @@ TEST_F(PermissionsManagerTest, MonitoringKeepsOneObserverAndOneLoopAndAStopForge
     EXPECT_EQ(trustChecks(), 2) << "the immediate checks run at each start";
     EXPECT_EQ(centre.observerCount(), others + 1);
     EXPECT_EQ(*permissions->activationObserver(), firstToken);
-    world.setScreenCaptureGranted(false);  // so that the loop passes every second
+    world.permissions().setScreenCaptureGranted(false);  // so that the loop passes every second
     EXPECT_EQ(passesDuring(3), (std::vector<int>{1, 2, 3})) << "one loop, not two";
 
     permissions->stopMonitoring();
@@ -178,7 +178,7 @@ TEST_F(PermissionsManagerTest, ScreenRecordingIsPreflightedUntilRequestedThenPro
     world.capture().setShareableContentLatency(200ms);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setScreenCaptureGranted(true);
+        world.permissions().setScreenCaptureGranted(true);
         world.clearJournal();
         auto manager = std::make_shared<PermissionsManager>();
         manager->startMonitoring();
@@ -196,12 +196,12 @@ TEST_F(PermissionsManagerTest, ScreenRecordingIsPreflightedUntilRequestedThenPro
                   c.probesAtOnce);
 
         // Every later check probes: the poll's and an activation's.
-        world.setScreenCaptureGranted(false);
+        world.permissions().setScreenCaptureGranted(false);
         runtime.advance(5s);
         EXPECT_EQ(preflights(), 0);
         EXPECT_GT(probes(), c.probesAtOnce);
         EXPECT_FALSE(manager->screenRecordingGranted()) << "the declined probe reads false";
-        world.setScreenCaptureGranted(true);
+        world.permissions().setScreenCaptureGranted(true);
         postActivation();
         EXPECT_FALSE(manager->screenRecordingGranted()) << "the probe answers 200 ms later";
         runtime.advance(200ms);
@@ -223,7 +223,7 @@ TEST_F(PermissionsManagerTest, AWriteOfTheSameGrantNotifiesNobody) {
     postActivation();
     EXPECT_EQ(accessibility.changes, 1);
     EXPECT_EQ(screenRecording.changes, 1);
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     runtime.advance(4s);
     EXPECT_EQ(accessibility.changes, 2);
 

@@ -121,8 +121,8 @@ TEST_F(AXBruteForceServiceTest, WithoutTheRemoteTokenFunctionNothingIsMade) {
     };
     for (const Case& c : {Case{"no framework", false, true}, Case{"no function", true, false}}) {
         SCOPED_TRACE(c.name);
-        world.setSkyLightAvailable(c.framework);
-        world.setSkyLightFunctionAvailable("_AXUIElementCreateWithRemoteToken", c.function);
+        world.skyLight().setAvailable(c.framework);
+        world.skyLight().setFunctionAvailable("_AXUIElementCreateWithRemoteToken", c.function);
         const vistrel::SkyLightLoader loader;
         EXPECT_EQ(AXBruteForceService::elementForWindow(away, mail, loader), nullptr);
         EXPECT_TRUE(AXBruteForceService::elementsForProcess(mail, loader).empty());

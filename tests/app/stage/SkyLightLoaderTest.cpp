@@ -54,8 +54,8 @@ TEST_F(SkyLightLoaderTest, LooksUpTheTwoNamesInTheFrameworkItOpensByPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setSkyLightAvailable(c.framework);
-        if (c.missing) world.setSkyLightFunctionAvailable(c.missing, false);
+        world.skyLight().setAvailable(c.framework);
+        if (c.missing) world.skyLight().setFunctionAvailable(c.missing, false);
         world.clearJournal();
 
         const vistrel::SkyLightLoader loader;
@@ -63,14 +63,14 @@ TEST_F(SkyLightLoaderTest, LooksUpTheTwoNamesInTheFrameworkItOpensByPath) {
         EXPECT_EQ(loader.slpsSetFrontProcess.has_value(), c.front);
         EXPECT_EQ(loader.axCreateWithRemoteToken.has_value(), c.token);
         EXPECT_EQ(loaderCalls(), c.calls);
-        if (c.missing) world.setSkyLightFunctionAvailable(c.missing, true);
+        if (c.missing) world.skyLight().setFunctionAvailable(c.missing, true);
     }
 }
 
 TEST_F(SkyLightLoaderTest, SharedLoaderLoadsOnceAndNeverRetries) {
-    world.setSkyLightAvailable(false);
+    world.skyLight().setAvailable(false);
     const vistrel::SkyLightLoader& first = vistrel::SkyLightLoader::shared();
-    world.setSkyLightAvailable(true);
+    world.skyLight().setAvailable(true);
     EXPECT_EQ(&vistrel::SkyLightLoader::shared(), &first);
     EXPECT_FALSE(first.slpsSetFrontProcess);
     EXPECT_EQ(count("dlopen"), 1);
@@ -96,7 +96,7 @@ TEST_F(SkyLightLoaderTest, FrontProcessIsCalledOnlyForAFoundProcessAndAPresentFu
     EXPECT_EQ(vistrel::setFrontProcess(loader, notes, 0), std::nullopt);
     EXPECT_EQ(count("_SLPSSetFrontProcessWithOptions"), 0);
 
-    world.setSkyLightFunctionAvailable("_SLPSSetFrontProcessWithOptions", false);
+    world.skyLight().setFunctionAvailable("_SLPSSetFrontProcessWithOptions", false);
     const vistrel::SkyLightLoader without;
     const pid_t mail = world.launchApp({.name = "Mail"});
     world.clearJournal();

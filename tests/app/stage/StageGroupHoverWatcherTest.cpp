@@ -168,18 +168,18 @@ TEST_F(StageGroupHoverWatcherTest, WithStageManagerOffNothingIsLookedUp) {
 
 // The preference is read at most once every 2 seconds, on the continuous clock.
 TEST_F(StageGroupHoverWatcherTest, TheStageManagerStateIsCachedForTwoSeconds) {
-    world.setPreference("com.apple.WindowManager", "GloballyEnabled", cf::booleanFalse());
-    const int reads = world.preferenceReads();
+    world.preferences().set("com.apple.WindowManager", "GloballyEnabled", cf::booleanFalse());
+    const int reads = world.preferences().reads();
     EXPECT_FALSE(isStageManagerEnabled());
-    world.setPreference("com.apple.WindowManager", "GloballyEnabled", cf::booleanTrue());
+    world.preferences().set("com.apple.WindowManager", "GloballyEnabled", cf::booleanTrue());
     runtime.advance(2s - 1ns);
     EXPECT_FALSE(isStageManagerEnabled()) << "the cached answer";
-    EXPECT_EQ(world.preferenceReads(), reads + 1);
+    EXPECT_EQ(world.preferences().reads(), reads + 1);
     runtime.clock().setDate(runtime.clock().date() - std::chrono::hours(1));
     runtime.advance(1ns);
     EXPECT_TRUE(isStageManagerEnabled()) << "a wall clock set back does not freeze the answer";
-    EXPECT_EQ(world.preferenceReads(), reads + 2);
-    EXPECT_EQ(world.preferenceSynchronizations(), reads + 2);
+    EXPECT_EQ(world.preferences().reads(), reads + 2);
+    EXPECT_EQ(world.preferences().synchronizations(), reads + 2);
 }
 
 TEST_F(StageGroupHoverWatcherTest, TheWindowManagersPreferenceAsABoolean) {
@@ -200,7 +200,7 @@ TEST_F(StageGroupHoverWatcherTest, TheWindowManagersPreferenceAsABoolean) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setPreference("com.apple.WindowManager", "GloballyEnabled", c.value);
+        world.preferences().set("com.apple.WindowManager", "GloballyEnabled", c.value);
         runtime.advance(2s);
         EXPECT_EQ(isStageManagerEnabled(), c.enabled);
     }

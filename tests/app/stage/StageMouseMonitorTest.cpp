@@ -171,7 +171,7 @@ TEST_F(StageMouseMonitorTest, StopThenStartLeavesOneMonitorOfEachKind) {
 
 TEST_F(StageMouseMonitorTest, StartWithoutTheAccessibilityGrantInstallsNothing) {
     monitor->stop();
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     monitor->start();
     EXPECT_EQ(reports, std::vector<std::string>{"permission error @0"});
     EXPECT_FALSE(monitor->mouseMonitor());

@@ -170,7 +170,7 @@ class WindowFocusWithoutSkyLightTest : public WindowFocusTest,
                                        public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(WindowFocusWithoutSkyLightTest, WindowOnAnotherSpaceIsRaisedThroughTheListAndActivated) {
-    world.setSkyLightFunctionAvailable(GetParam(), false);
+    world.skyLight().setFunctionAvailable(GetParam(), false);
     world.clearJournal();
     vistrel::focusWindowManually(infoOf(away), app);
 

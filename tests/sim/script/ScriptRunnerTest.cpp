@@ -80,8 +80,8 @@ TEST_F(ScriptRunnerTest, PlaysEachStepThroughTheMachineOnTheVirtualClock) {
     EXPECT_EQ(run.lines, lines);
     EXPECT_EQ(runtime.now() - start, 850ms);
     EXPECT_EQ(world->input().pointer(), (platform::cg::CGPoint{95, 146}));
-    EXPECT_TRUE(world->screenCaptureGranted());
-    EXPECT_FALSE(world->accessibilityEnabled());
+    EXPECT_TRUE(world->permissions().screenCaptureGranted());
+    EXPECT_FALSE(world->permissions().accessibilityEnabled());
     EXPECT_TRUE(world->stageManagerEnabled()) << "the window manager follows its switch";
     EXPECT_TRUE(std::filesystem::is_regular_file(snapshots / "after.png"));
 }
@@ -98,8 +98,7 @@ TEST_F(ScriptRunnerTest, InputStepsArePlayedThroughTheMachinesDispatcher) {
     const Case cases[] = {
         {"click", R"({"click": {"at": [10, 10]}})", 3, 0ns},  // move, down, up
         // A move, then began, four changes and ended, 16 ms apart.
-        {"swipe", R"({"swipe": {"at": [10, 10], "direction": "down", "distance": 80}})", 7,
-         96ms},
+        {"swipe", R"({"swipe": {"at": [10, 10], "direction": "down", "distance": 80}})", 7, 96ms},
         {"type", R"({"type": "hé"})", 4, 0ns},  // a key down and up per character
         {"key", R"({"key": "Escape"})", 2, 0ns},
     };
@@ -112,7 +111,7 @@ TEST_F(ScriptRunnerTest, InputStepsArePlayedThroughTheMachinesDispatcher) {
         EXPECT_EQ(run.lines.size(), 4u);
         EXPECT_EQ(world->input().eventsPosted(), 1 + c.events);
         EXPECT_EQ(runtime.now() - start, c.takes + 1s);
-        EXPECT_FALSE(world->screenCaptureGranted());
+        EXPECT_FALSE(world->permissions().screenCaptureGranted());
         installed.uninstall();
     }
 }

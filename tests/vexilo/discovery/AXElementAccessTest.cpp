@@ -1,5 +1,3 @@
-#include "vexilo/discovery/AXElementAccess.h"
-
 #include <gtest/gtest.h>
 
 #include <unordered_set>
@@ -9,6 +7,7 @@
 #include "platform/cf/Number.h"
 #include "platform/cf/String.h"
 #include "tests/support/DesktopFixture.h"
+#include "vexilo/discovery/AXElementAccess.h"
 
 namespace ax = platform::ax;
 namespace cf = platform::cf;
@@ -18,10 +17,10 @@ using vexilo::AccessibilityError;
 namespace {
 
 class AXElementAccessTest : public testsupport::DesktopFixture {
-protected:
+  protected:
     pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
-    sim::CGWindowID windowId =
-        world.openWindow(notes, {.title = "Shopping", .frame = platform::cg::CGRectMake(10, 20, 300, 200)});
+    sim::CGWindowID windowId = world.openWindow(
+        notes, {.title = "Shopping", .frame = platform::cg::CGRectMake(10, 20, 300, 200)});
     ax::AXUIElementRef window = world.windowElement(windowId);
 };
 
@@ -94,10 +93,12 @@ TEST_F(AXElementAccessTest, ReadRuleMapsFailuresAndForeignTypes) {
 
 TEST_F(AXElementAccessTest, GeometryOfAnotherKindIsAbsent) {
     const platform::cg::CGSize extent{5, 6};
-    world.overrideAttribute(window, ax::kAXPositionAttribute, ax::AXValueCreate(ax::kAXValueCGSizeType, &extent));
+    world.overrideAttribute(window, ax::kAXPositionAttribute,
+                            ax::AXValueCreate(ax::kAXValueCGSizeType, &extent));
     EXPECT_EQ(vexilo::position(window).value(), std::nullopt);
-    EXPECT_EQ(vexilo::geometryAttribute(window, ax::kAXPositionAttribute, ax::kAXValueCGSizeType).value(),
-              std::make_optional(std::pair(5.0, 6.0)));
+    EXPECT_EQ(
+        vexilo::geometryAttribute(window, ax::kAXPositionAttribute, ax::kAXValueCGSizeType).value(),
+        std::make_optional(std::pair(5.0, 6.0)));
 }
 
 TEST_F(AXElementAccessTest, NumbersBridgeToBooleansOnlyAsZeroOrOne) {
@@ -171,9 +172,13 @@ TEST_F(AXElementAccessTest, WindowNumberZeroIsReadAsZero) {
 
 TEST_F(AXElementAccessTest, NotificationRegistrationToleratesRepeatsAndUnsupported) {
     ax::AXObserverRef observer;
-    ASSERT_EQ(ax::AXObserverCreate(notes, [](auto&&...) {}, &observer), ax::kAXErrorSuccess);
-    EXPECT_TRUE(vexilo::addNotification(observer, window, ax::kAXWindowMovedNotification).has_value());
-    EXPECT_TRUE(vexilo::addNotification(observer, window, ax::kAXWindowMovedNotification).has_value());
+    ASSERT_EQ(ax::AXObserverCreate(
+                  notes, [](auto&&...) {}, &observer),
+              ax::kAXErrorSuccess);
+    EXPECT_TRUE(
+        vexilo::addNotification(observer, window, ax::kAXWindowMovedNotification).has_value());
+    EXPECT_TRUE(
+        vexilo::addNotification(observer, window, ax::kAXWindowMovedNotification).has_value());
     EXPECT_TRUE(vexilo::addNotification(observer, window, "AXNoSuchNotification").has_value());
     world.hang(notes);
     const auto hung = vexilo::addNotification(observer, window, ax::kAXTitleChangedNotification);
@@ -198,17 +203,19 @@ TEST_F(AXCanaryTest, AnswersWhetherTheFinderReadsAsAnApplicationWithAWindow) {
     EXPECT_FALSE(vexilo::runAXCanary()) << "Finder without windows";
 
     const auto first = world.openWindow(finder, {.title = "Desktop"});
-    world.failAttribute(world.windowElement(first), ax::kAXRoleAttribute, ax::kAXErrorCannotComplete);
+    world.failAttribute(world.windowElement(first), ax::kAXRoleAttribute,
+                        ax::kAXErrorCannotComplete);
     EXPECT_FALSE(vexilo::runAXCanary()) << "the only window does not answer";
 
     world.openWindow(finder, {.title = "Documents"});
     EXPECT_TRUE(vexilo::runAXCanary()) << "a later window answers";
 
-    world.overrideAttribute(vexilo::application(finder), ax::kAXRoleAttribute, cf::makeString("AXWindow"));
+    world.overrideAttribute(vexilo::application(finder), ax::kAXRoleAttribute,
+                            cf::makeString("AXWindow"));
     EXPECT_FALSE(vexilo::runAXCanary()) << "the application element is no application";
     world.clearOverride(vexilo::application(finder), ax::kAXRoleAttribute);
 
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     EXPECT_FALSE(vexilo::runAXCanary()) << "accessibility off";
 }
 

@@ -70,10 +70,10 @@ TEST_F(ScreenshotServiceTest, HeadlessServiceOrLibraryIsDeniedWithoutAskingAnyth
 }
 
 TEST_F(ScreenshotServiceTest, WithoutTheGrantCapturesAreDeniedUntilARefreshSeesIt) {
-    world.setScreenCaptureGranted(false);
+    world.permissions().setScreenCaptureGranted(false);
     const ScreenshotService service;
     EXPECT_EQ(errorOf(service.capture(inbox)), ScreenshotError::permissionDenied);
-    world.setScreenCaptureGranted(true);
+    world.permissions().setScreenCaptureGranted(true);
     EXPECT_EQ(errorOf(service.capture(inbox)), ScreenshotError::permissionDenied);
     EXPECT_TRUE(runtime.runBlocking(service.captureWindows({inbox}, 4)).empty());
     EXPECT_TRUE(callsOf("CGSHWCaptureWindowList").empty());

@@ -51,7 +51,7 @@ TEST_F(SkyLightTest, LoadsTheFrameworkByPathOnceAndLooksUpTheSixNamesInOrder) {
 }
 
 TEST_F(SkyLightTest, MissingFrameworkLeavesEverySlotEmptyAndIsTriedAgain) {
-    world.setSkyLightAvailable(false);
+    world.skyLight().setAvailable(false);
     vexilo::SkyLightLoader loader;
     loader.load();
     EXPECT_EQ(loader.table().handle, nullptr);
@@ -65,7 +65,7 @@ TEST_F(SkyLightTest, MissingFrameworkLeavesEverySlotEmptyAndIsTriedAgain) {
                                     [](const std::string& c) { return c.starts_with("dlopen"); }),
               3);
 
-    world.setSkyLightAvailable(true);
+    world.skyLight().setAvailable(true);
     loader.load();
     EXPECT_EQ(filled(loader.table()), std::vector<bool>(6, true));
 }
@@ -74,7 +74,7 @@ TEST_F(SkyLightTest, AMissingFunctionEmptiesOnlyItsOwnSlot) {
     for (std::size_t missing = 0; missing < kFunctions.size(); ++missing) {
         SCOPED_TRACE(kFunctions[missing]);
         for (std::string_view name : kFunctions)
-            world.setSkyLightFunctionAvailable(name, name != kFunctions[missing]);
+            world.skyLight().setFunctionAvailable(name, name != kFunctions[missing]);
         vexilo::SkyLightLoader loader;
         loader.load();
         std::vector<bool> expected(6, true);
@@ -98,8 +98,8 @@ TEST_F(SkyLightTest, SpaceWrappersPassNumbersAndSkipAMissingFunction) {
     EXPECT_EQ(calls.back(), "SLSSpaceAddWindowsAndRemoveFromSpaces space=" + std::to_string(space) +
                                 ", windows=" + std::to_string(note) + ", mask=7");
 
-    world.setSkyLightFunctionAvailable("SLSShowSpaces", false);
-    world.setSkyLightFunctionAvailable("SLSSpaceAddWindowsAndRemoveFromSpaces", false);
+    world.skyLight().setFunctionAvailable("SLSShowSpaces", false);
+    world.skyLight().setFunctionAvailable("SLSSpaceAddWindowsAndRemoveFromSpaces", false);
     vexilo::SkyLightLoader partial;
     world.setWindowSpaces(note, {sim::kDesktopSpace});
     world.clearJournal();

@@ -38,9 +38,9 @@ class SystemPermissionsTest : public testsupport::DesktopFixture {
 };
 
 TEST_F(SystemPermissionsTest, ScreenCaptureAnswerIsAskedOnceAndLaterGrantsWaitForARefresh) {
-    world.setScreenCaptureGranted(false);
+    world.permissions().setScreenCaptureGranted(false);
     EXPECT_FALSE(cachedScreenCaptureAccess());
-    world.setScreenCaptureGranted(true);
+    world.permissions().setScreenCaptureGranted(true);
     EXPECT_FALSE(cachedScreenCaptureAccess());
     EXPECT_EQ(callsOf("CGPreflightScreenCaptureAccess"), 1u);
 
@@ -79,7 +79,7 @@ TEST_F(SystemPermissionsTest, RefreshPublishesOnlyRealChangesAndNewSubscribersGe
     runtime.runUntilIdle();
     EXPECT_EQ(events.size(), 1u) << "nothing changed";
 
-    world.setAccessibilityEnabled(false);
+    world.permissions().setAccessibilityEnabled(false);
     permissions->refresh();
     runtime.runUntilIdle();
     EXPECT_EQ(events, (std::vector<std::string>{"state ax sc", "will change", "state - sc"}));
@@ -102,21 +102,21 @@ TEST_F(SystemPermissionsTest, AnswerStoredByARefreshBeforeFirstUseIsNotComputedO
     vexilo::setLibraryHeadless(true);
     const auto permissions = SystemPermissions::create();  // headless: the answer stays unasked
     vexilo::setLibraryHeadless(false);
-    world.setScreenCaptureGranted(false);
+    world.permissions().setScreenCaptureGranted(false);
     permissions->refresh();
     runtime.runUntilIdle();
-    world.setScreenCaptureGranted(true);
+    world.permissions().setScreenCaptureGranted(true);
     EXPECT_FALSE(cachedScreenCaptureAccess())
         << "the refreshed answer stands until the next refresh";
 }
 
 TEST_F(SystemPermissionsTest, RefreshOfAnInstanceThatWentAwayStillReplacesTheAnswer) {
-    world.setScreenCaptureGranted(false);
+    world.permissions().setScreenCaptureGranted(false);
     auto permissions = SystemPermissions::create();
     std::size_t delivered = 0;
     auto subscription = permissions->currentStatePublisher().subscribe(
         [&](const PermissionState&) { ++delivered; });
-    world.setScreenCaptureGranted(true);
+    world.permissions().setScreenCaptureGranted(true);
     permissions->refresh();
     permissions.reset();
     runtime.runUntilIdle();
@@ -186,11 +186,11 @@ TEST(PermissionScenario, ScenarioGrantsReachTheSimulatedMachine) {
     auto withheld =
         sim::loadScenario(R"({"grants": {"accessibility": true, "screenCapture": false}})");
     ASSERT_TRUE(withheld) << withheld.error().message;
-    EXPECT_FALSE((*withheld)->screenCaptureGranted());
-    EXPECT_TRUE((*withheld)->accessibilityEnabled());
+    EXPECT_FALSE((*withheld)->permissions().screenCaptureGranted());
+    EXPECT_TRUE((*withheld)->permissions().accessibilityEnabled());
     auto defaults = sim::loadScenario("{}");
     ASSERT_TRUE(defaults);
-    EXPECT_TRUE((*defaults)->screenCaptureGranted());
+    EXPECT_TRUE((*defaults)->permissions().screenCaptureGranted());
 
     const struct {
         const char* json;

@@ -143,7 +143,7 @@ TEST_F(WindowDiscoveryTest, HeadlessLibraryRunsTheAccessibilityPassAlone) {
 }
 
 TEST_F(WindowDiscoveryTest, NoScreenCaptureGrantRunsTheAccessibilityPassAlone) {
-    world.setScreenCaptureGranted(false);
+    world.permissions().setScreenCaptureGranted(false);
     expectAccessibilityPassAlone();
 }
 

@@ -142,7 +142,7 @@ TEST_F(WindowOperationsTest, FocusPostsTheKeyWindowRecordTwiceWithItsSequenceByt
 }
 
 TEST_F(WindowOperationsTest, FocusWithoutThePrivateFrameworkStillRaisesMakesMainAndActivates) {
-    world.setSkyLightAvailable(false);
+    world.skyLight().setAvailable(false);
     CapturedWindow window = recordOf(inbox);
 
     EXPECT_EQ(run(vexilo::focus(window)), kSuccess);
@@ -273,15 +273,29 @@ TEST_F(WindowOperationsTest, ClosePressesTheStoredButtonElseTheOneTheWindowRepor
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"stored button", StoredButton::yes, true, false, kSuccess,
+        {"stored button",
+         StoredButton::yes,
+         true,
+         false,
+         kSuccess,
          {"ax AXUIElementPerformAction AXCloseButton AXPress"}},
-        {"button read from the window", StoredButton::no, true, false, kSuccess,
+        {"button read from the window",
+         StoredButton::no,
+         true,
+         false,
+         kSuccess,
          {"ax AXUIElementCopyAttributeValue window AXCloseButton",
           "ax AXUIElementPerformAction AXCloseButton AXPress"}},
-        {"no button anywhere", StoredButton::no, false, false,
+        {"no button anywhere",
+         StoredButton::no,
+         false,
+         false,
          failed(WindowManipulationError::closeButtonNotFound),
          {"ax AXUIElementCopyAttributeValue window AXCloseButton"}},
-        {"press cannot complete", StoredButton::yes, true, true,
+        {"press cannot complete",
+         StoredButton::yes,
+         true,
+         true,
          failed(AccessibilityError::operationFailed),
          {"ax AXUIElementPerformAction AXCloseButton AXPress"}},
     };
@@ -359,10 +373,12 @@ TEST_F(WindowOperationsTest, MinimizePressesTheMinimiseButtonElseSetsTheAttribut
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"with a button", true,
+        {"with a button",
+         true,
          {"ax AXUIElementCopyAttributeValue window AXMinimizeButton",
           "ax AXUIElementPerformAction AXMinimizeButton AXPress"}},
-        {"without a button", false,
+        {"without a button",
+         false,
          {"ax AXUIElementCopyAttributeValue window AXMinimizeButton",
           "ax AXUIElementSetAttributeValue window AXMinimized"}},
     };
@@ -391,10 +407,10 @@ TEST_F(WindowOperationsTest, ToggleMinimizedMinimisesThenRestoresByTheAttributeA
     EXPECT_EQ(run(vexilo::toggleMinimized(window)), false);
 
     // Restoring never presses the minimise button: it sets the attribute, activates, focuses.
-    const std::vector<std::string> expected = concat(
-        {"appkit unhide", "ax AXUIElementSetAttributeValue window AXMinimized",
-         "appkit activate options=0", "ax AXUIElementCopyAttributeValue window AXMinimized"},
-        bringForward(inbox));
+    const std::vector<std::string> expected =
+        concat({"appkit unhide", "ax AXUIElementSetAttributeValue window AXMinimized",
+                "appkit activate options=0", "ax AXUIElementCopyAttributeValue window AXMinimized"},
+               bringForward(inbox));
     EXPECT_EQ(calls(), expected);
     EXPECT_FALSE(window.isMinimized());
     EXPECT_FALSE(window.isOwnerHidden());
@@ -464,8 +480,8 @@ TEST_F(WindowOperationsTest, ZoomAndFullScreenPressTheButtonOrSetTheAttribute) {
         {"toggle zoom without a button enters", Op::toggleZoom, false, FullScreen::no, false, true},
         {"toggle zoom without a button leaves", Op::toggleZoom, false, FullScreen::yes, false,
          false},
-        {"toggle zoom on an unreadable state enters", Op::toggleZoom, false,
-         FullScreen::unreadable, false, true},
+        {"toggle zoom on an unreadable state enters", Op::toggleZoom, false, FullScreen::unreadable,
+         false, true},
         {"enter without a button sets", Op::enter, false, FullScreen::no, false, true},
         {"enter when already in full screen sets", Op::enter, true, FullScreen::yes, false, true},
         {"enter presses the button", Op::enter, true, FullScreen::no, true, true},
@@ -503,8 +519,9 @@ TEST_F(WindowOperationsTest, ZoomAndFullScreenPressTheButtonOrSetTheAttribute) {
         EXPECT_EQ(result, kSuccess);
         const auto journal = calls();
         ASSERT_FALSE(journal.empty());
-        EXPECT_EQ(journal.back(), c.presses ? "ax AXUIElementPerformAction AXZoomButton AXPress"
-                                            : "ax AXUIElementSetAttributeValue window AXFullScreen");
+        EXPECT_EQ(journal.back(), c.presses
+                                      ? "ax AXUIElementPerformAction AXZoomButton AXPress"
+                                      : "ax AXUIElementSetAttributeValue window AXFullScreen");
         EXPECT_EQ(world.window(id)->fullScreen, c.fullScreenAfter);
         // No operation of this family changes the record.
         EXPECT_EQ(window.isFullscreen(), c.state == FullScreen::yes);
@@ -531,8 +548,11 @@ TEST_F(WindowOperationsTest, SetFrameWhoseMoveFailsDoesNotResize) {
     };
     const std::vector<Case> cases = {
         {"the point cannot be wrapped",
-         [](sim::World& w, CGWindowID) { w.setAXValueCreationFails(ax::kAXValueCGPointType, true); },
-         WindowManipulationError::invalidValue, {}},
+         [](sim::World& w, CGWindowID) {
+             w.setAXValueCreationFails(ax::kAXValueCGPointType, true);
+         },
+         WindowManipulationError::invalidValue,
+         {}},
         {"the move cannot complete",
          [](sim::World& w, CGWindowID id) {
              w.failAttribute(w.windowElement(id), ax::kAXPositionAttribute,

@@ -64,7 +64,7 @@ TEST_F(AccessibilityRouterTest, TheWakeCooldownDropsOnlyTheCostlyEventsUntilItsD
     runtime.advance(5s);
     // The canary probes the Finder: while it hangs the recovery keeps the cool-down.
     tracker->handleSystemWake();
-    world.setAccessibilityUnresponsive(true, finder);
+    world.unresponsive().set(true, finder);
     const auto deadline = *tracker->wakeCooldownUntil();
     tracker->repository()->suppressWindow(drafts, mail);
     for (const auto& c : cases) {

@@ -186,8 +186,8 @@ TEST_F(DestroyAndWakeTest, AWakeScansOnceTheCanaryPassesAndClearsTheCooldownBefo
         EXPECT_EQ(tracker->wakeCooldownUntil(), wake + 15s);
         // The interface stops answering once the wake has re-registered the observers.
         if (c.responsiveAfter) {
-            world.setAccessibilityUnresponsive(true);
-            world.setAccessibilityUnresponsiveAt(false, wake + *c.responsiveAfter);
+            world.unresponsive().set(true);
+            world.unresponsive().setAt(false, wake + *c.responsiveAfter);
         }
         const bool scanned = runtime.runUntil(
             [&] { return !linesNamed("Performing full window scan").empty(); }, 1min);
@@ -203,10 +203,10 @@ TEST_F(DestroyAndWakeTest, AWakeScansOnceTheCanaryPassesAndClearsTheCooldownBefo
 TEST_F(DestroyAndWakeTest, ASecondWakeRestartsTheRecoveryAndItsCooldown) {
     startQuietly();
     tracker->handleSystemWake();
-    world.setAccessibilityUnresponsive(true);
+    world.unresponsive().set(true);
     runtime.advance(5s);
     const auto second = runtime.now();
-    world.setAccessibilityUnresponsive(false);
+    world.unresponsive().set(false);
     tracker->handleSystemWake();
     EXPECT_EQ(tracker->wakeCooldownUntil(), second + 15s);
     runtime.advance(30s);

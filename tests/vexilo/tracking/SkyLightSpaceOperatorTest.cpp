@@ -72,12 +72,12 @@ TEST_F(SkyLightSpaceOperatorTest, TheFirstMoveCreatesTheSpaceAndASecondReusesIt)
 }
 
 TEST_F(SkyLightSpaceOperatorTest, AFailedCreateLogsAddsNothingAndIsTriedAgain) {
-    world.scriptSpaceCreate({0});
+    world.skyLight().scriptSpaceCreate({0});
     spaces.moveWindowToOverlaySpace(note);
     EXPECT_FALSE(spaces.spaceID());
     EXPECT_EQ(spaceCalls(), std::vector<std::string>{"SLSSpaceCreate flag=1, space=0"});
     EXPECT_EQ(takeLines(), std::vector<std::string>{"ERROR SkyLightSpace: failed to create space"});
-    world.scriptSpaceCreate({77});
+    world.skyLight().scriptSpaceCreate({77});
     spaces.moveWindowToOverlaySpace(note);
     EXPECT_EQ(spaces.spaceID(), 77u);
     EXPECT_EQ(spaceCalls().size(), 5u);
@@ -109,9 +109,9 @@ TEST_F(SkyLightSpaceOperatorTest, AMissingFrameworkOrFunction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setSkyLightAvailable(c.framework);
+        world.skyLight().setAvailable(c.framework);
         for (std::string_view name : platform::skylight::kSkyLightFunctionNames) {
-            world.setSkyLightFunctionAvailable(name, name != c.missing);
+            world.skyLight().setFunctionAvailable(name, name != c.missing);
         }
         world.clearJournal();
         takeLines();

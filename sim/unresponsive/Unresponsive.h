@@ -26,10 +26,32 @@ struct UnresponsiveFlip {
     std::optional<platform::runtime::Instant> at;
 };
 
-// Guarded by the World's lock.
-struct UnresponsiveState {
-    bool everyProcess = false;  // every process hangs, whatever its own switch says
-    std::vector<UnresponsiveFlip> pending;
+class Kernel;
+struct ProcessState;
+
+class Unresponsive {
+  public:
+    explicit Unresponsive(Kernel& kernel);
+    Unresponsive(const Unresponsive&) = delete;
+    Unresponsive& operator=(const Unresponsive&) = delete;
+
+    // The accessibility interface stops (or resumes) answering: for one process (as the World's
+    // hang and resume do) or, without a pid, for every process. The scheduled forms flip the
+    // switch after `calls` further calls of its scope, or at the virtual time `at`.
+    void set(bool unresponsive, std::optional<pid_t> pid = std::nullopt);
+    void setAfterCalls(bool unresponsive, int calls, std::optional<pid_t> pid = std::nullopt);
+    void setAt(bool unresponsive, platform::runtime::Instant at,
+               std::optional<pid_t> pid = std::nullopt);
+
+    // Applies the flips that fall due with this call on `process`, counts the call, and
+    // answers whether it hangs; the kernel's lock is held.
+    bool callHangsLocked(ProcessState& process);
+
+  private:
+    Kernel& kernel_;
+    // Guarded by the kernel's lock.
+    bool everyProcess_ = false;  // every process hangs, whatever its own switch says
+    std::vector<UnresponsiveFlip> pending_;
 };
 
 }  // namespace sim
