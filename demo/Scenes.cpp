@@ -8,6 +8,7 @@
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
+#include "demo/HoverPanelDemo.h"
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/LockScreenDemo.h"
@@ -163,6 +164,8 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
         {"Lock screen", SceneTime::virtualOnly, lockScreen},
         {"Preview panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
+        {"Hover panel", SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
     };
     if (!scenario.script().steps.empty())
         scenes.push_back({"Script", SceneTime::virtualOnly, script});
