@@ -3,7 +3,8 @@
 // spawned but not run: their captures are left out) and one refresh that rebuilds the panel in
 // its hosting view (a window moved by a whole point). The goal of a show is 2 ms of CPU; the
 // floor of both is panel_view_bench's BM_PanelRebuildAndLayout, the panel view alone. Each
-// reports the allocations of one run.
+// reports the allocations of one run. A third run goes from the hover timer's report through
+// the coordinator and the group's load to the end of the show.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "app/panel/PreviewPanelController.h"
+#include "app/panel/StagePanelCoordinator.h"
 #include "app/shell/AppSettings.h"
 #include "app/stage/ThumbnailGenerator.h"
+#include "app/stage/WindowLists.h"
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/DeterministicRuntime.h"
@@ -39,16 +42,18 @@ std::filesystem::path freshDirectory() {
     return pattern;
 }
 
-// A library with nothing stored: the refreshes here are applied directly.
-class NoWindows final : public vistrel::WindowLibrary {
+// A store holding the tile's records; the refreshes here are applied directly.
+class StoredWindows final : public vistrel::WindowLibrary {
   public:
     rt::Task<std::vector<vexilo::CapturedWindow>> windows(
         platform::appkit::NSRunningApplicationRef) override {
-        co_return std::vector<vexilo::CapturedWindow>{};
+        co_return records;
     }
     rt::Task<void> refreshPreviews(platform::appkit::NSRunningApplicationRef) override {
         co_return;
     }
+
+    std::vector<vexilo::CapturedWindow> records;
 };
 
 struct Tile {
@@ -62,9 +67,10 @@ struct Tile {
     std::vector<WindowInfo> windows;
     platform::appkit::NSRunningApplicationRef app;
     rt::Subject<vexilo::WindowEvent> events;
+    std::shared_ptr<StoredWindows> library = std::make_shared<StoredWindows>();
     std::shared_ptr<PreviewPanelController> controller = PreviewPanelController::create(
-        settings, {.library = std::make_shared<NoWindows>(),
-                   .events = [this] { return PreviewPanelController::Events(events); }});
+        settings,
+        {.library = library, .events = [this] { return PreviewPanelController::Events(events); }});
     const cg::CGRect tile = cg::CGRectMake(20, 300, 120, 90);
 
     Tile() {
@@ -74,6 +80,14 @@ struct Tile {
                 notes, {.title = "Document " + std::to_string(i + 1),
                         .frame = cg::CGRectMake(40 + 10 * i, 60 + 10 * i, 600 + 40 * (i % 4),
                                                 400 + 30 * (i % 3))});
+            const sim::WindowState w = *world.window(id);
+            library->records.push_back(
+                vexilo::CapturedWindow({.id = id,
+                                        .title = w.title,
+                                        .ownerPID = notes,
+                                        .bounds = w.frame,
+                                        .isVisible = true,
+                                        .axElement = world.windowElement(id)}));
             windows.push_back(WindowInfo({.id = id,
                                           .title = *world.window(id)->title,
                                           .frame = world.window(id)->frame,
@@ -146,6 +160,31 @@ void BM_RefreshTileOfTen(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_RefreshTileOfTen)->Unit(benchmark::kMicrosecond);
+
+// From the hover timer's report to the end of show: the coordinator's task, the group's
+// windows read (the window server's list and the store) and the show. The cards' first
+// requests, which the show only starts, are left out: the run stops at the job that showed.
+void BM_HoverToShowTileOfTen(benchmark::State& state) {
+    Tile t;
+    t.controller->hide();
+    auto monitor = vistrel::StageMouseMonitor::create(t.settings);
+    auto coordinator = vistrel::StagePanelCoordinator::create(
+        t.controller, monitor, [library = t.library](std::vector<cg::CGWindowID> ids) {
+            return vistrel::windowsForGroup(library, std::move(ids));
+        });
+    vistrel::StageManagerHoverDetector::Group group{.frame = t.tile};
+    for (const auto& w : t.windows) group.windowIDs.push_back(w.id());
+    auto shown = [&] { return t.controller->currentApp() != nullptr; };
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.controller->hide();
+        t.runtime.advance(std::chrono::milliseconds(200));
+        state.ResumeTiming();
+        coordinator->handleGroupHovered(group);
+        if (!t.runtime.runUntil(shown, std::chrono::seconds(1))) state.SkipWithError("no show");
+    }
+}
+BENCHMARK(BM_HoverToShowTileOfTen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
