@@ -8,6 +8,7 @@
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
+#include "demo/HoverPanelDemo.h"
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/LockScreenDemo.h"
@@ -164,6 +165,8 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
         {"Lock screen", SceneTime::virtualOnly, lockScreen},
         {"Preview panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
+        {"Hover panel", SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
     };
     if (!scenario.script().steps.empty())

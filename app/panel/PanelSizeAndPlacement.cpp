@@ -12,8 +12,6 @@ namespace cg = platform::cg;
 using platform::appkit::NSScreen;
 using platform::appkit::NSWindow;
 
-PreviewPanelController::PreviewPanelController(AppSettings& settings) : settings_(settings) {}
-
 cg::CGSize PreviewPanelController::panelSize(const std::vector<WindowInfo>& windows) const {
     const cg::CGSize box{settings_.thumbnailWidth(), settings_.thumbnailHeight()};
     const std::size_t n = windows.size();

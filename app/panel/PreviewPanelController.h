@@ -1,20 +1,37 @@
 // The owner of the floating preview panel that shows the windows of one Stage Manager group as
-// cards beside the group's tile. This much of it decides the panel's geometry: its content size
-// from the windows it shows (at most four columns of cards, room for titles and the header) and
-// its place beside the tile, right of a tile in the left half of its screen and left of one in
-// the right half, centred on the tile vertically and kept 8 points inside the tile's screen.
-// Confined to the main thread.
+// cards beside the group's tile. Show builds the panel's view for an application and its
+// windows, sizes the panel (at most four columns of cards, room for titles and the header),
+// places it beside the tile (right of a tile in the left half of its screen, left of one in the
+// right half, centred on the tile vertically and kept 8 points inside the tile's screen) and
+// fades it in; while it shows, window events of the application re-read its windows after a
+// 0.2-second pause and put what is left of the tile's windows into the panel, in the order first
+// shown; hide forgets the group and fades the panel out. Confined to the main thread; made with
+// create() (tasks and callbacks hold it weakly and do nothing once it is gone).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "app/panel/PreviewPanelView.h"
+#include "app/panel/WindowAction.h"
 #include "app/shell/AppSettings.h"
 #include "app/stage/WindowInfo.h"
+#include "app/stage/WindowLibrary.h"
+#include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSHostingController.h"
+#include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/cg/CGGeometry.h"
+#include "platform/runtime/Publishers.h"
+#include "platform/runtime/Spawn.h"
+#include "platform/runtime/Subscription.h"
+#include "vexilo/tracking/WindowEvent.h"
 
 namespace vistrel {
 
@@ -29,8 +46,36 @@ std::optional<platform::cg::CGPoint> originBesideStageTile(
     const std::optional<platform::appkit::NSScreen>& mainScreen, platform::cg::CGSize panelSize,
     platform::cg::CGRect tile, double gap);
 
-class PreviewPanelController {
+class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelController> {
   public:
+    using Application = platform::appkit::NSRunningApplicationRef;
+    using WindowID = platform::cg::CGWindowID;
+    using Events = platform::runtime::AnyPublisher<vexilo::WindowEvent>;
+
+    // What the controller reads the desktop through. Empty members take the application's:
+    // the process's window library over `Vexilo::shared()` and that facade's event stream.
+    struct Services {
+        std::shared_ptr<WindowLibrary> library;
+        // Called at each subscription.
+        std::function<Events()> events;
+    };
+
+    // The panel as it is created: a non-activating heads-up panel at the pop-up-menu level,
+    // clear, with a shadow, on every Space and stationary, transparent until shown.
+    static constexpr platform::appkit::NSWindowStyleMask kPanelStyle =
+        platform::appkit::NSWindowStyleMaskNonactivatingPanel |
+        platform::appkit::NSWindowStyleMaskHUDWindow;
+    static constexpr platform::appkit::NSWindowLevel kPanelLevel =
+        platform::appkit::NSPopUpMenuWindowLevel;
+    static constexpr platform::appkit::NSWindowCollectionBehavior kPanelCollectionBehavior =
+        platform::appkit::NSWindowCollectionBehaviorCanJoinAllSpaces |
+        platform::appkit::NSWindowCollectionBehaviorStationary;
+    static constexpr double kFadeInSeconds = 0.15;
+    static constexpr double kFadeOutSeconds = 0.1;
+    // The pause after a window event before the windows are read again.
+    static constexpr double kEventRefreshDelay = 0.2;
+    static constexpr double kSwipeThreshold = 30.0;
+
     // Room around and between the cards, per row for the title lines, and for the header.
     static constexpr double kCardSpacing = 12;
     static constexpr double kTitleRoom = 17;
@@ -39,8 +84,56 @@ class PreviewPanelController {
     static constexpr double kScreenInset = 8;
 
     // A controller over `settings` (the shared settings in the application; tests give their
-    // own) and the frame cache of the process's thumbnail generator.
-    explicit PreviewPanelController(AppSettings& settings = AppSettings::shared());
+    // own), the frame cache of the process's thumbnail generator and `services`.
+    [[nodiscard]] static std::shared_ptr<PreviewPanelController> create(
+        AppSettings& settings = AppSettings::shared(), Services services = {});
+    // The same, for the geometry alone (tests): its tasks and callbacks do nothing unless it is
+    // owned by a shared pointer.
+    explicit PreviewPanelController(AppSettings& settings = AppSettings::shared(),
+                                    Services services = {});
+    ~PreviewPanelController();
+    PreviewPanelController(const PreviewPanelController&) = delete;
+    PreviewPanelController& operator=(const PreviewPanelController&) = delete;
+
+    // Shows `windows` (not empty, each id once, in the tile's order) of `app` in the panel
+    // beside `stageTile` (global, top-left origin): a new view in a new hosting controller, the
+    // panel sized and placed, ordered in at alpha 0 (a panel showing another group blinks out)
+    // and faded in over 0.15 s (at once with animations off). Subscribes to the window events
+    // of the application and installs the scroll monitor, replacing earlier ones. The panel is
+    // created by the first show and kept.
+    void show(Application app, std::vector<WindowInfo> windows,
+              std::optional<platform::cg::CGRect> minimizedAnchor,
+              std::optional<platform::cg::CGRect> stageTile);
+    // Forgets the shown group (refresh, subscription, order, signature, anchors, scroll
+    // monitor) and fades a visible panel out over 0.1 s, ordering it out at the end unless a
+    // show or another hide came meanwhile (at once with animations off). Safe when hidden.
+    void hide();
+    // Whether the global point (top-left origin) lies in the visible panel (also while it
+    // fades out): left and bottom edges in, right and top out.
+    bool containsScreenPoint(double x, double y) const;
+
+    // Called after a card was clicked.
+    std::function<void()> onWindowSelected;
+
+    // The signature of a window: id, minimised and active flags and the whole-number parts of
+    // its frame ("311:0:1:100,50,800,600"); a list's joins them with "|". Values that are not
+    // finite are written "nan", "inf" and "-inf", and -0 as "0".
+    static std::string windowSignature(const WindowInfo& window);
+    static std::string windowListSignature(const std::vector<WindowInfo>& windows);
+    // The windows in the order the panel first showed them, new ones after; remembers it.
+    std::vector<WindowInfo> applyStableOrder(std::vector<WindowInfo> windows);
+    // A refreshed list of `app`'s windows: kept to the tile's windows, in the stable order; an
+    // empty result hides the panel; a changed signature rebuilds the view in the current
+    // hosting view (cards that stay keep their state), sets the content size and re-places the
+    // panel when a side changed by more than 1 point. Ignored for another application.
+    void applyWindows(std::vector<WindowInfo> windows, Application app);
+    // Reads `app`'s windows again `delay` seconds from now, replacing a pending refresh.
+    void scheduleRefresh(Application app, double delay);
+    // A window event of the subscription for process `pid`.
+    void handleWindowEvent(const vexilo::WindowEvent& event, pid_t pid);
+
+    // The panel's view for `app` and `windows`, its callbacks holding the controller weakly.
+    PreviewPanelView makePanelView(Application app, std::vector<WindowInfo> windows);
 
     // The panel's content size for `windows` (not empty): the cards of the thumbnail box in at
     // most four columns. The settings and the frame cache are read now. Kept as the panel has
@@ -63,9 +156,64 @@ class PreviewPanelController {
         currentStageAnchor_ = tile;
     }
 
+    // State, for tests and the demo.
+    const std::shared_ptr<platform::appkit::NSPanel>& panel() const { return panel_; }
+    const Application& currentApp() const { return currentApp_; }
+    const std::optional<platform::cg::CGRect>& currentMinimizedAnchor() const {
+        return currentMinimizedAnchor_;
+    }
+    const std::optional<std::set<WindowID>>& currentStageWindowIDs() const {
+        return currentStageWindowIDs_;
+    }
+    const std::vector<WindowID>& stableWindowOrder() const { return stableWindowOrder_; }
+    const std::string& lastAppliedSignature() const { return lastAppliedSignature_; }
+    platform::cg::CGSize lastAppliedPanelSize() const { return lastAppliedPanelSize_; }
+    bool isFadingOut() const { return isFadingOut_; }
+    bool hasEventSubscription() const { return eventsCancellable_.has_value(); }
+    bool hasPendingRefresh() const { return refreshTask_.has_value(); }
+    const std::optional<platform::appkit::NSEventMonitor>& scrollMonitor() const {
+        return scrollMonitor_;
+    }
+    double accumulatedSwipeDeltaY() const { return accumulatedSwipeDeltaY_; }
+    const std::optional<WindowInfo>& hoveredCardWindow() const { return hoveredCardWindow_; }
+
   private:
+    void subscribeToWindowEvents(pid_t pid);
+    void installScrollMonitor();
+    void removeScrollMonitor();
+    void hideLargePreview();
+    // The card callbacks; what they do to the window comes with the card actions.
+    void handleCardSelected(const WindowInfo& window, const Application& app);
+    void handleCardAction(WindowAction action, const WindowInfo& window, const Application& app);
+    void handleCardHover(bool inside, const WindowInfo& window, const Application& app);
+    void createPanel();
+    // A hosting controller of the view for `windows`, which never sizes the panel itself.
+    std::shared_ptr<platform::appkit::NSHostingController> makeHostingController(
+        const Application& app, const std::vector<WindowInfo>& windows, platform::cg::CGSize size);
+    void fadeOut();
+    std::shared_ptr<WindowLibrary> library() const;
+
     AppSettings& settings_;
+    Services services_;
+    std::shared_ptr<platform::appkit::NSPanel> panel_;
+    Application currentApp_;
+    std::optional<platform::cg::CGRect> currentMinimizedAnchor_;
+    std::optional<platform::runtime::JoinHandle<void>> largePreviewTask_;
+    std::optional<WindowInfo> hoveredCardWindow_;
+    std::optional<platform::appkit::NSEventMonitor> scrollMonitor_;
+    double accumulatedSwipeDeltaY_ = 0;
+    bool isFadingOut_ = false;
+    // Advanced by every show and hide: a fade-out orders the panel out only while the value it
+    // took is current, so the completion of a fade that a later hide superseded (the toolkit
+    // ends it at once and completes its group then) leaves the later fade alone.
+    std::uint64_t fadeGeneration_ = 0;
+    std::optional<platform::runtime::JoinHandle<void>> refreshTask_;
+    std::optional<platform::runtime::Subscription> eventsCancellable_;
+    std::string lastAppliedSignature_;
+    platform::cg::CGSize lastAppliedPanelSize_{0, 0};
+    std::vector<WindowID> stableWindowOrder_;
     std::optional<platform::cg::CGRect> currentStageAnchor_;
+    std::optional<std::set<WindowID>> currentStageWindowIDs_;
 };
 
 }  // namespace vistrel

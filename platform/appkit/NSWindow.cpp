@@ -142,9 +142,19 @@ void NSWindow::setFrame(CGRect frame, bool) {
 void NSWindow::setFrameOrigin(platform::cg::CGPoint origin) { setFrame({origin, frame_.size}); }
 
 void NSWindow::setContentView(std::shared_ptr<NSHostingView> view) {
+    contentViewController_ = nullptr;  // a view set directly has no controller
     contentView_ = std::move(view);
     if (contentView_) contentView_->setFrame({{0, 0}, frame_.size});
 }
+
+void NSWindow::setContentViewController(std::shared_ptr<NSHostingController> controller) {
+    setContentView(controller ? controller->view() : nullptr);
+    contentViewController_ = std::move(controller);
+    if (contentViewController_ && contentViewController_->sizingOptions() != 0)
+        setContentSize(contentViewController_->view()->fittingSize());
+}
+
+void NSWindow::setContentSize(platform::cg::CGSize size) { setFrame({frame_.origin, size}); }
 
 void NSWindow::orderFront() {
     if (released_) return;

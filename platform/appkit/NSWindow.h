@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/appkit/NSAnimationContext.h"
+#include "platform/appkit/NSHostingController.h"
 #include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/WindowServerConnection.h"
 #include "platform/runtime/Timer.h"
@@ -115,8 +116,22 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     void setFrame(platform::cg::CGRect frame, bool display = true);
     void setFrameOrigin(platform::cg::CGPoint origin);
     std::shared_ptr<NSHostingView> contentView() const { return contentView_; }
-    // Makes `view` the content view; its frame becomes (0, 0, width, height) of the window.
+    // Makes `view` the content view (without a controller); its frame becomes
+    // (0, 0, width, height) of the window.
     void setContentView(std::shared_ptr<NSHostingView> view);
+    // Makes the controller's view the content view. A controller with sizing options resizes
+    // the window's content to its view's fitting size (origin kept); one with the empty set
+    // leaves the window's size alone.
+    void setContentViewController(std::shared_ptr<NSHostingController> controller);
+    const std::shared_ptr<NSHostingController>& contentViewController() const {
+        return contentViewController_;
+    }
+    // Resizes the window so that its content has `size` (no title bar here: the frame's size),
+    // keeping the frame's origin.
+    void setContentSize(platform::cg::CGSize size);
+    // How the window was created: its backing store and whether its creation was deferred.
+    NSBackingStoreType backingType() const { return backing_; }
+    bool isDeferred() const { return deferred_; }
 
     // Ordering. orderFront and orderFrontRegardless bring the window in front of the windows of
     // its level (the second whether or not the application is active: the same here);
@@ -137,9 +152,6 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     // Whether close releases the window (true for a window, as on the platform).
     bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
     void setReleasedWhenClosed(bool released) { releasedWhenClosed_ = released; }
-    // The backing store and the deferred flag the window was made with.
-    NSBackingStoreType backingType() const { return backing_; }
-    bool isDeferred() const { return deferred_; }
     // Moves the window to the middle of the visible frame of the screen that holds the key
     // window (else of the main screen); without a screen it stays.
     void center();
@@ -194,6 +206,9 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     platform::runtime::Timer alphaEnd_;
     platform::cg::CGRect frame_;
     std::shared_ptr<NSHostingView> contentView_;
+    std::shared_ptr<NSHostingController> contentViewController_;
+    NSBackingStoreType backing_;
+    bool deferred_;
     bool visible_ = false;
     std::int64_t number_ = 0;
     std::shared_ptr<WindowServerConnection> server_;  // the one the number came from
@@ -204,8 +219,6 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     bool movableByBackground_ = false;
     bool visibleWithoutLogin_ = false;
     std::weak_ptr<NSWindowDelegate> delegate_;
-    NSBackingStoreType backing_;
-    bool deferred_;
     bool releasedWhenClosed_ = true;
     bool released_ = false;            // closed while released when closed
     bool closeButtonPressed_ = false;  // a press began on the close button

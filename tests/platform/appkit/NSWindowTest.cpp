@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/appkit/NSAnimationContext.h"
+#include "platform/appkit/NSHostingController.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/cf/CF.h"
@@ -161,6 +162,30 @@ TEST_F(NSWindowTest, OnlyWindowsThatMayBecomeKeyDoAndClosingTellsTheDelegateFirs
     EXPECT_EQ(recorder->closedWhileVisible, true);
     EXPECT_FALSE(keyable->isVisible());
     EXPECT_EQ(NSWindow::keyWindowOfApplication(), nullptr);
+}
+
+TEST_F(NSWindowTest, AHostingControllerSizesItsWindowOnlyWithSizingOptions) {
+    const ui::View content = ui::color(ui::Paint::primary()).frame(120, 80);
+    auto sized = std::make_shared<NSHostingController>(content);
+    auto window = std::make_shared<NSPanel>(cg::CGRect{{10, 20}, {300, 200}},
+                                            NSWindowStyleMaskNonactivatingPanel,
+                                            NSBackingStoreBuffered, true);
+    EXPECT_EQ(window->backingType(), NSBackingStoreBuffered);
+    EXPECT_TRUE(window->isDeferred());
+    window->setContentViewController(sized);
+    EXPECT_EQ(window->frame(), (cg::CGRect{{10, 20}, {120, 80}}))
+        << "the fitting size, origin kept";
+    EXPECT_EQ(window->contentView(), sized->view());
+
+    auto unsized = std::make_shared<NSHostingController>(content);
+    unsized->setSizingOptions(NSHostingSizingOptionsNone);
+    window->setContentSize({300, 200});
+    window->setContentViewController(unsized);
+    EXPECT_EQ(window->frame().size, (cg::CGSize{300, 200})) << "the empty set never sizes";
+    EXPECT_EQ(unsized->view()->frame(), (cg::CGRect{{0, 0}, {300, 200}}));
+
+    window->setContentView(std::make_shared<NSHostingView>(content));
+    EXPECT_EQ(window->contentViewController(), nullptr) << "a view set directly has no controller";
 }
 
 TEST_F(NSWindowTest, PointerInputReachesTheViewsOfTheTopmostWindowThatTakesMouseEvents) {

@@ -1,0 +1,338 @@
+// The preview panel's show, hide, fades, over-panel test and its refresh after window events.
+#include "app/panel/PreviewPanelController.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "app/stage/StageMouseMonitor.h"
+#include "app/stage/VexiloWindowLibrary.h"
+#include "app/stage/WindowLists.h"
+#include "platform/appkit/NSAnimationContext.h"
+#include "platform/runtime/Executor.h"
+#include "platform/runtime/Sleep.h"
+#include "platform/runtime/Task.h"
+#include "vexilo/tracking/Vexilo.h"
+
+namespace vistrel {
+
+namespace appkit = platform::appkit;
+namespace cg = platform::cg;
+namespace rt = platform::runtime;
+namespace ui = platform::ui;
+
+namespace {
+
+rt::Duration secondsOf(double s) {
+    return std::chrono::duration_cast<rt::Duration>(std::chrono::duration<double>(s));
+}
+
+// A frame value cut to its whole-number part, in decimal. Frames come from other applications,
+// so a value that is not finite is written by name rather than converted to an integer.
+std::string wholeNumber(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    const double whole = std::trunc(value);
+    if (whole == 0) return "0";  // -0.4 and -0 too
+    char text[320];              // the largest double has 309 digits
+    std::snprintf(text, sizeof text, "%.0f", whole);
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<PreviewPanelController> PreviewPanelController::create(AppSettings& settings,
+                                                                       Services services) {
+    return std::make_shared<PreviewPanelController>(settings, std::move(services));
+}
+
+PreviewPanelController::PreviewPanelController(AppSettings& settings, Services services)
+    : settings_(settings), services_(std::move(services)) {}
+
+PreviewPanelController::~PreviewPanelController() {
+    if (refreshTask_) refreshTask_->cancel();
+    if (largePreviewTask_) largePreviewTask_->cancel();
+    if (scrollMonitor_) appkit::NSEvent::removeMonitor(*scrollMonitor_);
+}
+
+std::shared_ptr<WindowLibrary> PreviewPanelController::library() const {
+    return services_.library ? services_.library : vexiloWindowLibrary();
+}
+
+void PreviewPanelController::show(Application app, std::vector<WindowInfo> windows,
+                                  std::optional<cg::CGRect> minimizedAnchor,
+                                  std::optional<cg::CGRect> stageTile) {
+    currentStageAnchor_ = stageTile;
+    std::set<WindowID> ids;
+    stableWindowOrder_.clear();
+    for (const WindowInfo& w : windows) {
+        ids.insert(w.id());
+        stableWindowOrder_.push_back(w.id());
+    }
+    currentStageWindowIDs_ = std::move(ids);
+    currentMinimizedAnchor_ = minimizedAnchor;
+    currentApp_ = app;
+    lastAppliedSignature_ = windowListSignature(windows);
+    ++fadeGeneration_;
+    subscribeToWindowEvents(app ? app->processIdentifier() : 0);
+    installScrollMonitor();
+    if (!panel_) createPanel();
+    if (isFadingOut_) {
+        // The fade-out that hide started orders nothing out now.
+        isFadingOut_ = false;
+        panel_->setAlphaValue(0);
+    }
+    const cg::CGSize size = panelSize(windows);
+    auto hosting = makeHostingController(app, windows, size);
+    panel_->setContentViewController(hosting);
+    panel_->setContentSize(size);
+    lastAppliedPanelSize_ = size;
+    // Also over a visible panel: one that shows another group blinks out and fades in again.
+    panel_->setAlphaValue(0);
+    panel_->orderFront();
+    positionPanel(*panel_);
+    hosting->view()->host().rebuildIfNeeded();  // laid out in its window: the cards' loops start
+    if (!settings_.animationEnabled()) {
+        panel_->setAlphaValue(1);
+        return;
+    }
+    appkit::NSAnimationContext::runAnimationGroup([this](appkit::NSAnimationContext& context) {
+        context.setDuration(kFadeInSeconds);
+        context.setTimingFunction(appkit::NSAnimationTimingFunction::easeOut);
+        panel_->animator().setAlphaValue(1);
+    });
+}
+
+void PreviewPanelController::hide() {
+    if (refreshTask_) refreshTask_->cancel();
+    refreshTask_.reset();
+    eventsCancellable_.reset();  // cancels the subscription
+    lastAppliedSignature_.clear();
+    lastAppliedPanelSize_ = {0, 0};
+    stableWindowOrder_.clear();
+    hoveredCardWindow_.reset();
+    currentMinimizedAnchor_.reset();
+    currentStageAnchor_.reset();
+    currentStageWindowIDs_.reset();
+    removeScrollMonitor();
+    if (largePreviewTask_) largePreviewTask_->cancel();
+    largePreviewTask_.reset();
+    hideLargePreview();
+    ++fadeGeneration_;
+    currentApp_.reset();
+    if (!panel_ || !panel_->isVisible()) return;
+    if (settings_.animationEnabled()) {
+        fadeOut();
+    } else {
+        panel_->orderOut();  // its alpha stays
+    }
+}
+
+void PreviewPanelController::fadeOut() {
+    isFadingOut_ = true;
+    const std::uint64_t generation = fadeGeneration_;
+    std::weak_ptr<PreviewPanelController> weak = weak_from_this();
+    appkit::NSAnimationContext::runAnimationGroup(
+        [this](appkit::NSAnimationContext& context) {
+            context.setDuration(kFadeOutSeconds);
+            context.setTimingFunction(appkit::NSAnimationTimingFunction::easeIn);
+            panel_->animator().setAlphaValue(0);
+        },
+        [weak, generation] {
+            auto self = weak.lock();
+            if (!self || !self->isFadingOut_ || self->fadeGeneration_ != generation) return;
+            self->isFadingOut_ = false;
+            self->panel_->orderOut();
+        });
+}
+
+bool PreviewPanelController::containsScreenPoint(double x, double y) const {
+    if (!panel_ || !panel_->isVisible()) return false;
+    // (x, H - y) with the height H of the screen at the origin: the pointer monitor's flip,
+    // which is its own inverse.
+    const cg::CGPoint point = StageMouseMonitor::flipToTopLeft({x, y});
+    return cg::CGRectContainsPoint(panel_->frame(), point);
+}
+
+void PreviewPanelController::createPanel() {
+    panel_ = std::make_shared<appkit::NSPanel>(cg::CGRect{{0, 0}, {0, 0}}, kPanelStyle,
+                                               appkit::NSBackingStoreBuffered, true);
+    panel_->setLevel(kPanelLevel);
+    panel_->setOpaque(false);
+    panel_->setBackgroundColor({0, 0, 0, 0});
+    panel_->setHasShadow(true);
+    panel_->setCollectionBehavior(kPanelCollectionBehavior);
+    panel_->setIgnoresMouseEvents(false);  // cards are clicked and hovered
+    panel_->setAlphaValue(0);
+}
+
+std::shared_ptr<appkit::NSHostingController> PreviewPanelController::makeHostingController(
+    const Application& app, const std::vector<WindowInfo>& windows, cg::CGSize size) {
+    auto hosting =
+        std::make_shared<appkit::NSHostingController>(ui::component(makePanelView(app, windows)));
+    hosting->view()->setFrame({{0, 0}, size});
+    hosting->setSizingOptions(appkit::NSHostingSizingOptionsNone);
+    return hosting;
+}
+
+PreviewPanelView PreviewPanelController::makePanelView(Application app,
+                                                       std::vector<WindowInfo> windows) {
+    std::weak_ptr<PreviewPanelController> weak = weak_from_this();
+    auto onSelect = [weak, app](const WindowInfo& window) {
+        if (auto self = weak.lock()) self->handleCardSelected(window, app);
+    };
+    auto onAction = [weak, app](WindowAction action, const WindowInfo& window) {
+        if (auto self = weak.lock()) self->handleCardAction(action, window, app);
+    };
+    auto onCardHover = [weak, app](bool inside, const WindowInfo& window) {
+        if (auto self = weak.lock()) self->handleCardHover(inside, window, app);
+    };
+    return PreviewPanelView{std::move(app),      std::move(windows),     std::move(onSelect),
+                            std::move(onAction), std::move(onCardHover), &settings_};
+}
+
+void PreviewPanelController::handleCardSelected(const WindowInfo&, const Application&) {}
+void PreviewPanelController::handleCardAction(WindowAction, const WindowInfo&, const Application&) {
+}
+void PreviewPanelController::handleCardHover(bool, const WindowInfo&, const Application&) {}
+void PreviewPanelController::hideLargePreview() {}
+
+void PreviewPanelController::installScrollMonitor() {
+    removeScrollMonitor();  // exactly one monitor, also when show runs twice
+    // Every event is passed on, so that it still reaches the panel's views.
+    scrollMonitor_ = appkit::NSEvent::addLocalMonitorForEventsMatchingMask(
+        appkit::NSEventMaskScrollWheel,
+        [](const appkit::NSEvent& event) { return std::optional<appkit::NSEvent>(event); });
+    accumulatedSwipeDeltaY_ = 0;
+}
+
+void PreviewPanelController::removeScrollMonitor() {
+    if (scrollMonitor_) appkit::NSEvent::removeMonitor(*scrollMonitor_);
+    scrollMonitor_.reset();
+    accumulatedSwipeDeltaY_ = 0;
+}
+
+void PreviewPanelController::subscribeToWindowEvents(pid_t pid) {
+    eventsCancellable_.reset();
+    Events events =
+        services_.events ? services_.events() : Events(vexilo::Vexilo::shared()->events());
+    std::weak_ptr<PreviewPanelController> weak = weak_from_this();
+    eventsCancellable_ = rt::receiveOn(std::move(events), rt::mainQueue())
+                             .subscribe([weak, pid](const vexilo::WindowEvent& event) {
+                                 if (auto self = weak.lock()) self->handleWindowEvent(event, pid);
+                             });
+}
+
+void PreviewPanelController::handleWindowEvent(const vexilo::WindowEvent& event, pid_t pid) {
+    const bool refresh = std::visit(
+        [pid](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, vexilo::WindowAppeared> ||
+                          std::is_same_v<E, vexilo::WindowChanged>) {
+                return e.window.ownerPID() == pid;
+            } else {
+                // Any window leaving may be one of the tile's, whatever its application.
+                return std::is_same_v<E, vexilo::WindowDisappeared>;
+            }
+        },
+        event);
+    if (refresh && currentApp_) scheduleRefresh(currentApp_, kEventRefreshDelay);
+}
+
+void PreviewPanelController::scheduleRefresh(Application app, double delay) {
+    if (refreshTask_) refreshTask_->cancel();
+    std::weak_ptr<PreviewPanelController> weak = weak_from_this();
+    auto body = [weak, app, delay, library = library()]() -> rt::Task<void> {
+        // A sleep cut short by cancellation is no error: the test after it decides.
+        const bool slept = co_await rt::sleep(secondsOf(delay));
+        (void)slept;
+        const bool cancelled = co_await rt::isCancelled();
+        if (cancelled) co_return;
+        std::vector<WindowInfo> windows = co_await windowsForApp(library, app);
+        const bool cancelledMeanwhile = co_await rt::isCancelled();
+        if (cancelledMeanwhile) co_return;
+        auto self = weak.lock();
+        if (self) self->applyWindows(std::move(windows), app);
+    };
+    refreshTask_ = rt::spawnFn(rt::mainQueue(), std::move(body));
+}
+
+void PreviewPanelController::applyWindows(std::vector<WindowInfo> windows, Application app) {
+    if (!currentApp_ || !app || currentApp_->processIdentifier() != app->processIdentifier())
+        return;
+    if (currentStageWindowIDs_) {
+        // A new window of the application that is not one of the tile's never joins the panel.
+        std::erase_if(windows, [&](const WindowInfo& w) {
+            return !currentStageWindowIDs_->contains(w.id());
+        });
+    }
+    if (windows.empty()) {
+        hide();
+        return;
+    }
+    windows = applyStableOrder(std::move(windows));
+    std::string signature = windowListSignature(windows);
+    if (signature == lastAppliedSignature_) return;
+    lastAppliedSignature_ = std::move(signature);
+    if (!panel_) return;
+    const cg::CGSize size = panelSize(windows);
+    // The new view goes to the hosting view the panel has, so the cards of windows that stay
+    // keep their image, hover and refresh loop.
+    if (const auto& hosting = panel_->contentViewController()) {
+        hosting->setRootView(ui::component(makePanelView(app, std::move(windows))));
+        hosting->view()->setFrame({{0, 0}, size});
+        hosting->setSizingOptions(appkit::NSHostingSizingOptionsNone);
+    } else {
+        panel_->setContentViewController(makeHostingController(app, windows, size));
+    }
+    const cg::CGSize before = lastAppliedPanelSize_;
+    lastAppliedPanelSize_ = size;
+    panel_->setContentSize(size);
+    if (std::abs(size.width - before.width) > 1 || std::abs(size.height - before.height) > 1)
+        positionPanel(*panel_);
+}
+
+std::vector<WindowInfo> PreviewPanelController::applyStableOrder(std::vector<WindowInfo> windows) {
+    std::vector<WindowInfo> ordered;
+    ordered.reserve(windows.size());
+    std::vector<bool> taken(windows.size(), false);
+    for (WindowID id : stableWindowOrder_) {
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (!taken[i] && windows[i].id() == id) {
+                taken[i] = true;
+                ordered.push_back(std::move(windows[i]));
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (!taken[i]) ordered.push_back(std::move(windows[i]));
+    }
+    stableWindowOrder_.clear();
+    for (const WindowInfo& w : ordered) stableWindowOrder_.push_back(w.id());
+    return ordered;
+}
+
+std::string PreviewPanelController::windowSignature(const WindowInfo& window) {
+    const cg::CGRect& f = window.frame();
+    std::string text = std::to_string(window.id());
+    text += window.isMinimized() ? ":1" : ":0";
+    text += window.isActive() ? ":1:" : ":0:";
+    text += wholeNumber(cg::CGRectGetMinX(f)) + "," + wholeNumber(cg::CGRectGetMinY(f)) + "," +
+            wholeNumber(cg::CGRectGetWidth(f)) + "," + wholeNumber(cg::CGRectGetHeight(f));
+    return text;
+}
+
+std::string PreviewPanelController::windowListSignature(const std::vector<WindowInfo>& windows) {
+    std::string text;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (i) text += "|";
+        text += windowSignature(windows[i]);
+    }
+    return text;
+}
+
+}  // namespace vistrel
