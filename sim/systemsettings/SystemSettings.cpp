@@ -49,16 +49,16 @@ void SystemSettings::showPrompt() {
     if (prompt_) return;
     const pid_t pid = processOf(world_, kPromptBundle, "universalAccessAuthWarn");
     const auto main = world_.displays().front().frame;
-    WindowSpec spec;
-    spec.title =
+    WindowSpec window;
+    window.title =
         "\u201cVistrel 2\u201d would like to control this computer using accessibility "
         "features.";
-    spec.frame = {{main.origin.x + (main.size.width - 420) / 2, main.origin.y + 180}, {420, 190}};
-    spec.level = kModalPanelLevel;
-    spec.subrole = "AXDialog";
-    spec.minimizeButton = false;
-    spec.zoomButton = false;
-    prompt_ = world_.openWindow(pid, spec);
+    window.frame = {{main.origin.x + (main.size.width - 420) / 2, main.origin.y + 180}, {420, 190}};
+    window.level = kModalPanelLevel;
+    window.subrole = "AXDialog";
+    window.minimizeButton = false;
+    window.zoomButton = false;
+    prompt_ = world_.openWindow(pid, window);
     ++promptsShown_;
     world_.activate(pid);
 }
@@ -83,10 +83,10 @@ void SystemSettings::showPane(std::string pane) {
     const pid_t pid = processOf(world_, kSettingsBundle, "System Settings");
     const std::string title = "Privacy & Security \u2014 " + pane.substr(kPanePrefix.size());
     if (!settings_ || !world_.window(*settings_)) {
-        WindowSpec spec;
-        spec.title = title;
-        spec.frame = platform::cg::CGRectMake(760, 380, 600, 420);
-        settings_ = world_.openWindow(pid, spec);
+        WindowSpec window;
+        window.title = title;
+        window.frame = platform::cg::CGRectMake(760, 380, 600, 420);
+        settings_ = world_.openWindow(pid, window);
     } else {
         world_.setTitle(*settings_, title);
         world_.raise(*settings_);
