@@ -12,6 +12,7 @@
 #include "app/panel/StagePanelCoordinator.h"
 #include "app/stage/ThumbnailGenerator.h"
 #include "app/stage/VexiloWindowLibrary.h"
+#include "demo/DemoRecords.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
@@ -29,13 +30,6 @@ using namespace std::chrono_literals;
 using vistrel::AppSettings;
 
 namespace {
-
-std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
-    for (const auto& tile : world.stageTiles()) {
-        if (tile.application == pid) return tile;
-    }
-    return std::nullopt;
-}
 
 cg::CGPoint centre(const cg::CGRect& r) {
     return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
@@ -163,12 +157,7 @@ class HoverScene {
         signature_ = signature;
         origin_ = origin;
     }
-    void line(const std::string& what) {
-        const double seconds = std::chrono::duration<double>(runtime_.now() - start_).count();
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "  %6.2f s  ", seconds);
-        text += stamp + what + "\n";
-    }
+    void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
 
     sim::World& world_;
     rt::DeterministicRuntime& runtime_;

@@ -10,6 +10,7 @@
 
 #include "app/stage/ThumbnailGenerator.h"
 #include "demo/DecorationSheet.h"
+#include "demo/DemoRecords.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
@@ -31,26 +32,6 @@ using vistrel::AppSettings;
 using vistrel::WindowInfo;
 
 namespace {
-
-// The application's record of a window as the window lists would build it.
-WindowInfo recordOf(sim::World& world, cg::CGWindowID id, bool active, bool anotherSpace) {
-    const sim::WindowState w = *world.window(id);
-    vexilo::CapturedWindow captured({.id = id,
-                                     .title = w.title,
-                                     .ownerPID = w.pid,
-                                     .bounds = w.frame,
-                                     .isMinimized = w.minimized,
-                                     .isVisible = true,
-                                     .axElement = world.windowElement(id)});
-    return WindowInfo({.id = id,
-                       .title = w.title.value_or(""),
-                       .frame = w.frame,
-                       .isMinimized = w.minimized,
-                       .isOnAnotherSpace = anotherSpace,
-                       .isActive = active,
-                       .pid = w.pid,
-                       .capturedWindow = captured});
-}
 
 std::string pointsText(double value) {
     char text[32];
@@ -169,12 +150,7 @@ class PanelScene {
         if (card->find("card.anotherSpace")) return "the another-Space placeholder";
         return "the spinner";
     }
-    void line(const std::string& what) {
-        const double seconds = std::chrono::duration<double>(runtime_.now() - start_).count();
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "  %6.2f s  ", seconds);
-        text += stamp + what + "\n";
-    }
+    void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
 
     sim::World& world_;
     rt::DeterministicRuntime& runtime_;
@@ -187,16 +163,9 @@ class PanelScene {
     std::optional<cg::CGPoint> pointer_;
 };
 
-std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
-    for (const auto& tile : world.stageTiles()) {
-        if (tile.application == pid) return tile;
-    }
-    return std::nullopt;
-}
-
 std::vector<WindowInfo> recordsOf(sim::World& world, const std::vector<cg::CGWindowID>& ids) {
     std::vector<WindowInfo> out;
-    for (cg::CGWindowID id : ids) out.push_back(recordOf(world, id, out.empty(), false));
+    for (cg::CGWindowID id : ids) out.push_back(windowRecordOf(world, id, out.empty(), false));
     return out;
 }
 
@@ -276,9 +245,9 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
         const auto elsewhere = world.addSpace({});
         world.setWindowSpaces(ids[1], {elsewhere});
         vistrel::ThumbnailGenerator::shared()->frameCache().evictWindow(ids[2]);
-        const std::vector<WindowInfo> states = {recordOf(world, ids[0], false, false),
-                                                recordOf(world, ids[1], false, true),
-                                                recordOf(world, ids[2], true, false)};
+        const std::vector<WindowInfo> states = {windowRecordOf(world, ids[0], false, false),
+                                                windowRecordOf(world, ids[1], false, true),
+                                                windowRecordOf(world, ids[2], true, false)};
         scene.show("with a minimised window, one on another Space and one off stage", pid, states,
                    tile.frame);
         scene.follow(100ms);

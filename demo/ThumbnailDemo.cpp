@@ -6,6 +6,7 @@
 
 #include "app/stage/StageManagerState.h"
 #include "app/stage/ThumbnailGenerator.h"
+#include "demo/DemoRecords.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Spawn.h"
 #include "sim/WindowDrawing.h"
@@ -26,24 +27,6 @@ T onMain(rt::DeterministicRuntime& runtime, rt::Task<T> task) {
     auto handle = rt::spawn(rt::mainQueue(), std::move(task));
     runtime.runUntil([&] { return handle.isFinished(); }, 1min);
     return *handle.result();
-}
-
-// The application's record of a window as the window lists would build it.
-WindowInfo infoOf(sim::World& world, cg::CGWindowID id) {
-    const sim::WindowState w = *world.window(id);
-    vexilo::CapturedWindow record({.id = id,
-                                   .title = w.title,
-                                   .ownerPID = w.pid,
-                                   .bounds = w.frame,
-                                   .isMinimized = w.minimized,
-                                   .isVisible = true,
-                                   .axElement = world.windowElement(id)});
-    return WindowInfo({.id = id,
-                       .title = w.title.value_or(""),
-                       .frame = w.frame,
-                       .isMinimized = w.minimized,
-                       .pid = w.pid,
-                       .capturedWindow = record});
 }
 
 std::string sizeText(double w, double h) {
@@ -89,7 +72,7 @@ std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
     const auto folder = out / "thumbnails";
     std::filesystem::create_directories(folder);
     for (cg::CGWindowID id : tiles.front().windows) {
-        const auto image = onMain(runtime, generator->thumbnail(infoOf(world, id)));
+        const auto image = onMain(runtime, generator->thumbnail(windowRecordOf(world, id)));
         if (!image) {
             text += "  window " + std::to_string(id) + ": no image\n";
             continue;
@@ -108,11 +91,13 @@ std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
     const cg::CGSize requested{480, 300};
     world.activate(owner);  // on stage: a full-size capture, stored
     text += "On stage, full-size preview of window " + std::to_string(id) + ": " +
-            describe(onMain(runtime, generator->fullSizePreview(infoOf(world, id), requested))) +
+            describe(
+                onMain(runtime, generator->fullSizePreview(windowRecordOf(world, id), requested))) +
             "\n";
     if (front) world.activate(*front);  // back into the strip
     text += "Off stage again: " +
-            describe(onMain(runtime, generator->fullSizePreview(infoOf(world, id), requested))) +
+            describe(
+                onMain(runtime, generator->fullSizePreview(windowRecordOf(world, id), requested))) +
             " (the capture was too small for the window, so the cached frame answers)\n";
 
     const auto snapshot = generator->frameCache().snapshot();

@@ -1,0 +1,43 @@
+#include "demo/DemoRecords.h"
+
+#include <cstdio>
+
+#include "vexilo/discovery/CapturedWindow.h"
+
+namespace demo {
+
+vistrel::WindowInfo windowRecordOf(sim::World& world, platform::cg::CGWindowID id, bool active,
+                                   bool anotherSpace) {
+    const sim::WindowState w = *world.window(id);
+    vexilo::CapturedWindow captured({.id = id,
+                                     .title = w.title,
+                                     .ownerPID = w.pid,
+                                     .bounds = w.frame,
+                                     .isMinimized = w.minimized,
+                                     .isVisible = true,
+                                     .axElement = world.windowElement(id)});
+    return vistrel::WindowInfo({.id = id,
+                                .title = w.title.value_or(""),
+                                .frame = w.frame,
+                                .isMinimized = w.minimized,
+                                .isOnAnotherSpace = anotherSpace,
+                                .isActive = active,
+                                .pid = w.pid,
+                                .capturedWindow = captured});
+}
+
+std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
+    for (const auto& tile : world.stageTiles()) {
+        if (tile.application == pid) return tile;
+    }
+    return std::nullopt;
+}
+
+std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "  %6.2f s  ",
+                  std::chrono::duration<double>(sinceStart).count());
+    return stamp + what + "\n";
+}
+
+}  // namespace demo

@@ -1,0 +1,28 @@
+// What several of the demo's scenes build alike: the application's record of a simulated window
+// (as the window lists would build it), the strip's tile of an application, and a timeline line
+// stamped with the seconds since a scene's start.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/stage/WindowInfo.h"
+#include "platform/cg/CGWindow.h"
+#include "sim/World.h"
+
+namespace demo {
+
+// The record of window `id` of the World, active and on another Space as told.
+vistrel::WindowInfo windowRecordOf(sim::World& world, platform::cg::CGWindowID id,
+                                   bool active = false, bool anotherSpace = false);
+
+// The strip's tile of the application `pid`, if it has one.
+std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid);
+
+// "  <seconds, 6.2> s  <what>\n".
+std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what);
+
+}  // namespace demo
