@@ -13,7 +13,10 @@
 #include "platform/appkit/NSScreen.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/Inspector.h"
+#include "sim/SimOwnWindows.h"
 #include "sim/input/Person.h"
+#include "sim/systemsettings/SystemSettings.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/ConfigDirectory.h"
 #include "vexilo/tracking/Vexilo.h"
@@ -230,6 +233,113 @@ TEST_F(AppDelegateTest, TheShellsActivationGoesToTheSharedApplication) {
     vistrel::activateApplicationIgnoringOtherApps();
     runtime.runUntilIdle();
     EXPECT_EQ(world.frontmost(), own);
+}
+
+// A new user's first launch, through the machine alone: the two grants asked for and given in
+// System Settings, "Finish", and then the hover panel working.
+class FirstLaunchTest : public AppDelegateTest {
+  protected:
+    FirstLaunchTest() {
+        world.permissions().setScreenCaptureGranted(false);
+        world.setStageManagerEnabled(true);
+        world.activate(safari);  // Mail waits in the strip
+        runtime.runUntilIdle();
+    }
+
+    platform::ui::ViewHost& host() {
+        auto& host = delegate->onboardingWindow()->contentView()->host();
+        host.rebuildIfNeeded();
+        return host;
+    }
+    bool shows(const std::string& text) {
+        return platform::ui::Inspector(host()).findText(text).has_value();
+    }
+    // Moves the pointer onto the text and clicks there.
+    void press(const std::string& label) {
+        const auto text = platform::ui::Inspector(host()).findText(label);
+        ASSERT_TRUE(text) << label;
+        const auto windows = world.ownWindows();
+        const auto own = windows->window(delegate->onboardingWindow()->windowNumber());
+        ASSERT_TRUE(own);
+        const auto frame = windows->globalFrame(own->state);
+        const auto local = text->frame();
+        person.rest(platform::cg::CGPoint{frame.origin.x + local.origin.x + local.size.width / 2,
+                                          frame.origin.y + local.origin.y + local.size.height / 2},
+                    std::chrono::milliseconds(0));
+        person.click();
+        runtime.runUntilIdle();
+    }
+    bool inFront(const std::shared_ptr<appkit::NSWindow>& window) const {
+        return window->level() == appkit::NSFloatingWindowLevel && window->isKeyWindow() &&
+               world.frontmost() == own;
+    }
+
+    sim::SystemSettings system{world};
+    pid_t safari = world.launchApp({.name = "Safari", .bundleID = "com.example.safari"});
+    pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
+    platform::cg::CGWindowID page = world.openWindow(
+        safari, {.title = "Page", .frame = platform::cg::CGRectMake(400, 100, 900, 700)});
+    platform::cg::CGWindowID inbox = world.openWindow(
+        mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(320, 120, 800, 600)});
+};
+
+TEST_F(FirstLaunchTest, ANewUserGivesBothGrantsFinishesAndThePanelWorks) {
+    launch(false);
+    const auto window = delegate->onboardingWindow();
+    ASSERT_TRUE(window);
+    press("Get Started");
+
+    // Accessibility: the system's prompt over the lowered window, System Settings from it.
+    press("Request Access");
+    EXPECT_EQ(window->level(), appkit::NSNormalWindowLevel);
+    ASSERT_TRUE(system.promptWindow());
+    ASSERT_TRUE(system.openSettingsFromPrompt());
+    runtime.runUntilIdle();
+    ASSERT_TRUE(system.settingsWindow());
+    EXPECT_EQ(system.shownPane(), "Privacy_Accessibility");
+    EXPECT_FALSE(inFront(window));
+
+    // The grant: the poll finds it within a second and brings the window forward.
+    world.permissions().setAccessibilityEnabled(true);
+    const auto granted = runtime.now();
+    ASSERT_TRUE(runtime.runUntil([&] { return inFront(window); }, 1s));
+    const auto forward = runtime.now();
+    EXPECT_LE(forward - granted, 1s);
+    EXPECT_TRUE(shows("Accessibility Granted"));
+    EXPECT_FALSE(delegate->didBootstrapApp()) << "a grant alone starts nothing";
+    runtime.advanceTo(forward + 599ms);
+    EXPECT_TRUE(shows("Accessibility Granted"));
+    runtime.advance(1ms);
+
+    // Screen Recording: asked for, back without the grant, then given.
+    press("Request Access");
+    EXPECT_TRUE(shows("Checking\u2026"));
+    world.activate(finder);  // away to look, and back without the grant
+    runtime.runUntilIdle();
+    world.activate(own);
+    runtime.runUntilIdle();
+    EXPECT_TRUE(shows("Request Access"));
+    world.permissions().setScreenCaptureGranted(true);
+    ASSERT_TRUE(runtime.runUntil([&] { return shows("Finish"); }, 2s));
+    EXPECT_FALSE(delegate->didBootstrapApp());
+    press("Finish");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(delegate->onboardingWindow());
+    ASSERT_TRUE(delegate->didBootstrapApp());
+
+    // Resting on Mail's tile shows the panel.
+    runtime.advance(1s);
+    std::optional<sim::StageTile> tile;
+    for (const auto& t : world.stageTiles()) {
+        if (t.application == mail) tile = t;
+    }
+    ASSERT_TRUE(tile);
+    person.rest(platform::cg::CGPoint{tile->frame.origin.x + tile->frame.size.width / 2,
+                                      tile->frame.origin.y + tile->frame.size.height / 2},
+                1s);
+    const auto panel = delegate->coordinator()->panel()->panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
 }
 
 }  // namespace
