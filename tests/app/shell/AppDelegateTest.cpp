@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/VistrelApp.h"
 #include "app/stage/ThumbnailGenerator.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSScreen.h"
@@ -233,6 +234,23 @@ TEST_F(AppDelegateTest, TheShellsActivationGoesToTheSharedApplication) {
     vistrel::activateApplicationIgnoringOtherApps();
     runtime.runUntilIdle();
     EXPECT_EQ(world.frontmost(), own);
+}
+
+TEST_F(AppDelegateTest, TheEntryRunsTheApplicationWithItsDelegateUntilQuit) {
+    world.permissions().setAccessibilityEnabled(true);
+    std::size_t itemsWhileRunning = 0;
+    platform::runtime::mainQueue().async([&] {
+        itemsWhileRunning = appkit::NSStatusBar::systemStatusBar().items().size();
+        appkit::NSApplication::shared().terminate();
+    });
+    vistrel::VistrelApp::main();
+
+    EXPECT_TRUE(appkit::NSApplication::shared().isTerminated());
+    EXPECT_EQ(appkit::NSApplication::shared().activationPolicy(),
+              appkit::NSApplicationActivationPolicyAccessory);
+    EXPECT_EQ(itemsWhileRunning, 1u);
+    EXPECT_TRUE(appkit::NSStatusBar::systemStatusBar().items().empty()) << "removed at the end";
+    EXPECT_TRUE(persistedCompletion());
 }
 
 // A new user's first launch, through the machine alone: the two grants asked for and given in
