@@ -1,0 +1,363 @@
+// The application delegate on the simulated machine in virtual time: launch with and without the
+// Accessibility grant, the onboarding window's life, the bootstrap once, the end of a hover when
+// another application becomes active, and termination.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/shell/AppDelegate.h"
+#include "app/shell/VistrelApp.h"
+#include "app/stage/ThumbnailGenerator.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSScreen.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/ui/Inspector.h"
+#include "sim/SimOwnWindows.h"
+#include "sim/input/Person.h"
+#include "sim/systemsettings/SystemSettings.h"
+#include "tests/app/shell/ShellFixture.h"
+#include "tests/support/ConfigDirectory.h"
+#include "vexilo/tracking/Vexilo.h"
+
+namespace {
+
+namespace appkit = platform::appkit;
+using namespace std::chrono_literals;
+using vistrel::AppDelegate;
+
+class AppDelegateTest : public testsupport::ShellFixture {
+  protected:
+    AppDelegateTest() {
+        world.setOwnApplication(own);
+        appkit::NSApplication::shared().setDelegate(delegate);
+    }
+    ~AppDelegateTest() override {
+        delegate->applicationWillTerminate();
+        runtime.runUntilIdle();
+    }
+
+    void launch(bool accessibility) {
+        world.permissions().setAccessibilityEnabled(accessibility);
+        delegate->applicationDidFinishLaunching();
+        runtime.runUntilIdle();
+    }
+    void requestOnboarding() {
+        platform::foundation::NSNotificationCenter::defaultCenter().postNotificationName(
+            std::string(vistrel::kRequestShowOnboardingNotification), nullptr);
+        runtime.runUntilIdle();
+    }
+    void closeOnboardingWithButton() {
+        ASSERT_TRUE(delegate->onboardingWindow());
+        ASSERT_TRUE(person.pressCloseButton(
+            static_cast<platform::cg::CGWindowID>(delegate->onboardingWindow()->windowNumber())));
+        runtime.runUntilIdle();
+    }
+    static bool libraryTracks() { return vexilo::Vexilo::shared()->tracker()->isTracking(); }
+    bool persistedCompletion() const {
+        platform::foundation::NSUserDefaults reread(config.defaultsFile());
+        return reread.boolForKey(vistrel::kHasCompletedOnboardingKey);
+    }
+
+    testsupport::ConfigDirectory config;
+    sim::Person person{world, [this](platform::runtime::Duration d) { runtime.advance(d); }};
+    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
+    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+};
+
+TEST_F(AppDelegateTest, LaunchWithTheGrantBootstrapsWithoutAWindow) {
+    launch(true);
+
+    EXPECT_EQ(appkit::NSApplication::shared().activationPolicy(),
+              appkit::NSApplicationActivationPolicyAccessory);
+    ASSERT_TRUE(delegate->statusItem());
+    EXPECT_EQ(delegate->statusItem()->length(), appkit::NSSquareStatusItemLength);
+    EXPECT_FALSE(delegate->onboardingWindow());
+    EXPECT_TRUE(persistedCompletion());
+    EXPECT_TRUE(delegate->didBootstrapApp());
+    EXPECT_TRUE(libraryTracks());
+    ASSERT_TRUE(delegate->coordinator());
+    EXPECT_TRUE(delegate->appActivationObserver());
+    EXPECT_TRUE(delegate->permissions()->pollTask());
+    EXPECT_TRUE(vistrel::ThumbnailGenerator::shared());
+}
+
+TEST_F(AppDelegateTest, LaunchWithoutTheGrantOpensTheOnboardingAndStartsNothing) {
+    launch(false);
+
+    const auto window = delegate->onboardingWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title(), "Welcome to Vistrel 2");
+    EXPECT_EQ(window->frame().size.width, 700);
+    EXPECT_EQ(window->frame().size.height, 560);
+    EXPECT_EQ(window->level(), appkit::NSFloatingWindowLevel);
+    EXPECT_FALSE(window->isReleasedWhenClosed());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isKeyWindow());
+    const auto screen = appkit::NSScreen::mainScreen()->frame();
+    EXPECT_NEAR(window->frame().origin.x + 350, screen.origin.x + screen.size.width / 2, 1);
+    EXPECT_EQ(window->delegate(), delegate);
+    EXPECT_FALSE(delegate->didBootstrapApp());
+    EXPECT_FALSE(libraryTracks());
+    EXPECT_FALSE(persistedCompletion());
+
+    // The poll finds the grant; that alone starts nothing.
+    world.permissions().setAccessibilityEnabled(true);
+    runtime.advance(3s);
+    EXPECT_TRUE(delegate->permissions()->accessibilityGranted());
+    EXPECT_FALSE(delegate->didBootstrapApp());
+    EXPECT_FALSE(libraryTracks());
+    EXPECT_FALSE(delegate->coordinator());
+}
+
+TEST_F(AppDelegateTest, ClosingWithoutTheGrantForgetsTheWindowAndTheNextRequestStartsAtWelcome) {
+    launch(false);
+    closeOnboardingWithButton();
+    EXPECT_FALSE(delegate->onboardingWindow());
+    EXPECT_FALSE(delegate->didBootstrapApp());
+
+    requestOnboarding();
+    ASSERT_TRUE(delegate->onboardingWindow());
+    EXPECT_TRUE(delegate->onboardingWindow()->isVisible());
+}
+
+TEST_F(AppDelegateTest, ClosingWithTheGrantBootstrapsOnceThenRestartsTheMonitor) {
+    launch(false);
+    world.permissions().setAccessibilityEnabled(true);
+    postActivation();
+    closeOnboardingWithButton();
+    EXPECT_TRUE(delegate->didBootstrapApp());
+    EXPECT_TRUE(persistedCompletion());
+    const auto coordinator = delegate->coordinator();
+    ASSERT_TRUE(coordinator);
+
+    requestOnboarding();
+    closeOnboardingWithButton();
+    EXPECT_EQ(delegate->coordinator(), coordinator);
+    EXPECT_FALSE(delegate->onboardingWindow());
+}
+
+TEST_F(AppDelegateTest, ASecondCompletionClosesNothingAndKeepsTheOneBootstrap) {
+    launch(false);
+    const auto window = delegate->onboardingWindow();
+    delegate->onboardingDidComplete();
+    runtime.runUntilIdle();
+    EXPECT_FALSE(window->isVisible());
+    // Kept: completing without the grant bootstraps; the monitor cannot start and the
+    // onboarding opens again through the coordinator's request.
+    EXPECT_TRUE(delegate->didBootstrapApp());
+    EXPECT_TRUE(persistedCompletion());
+    ASSERT_TRUE(delegate->onboardingWindow());
+    EXPECT_NE(delegate->onboardingWindow(), window);
+
+    const auto coordinator = delegate->coordinator();
+    delegate->onboardingDidComplete();
+    runtime.runUntilIdle();
+    EXPECT_EQ(delegate->coordinator(), coordinator);
+}
+
+TEST_F(AppDelegateTest, TwoShowRequestsMakeOneWindow) {
+    launch(false);
+    const auto window = delegate->onboardingWindow();
+    requestOnboarding();
+    requestOnboarding();
+    EXPECT_EQ(delegate->onboardingWindow(), window);
+}
+
+TEST_F(AppDelegateTest, BecomingActiveRaisesTheOnboardingWindowToTheFloatingLevel) {
+    launch(false);
+    const auto window = delegate->onboardingWindow();
+    window->setLevel(appkit::NSNormalWindowLevel);
+    world.activate(finder);
+    runtime.runUntilIdle();
+    world.activate(own);
+    runtime.runUntilIdle();
+    EXPECT_EQ(window->level(), appkit::NSFloatingWindowLevel);
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_TRUE(appkit::NSApplication::shared().isActive());
+}
+
+TEST_F(AppDelegateTest, AnotherApplicationsActivationEndsTheHoverAndOwnActivationDoesNot) {
+    launch(true);
+    const auto coordinator = delegate->coordinator();
+    ASSERT_TRUE(coordinator);
+    std::vector<std::string> calls;
+    coordinator->monitor()->onHoverEnded = [&] {
+        calls.push_back(std::string("hover ended") +
+                        (coordinator->hoverTask() && coordinator->hoverTask()->isCancelled()
+                             ? " after the cancel"
+                             : ""));
+    };
+    // A hover whose load leaves its task behind.
+    coordinator->handleGroupHovered(
+        vistrel::StagePanelCoordinator::Group{{{0, 0}, {10, 10}}, {4242}});
+    runtime.runUntilIdle();
+    ASSERT_TRUE(coordinator->hoverTask());
+
+    world.activate(own);
+    runtime.runUntilIdle();
+    EXPECT_TRUE(calls.empty());
+
+    world.activate(finder);
+    runtime.runUntilIdle();
+    EXPECT_EQ(calls, std::vector<std::string>{"hover ended after the cancel"});
+    ASSERT_TRUE(coordinator->hoverTask());
+    EXPECT_TRUE(coordinator->hoverTask()->isCancelled());
+}
+
+TEST_F(AppDelegateTest, QuitBeforeTheBootstrapStopsMonitoringAndRemovesTheStatusItem) {
+    launch(false);
+    const auto item = delegate->statusItem();
+    ASSERT_TRUE(item->button());
+    const auto observers =
+        platform::foundation::NSNotificationCenter::defaultCenter().observerCount();
+
+    appkit::NSApplication::shared().terminate();
+    runtime.runUntilIdle();
+
+    EXPECT_FALSE(delegate->permissions()->pollTask());
+    EXPECT_FALSE(delegate->permissions()->activationObserver());
+    EXPECT_EQ(platform::foundation::NSNotificationCenter::defaultCenter().observerCount(),
+              observers - 1);
+    EXPECT_FALSE(item->button());
+    EXPECT_FALSE(delegate->didBootstrapApp());
+    EXPECT_FALSE(libraryTracks());
+}
+
+TEST_F(AppDelegateTest, TheShellsActivationGoesToTheSharedApplication) {
+    launch(false);
+    world.activate(finder);
+    runtime.runUntilIdle();
+    vistrel::activateApplicationIgnoringOtherApps();
+    runtime.runUntilIdle();
+    EXPECT_EQ(world.frontmost(), own);
+}
+
+TEST_F(AppDelegateTest, TheEntryRunsTheApplicationWithItsDelegateUntilQuit) {
+    world.permissions().setAccessibilityEnabled(true);
+    std::size_t itemsWhileRunning = 0;
+    platform::runtime::mainQueue().async([&] {
+        itemsWhileRunning = appkit::NSStatusBar::systemStatusBar().items().size();
+        appkit::NSApplication::shared().terminate();
+    });
+    vistrel::VistrelApp::main();
+
+    EXPECT_TRUE(appkit::NSApplication::shared().isTerminated());
+    EXPECT_EQ(appkit::NSApplication::shared().activationPolicy(),
+              appkit::NSApplicationActivationPolicyAccessory);
+    EXPECT_EQ(itemsWhileRunning, 1u);
+    EXPECT_TRUE(appkit::NSStatusBar::systemStatusBar().items().empty()) << "removed at the end";
+    EXPECT_TRUE(persistedCompletion());
+}
+
+// A new user's first launch, through the machine alone: the two grants asked for and given in
+// System Settings, "Finish", and then the hover panel working.
+class FirstLaunchTest : public AppDelegateTest {
+  protected:
+    FirstLaunchTest() {
+        world.permissions().setScreenCaptureGranted(false);
+        world.setStageManagerEnabled(true);
+        world.activate(safari);  // Mail waits in the strip
+        runtime.runUntilIdle();
+    }
+
+    platform::ui::ViewHost& host() {
+        auto& host = delegate->onboardingWindow()->contentView()->host();
+        host.rebuildIfNeeded();
+        return host;
+    }
+    bool shows(const std::string& text) {
+        return platform::ui::Inspector(host()).findText(text).has_value();
+    }
+    // Moves the pointer onto the text and clicks there.
+    void press(const std::string& label) {
+        const auto text = platform::ui::Inspector(host()).findText(label);
+        ASSERT_TRUE(text) << label;
+        const auto windows = world.ownWindows();
+        const auto own = windows->window(delegate->onboardingWindow()->windowNumber());
+        ASSERT_TRUE(own);
+        const auto frame = windows->globalFrame(own->state);
+        const auto local = text->frame();
+        person.rest(platform::cg::CGPoint{frame.origin.x + local.origin.x + local.size.width / 2,
+                                          frame.origin.y + local.origin.y + local.size.height / 2},
+                    std::chrono::milliseconds(0));
+        person.click();
+        runtime.runUntilIdle();
+    }
+    bool inFront(const std::shared_ptr<appkit::NSWindow>& window) const {
+        return window->level() == appkit::NSFloatingWindowLevel && window->isKeyWindow() &&
+               world.frontmost() == own;
+    }
+
+    sim::SystemSettings system{world};
+    pid_t safari = world.launchApp({.name = "Safari", .bundleID = "com.example.safari"});
+    pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
+    platform::cg::CGWindowID page = world.openWindow(
+        safari, {.title = "Page", .frame = platform::cg::CGRectMake(400, 100, 900, 700)});
+    platform::cg::CGWindowID inbox = world.openWindow(
+        mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(320, 120, 800, 600)});
+};
+
+TEST_F(FirstLaunchTest, ANewUserGivesBothGrantsFinishesAndThePanelWorks) {
+    launch(false);
+    const auto window = delegate->onboardingWindow();
+    ASSERT_TRUE(window);
+    press("Get Started");
+
+    // Accessibility: the system's prompt over the lowered window, System Settings from it.
+    press("Request Access");
+    EXPECT_EQ(window->level(), appkit::NSNormalWindowLevel);
+    ASSERT_TRUE(system.promptWindow());
+    ASSERT_TRUE(system.openSettingsFromPrompt());
+    runtime.runUntilIdle();
+    ASSERT_TRUE(system.settingsWindow());
+    EXPECT_EQ(system.shownPane(), "Privacy_Accessibility");
+    EXPECT_FALSE(inFront(window));
+
+    // The grant: the poll finds it within a second and brings the window forward.
+    world.permissions().setAccessibilityEnabled(true);
+    const auto granted = runtime.now();
+    ASSERT_TRUE(runtime.runUntil([&] { return inFront(window); }, 1s));
+    const auto forward = runtime.now();
+    EXPECT_LE(forward - granted, 1s);
+    EXPECT_TRUE(shows("Accessibility Granted"));
+    EXPECT_FALSE(delegate->didBootstrapApp()) << "a grant alone starts nothing";
+    runtime.advanceTo(forward + 599ms);
+    EXPECT_TRUE(shows("Accessibility Granted"));
+    runtime.advance(1ms);
+
+    // Screen Recording: asked for, back without the grant, then given.
+    press("Request Access");
+    EXPECT_TRUE(shows("Checking\u2026"));
+    world.activate(finder);  // away to look, and back without the grant
+    runtime.runUntilIdle();
+    world.activate(own);
+    runtime.runUntilIdle();
+    EXPECT_TRUE(shows("Request Access"));
+    world.permissions().setScreenCaptureGranted(true);
+    ASSERT_TRUE(runtime.runUntil([&] { return shows("Finish"); }, 2s));
+    EXPECT_FALSE(delegate->didBootstrapApp());
+    press("Finish");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(delegate->onboardingWindow());
+    ASSERT_TRUE(delegate->didBootstrapApp());
+
+    // Resting on Mail's tile shows the panel.
+    runtime.advance(1s);
+    std::optional<sim::StageTile> tile;
+    for (const auto& t : world.stageTiles()) {
+        if (t.application == mail) tile = t;
+    }
+    ASSERT_TRUE(tile);
+    person.rest(platform::cg::CGPoint{tile->frame.origin.x + tile->frame.size.width / 2,
+                                      tile->frame.origin.y + tile->frame.size.height / 2},
+                1s);
+    const auto panel = delegate->coordinator()->panel()->panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+}  // namespace
