@@ -16,7 +16,6 @@ namespace cg = platform::cg;
 
 namespace {
 
-constexpr std::size_t kMaximumTiles = 6;
 constexpr double kTileWidth = 156, kTileHeight = 112, kEdgeInset = 16, kTopInset = 90,
                  kTileStep = 136;
 constexpr const char* kGloballyEnabled = "GloballyEnabled";
@@ -38,7 +37,7 @@ void SimStageManager::refresh(World& world) {
     if (stage.enabled && manager && !world.displays_.empty()) {
         const CGRect display = world.displays_.front().frame;
         for (pid_t pid : world.launchOrder_) {
-            if (groups.size() == kMaximumTiles) break;
+            if (groups.size() >= stage.capacity) break;
             const World::Process* process = world.findProcess(pid);
             if (!process || pid == stage.windowManager || world.frontmost_ == pid) continue;
             if (process->state.policy != platform::appkit::NSApplicationActivationPolicyRegular) {
@@ -121,6 +120,12 @@ bool World::stageManagerEnabled() const {
 void World::setStageStripSide(StripSide side) {
     std::lock_guard lock(mutex_);
     stage_.side = side;
+    SimStageManager::refresh(*this);
+}
+
+void World::setStageStripCapacity(std::size_t tiles) {
+    std::lock_guard lock(mutex_);
+    stage_.capacity = tiles;
     SimStageManager::refresh(*this);
 }
 

@@ -6,12 +6,12 @@
 //
 // The tiles follow the World's windows: with Stage Manager on, every regular application other
 // than the frontmost one that has on-screen windows of the normal level is a group, its windows
-// front to back; at most six tiles, in launch order, along the left (or right) edge of the first
-// display: 156 by 112 points, 16 points from the edge, the first 90 points from the top, one
-// every 136 points. A tile keeps its element while its group exists. The strip is brought up
-// to date by each hit test, each change of Stage Manager and each read of stageTiles(), so an
-// attribute read between a change of the windows and the next of those sees the tile as it was.
-// Faults on a tile use the World's overrideAttribute and failAttribute.
+// front to back; at most six tiles (the strip's capacity, setStageStripCapacity), in launch order,
+// along the left (or right) edge of the first display: 156 by 112 points, 16 points from the edge,
+// the first 90 points from the top, one every 136 points. A tile keeps its element while its group
+// exists. The strip is brought up to date by each hit test, each change of Stage Manager and each
+// read of stageTiles(), so an attribute read between a change of the windows and the next of those
+// sees the tile as it was. Faults on a tile use the World's overrideAttribute and failAttribute.
 //
 // Turning Stage Manager on or off writes "GloballyEnabled" as a Boolean.
 //
@@ -22,6 +22,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,7 @@ struct StageTile {
 struct StageManagerState {
     bool enabled = false;
     StripSide side = StripSide::left;
+    std::size_t capacity = 6;  // the most tiles the strip holds
     pid_t windowManager = 0;
     std::map<pid_t, std::uint64_t> tiles;  // application -> its tile's object in the manager
 };

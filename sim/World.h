@@ -221,6 +221,9 @@ class World : public Kernel {
     void setStageManagerEnabled(bool enabled);
     bool stageManagerEnabled() const;
     void setStageStripSide(StripSide side);
+    // The most tiles the strip holds (six as it starts); the tiles past the display's bottom
+    // are still made.
+    void setStageStripCapacity(std::size_t tiles);
     std::vector<StageTile> stageTiles();  // brings the strip up to date first
     std::optional<pid_t> windowManager() const;
 

@@ -1,5 +1,7 @@
 #include "platform/runtime/DeterministicRuntime.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -77,6 +79,12 @@ class DetLane final : public detail::Lane, public std::enable_shared_from_this<D
     std::shared_ptr<Shared> shared_;
 };
 
+std::chrono::nanoseconds threadCpuTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 }  // namespace
 
 struct DeterministicRuntime::Impl {
@@ -87,6 +95,7 @@ struct DeterministicRuntime::Impl {
     std::shared_ptr<DetLane> global;
     std::optional<std::mt19937_64> random;
     bool running = false;
+    DeterministicRuntime::MainJobObserver mainJobObserver;
 
     void checkThread() const {
         if (std::this_thread::get_id() != shared->owner) {
@@ -136,7 +145,13 @@ struct DeterministicRuntime::Impl {
         if (!pick) return false;
         auto node = pick->lane->jobs.extract(pick->key);
         detail::Lane::Scope scope(pick->lane);
-        node.mapped()();
+        if (pick->lane == main.get() && mainJobObserver) {
+            const auto start = threadCpuTime();
+            node.mapped()();
+            mainJobObserver(threadCpuTime() - start);
+        } else {
+            node.mapped()();
+        }
         if (pick->lane == main.get() && !mainHasDueJob()) detail::mainQueueWentIdle();
         return true;
     }
@@ -268,6 +283,10 @@ void DeterministicRuntime::failBlocking(Duration limit) const {
     detail::fatal("runBlocking: the task did not finish within " + std::to_string(seconds) +
                   " s of virtual time (" + std::to_string(queuedJobs()) +
                   " jobs still queued); it waits for something that does not happen");
+}
+
+void DeterministicRuntime::observeMainJobs(MainJobObserver observer) {
+    impl_->mainJobObserver = std::move(observer);
 }
 
 void DeterministicRuntime::hold(const Executor& executor) { impl_->laneOf(executor).held = true; }

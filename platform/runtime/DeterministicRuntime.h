@@ -69,6 +69,11 @@ class DeterministicRuntime final : public Runtime {
     void hold(const Executor& executor);
     void release(const Executor& executor);
 
+    // Called after each job of the main lane with the CPU time (this thread's clock) it took;
+    // none (as it starts) reads no clock. Replaces the observer set before.
+    using MainJobObserver = std::function<void(std::chrono::nanoseconds cpu)>;
+    void observeMainJobs(MainJobObserver observer);
+
     // Jobs queued in all lanes, held and future ones included.
     std::size_t queuedJobs() const;
     // The earliest deadline among lanes that are not held.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +103,32 @@ TEST_F(DeterministicRuntimeTest, HeldQueueRunsNothingUntilReleased) {
     runtime.release(stuck);
     runtime.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"main-2s", "stuck", "stuck-1s"}));
+}
+
+TEST_F(DeterministicRuntimeTest, MainJobObserverHearsEachMainJobWithItsThreadCpuTime) {
+    const auto threadCpu = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    std::vector<std::chrono::nanoseconds> heard;
+    runtime.observeMainJobs([&](std::chrono::nanoseconds cpu) { heard.push_back(cpu); });
+    mainQueue().async([&] {
+        const auto start = threadCpu();
+        while (threadCpu() - start < 5ms) {
+        }
+    });
+    mainQueue().async([] { blockFor(2s); });  // virtual time, not CPU
+    globalExecutor().async([this] { log.push_back("global"); });
+    SerialQueue("other").async([this] { log.push_back("other"); });
+    runtime.runUntilIdle();
+    ASSERT_EQ(heard.size(), 2u) << "main jobs only";
+    EXPECT_GE(heard[0], 5ms);
+    EXPECT_LT(heard[1], 1s);
+    runtime.observeMainJobs(nullptr);
+    mainQueue().async([] {});
+    runtime.runUntilIdle();
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 TEST_F(DeterministicRuntimeTest, CancelledWorkItemDoesNotRunAndLeavesTheQueue) {
