@@ -6,7 +6,6 @@
 // reports the allocations of one run. A third run goes from the hover timer's report through
 // the coordinator and the group's load to the end of the show.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,6 +24,7 @@
 #include "sim/Installation.h"
 #include "sim/World.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ConfigDirectory.h"
 
 namespace {
 
@@ -34,13 +34,6 @@ using vistrel::PreviewPanelController;
 using vistrel::WindowInfo;
 
 constexpr int kWindows = 10;
-
-std::filesystem::path freshDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vistrel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-}
 
 // A store holding the tile's records; the refreshes here are applied directly.
 class StoredWindows final : public vistrel::WindowLibrary {
@@ -60,8 +53,8 @@ struct Tile {
     rt::DeterministicRuntime runtime;
     sim::World world;
     sim::Installation installed = world.install();
-    std::filesystem::path config = freshDirectory();
-    platform::foundation::NSUserDefaults defaults{config / "defaults.json"};
+    testsupport::ConfigDirectory config;
+    platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
     vistrel::AppSettings settings{defaults};
     pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
     std::vector<WindowInfo> windows;
@@ -103,8 +96,6 @@ struct Tile {
     ~Tile() {
         controller.reset();
         installed.uninstall();
-        std::error_code error;
-        std::filesystem::remove_all(config, error);
     }
     void show() { controller->show(app, windows, std::nullopt, tile); }
     // The windows with the first one moved by `dx` whole points.

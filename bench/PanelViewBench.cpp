@@ -5,7 +5,6 @@
 // BM_RebuildAndLayout, the same 12 cards drawn without the real card's logic), the panel size
 // alone, and the rendering at 1 and 2 pixels per point.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "platform/ui/ViewHost.h"
 #include "sim/Installation.h"
 #include "sim/World.h"
+#include "tests/support/ConfigDirectory.h"
 
 namespace {
 
@@ -42,19 +42,12 @@ cf::ImageRef smallFrame() {
     return cf::Image::create(16, 12, 16 * 4, std::move(bytes));
 }
 
-std::filesystem::path freshDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vistrel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-}
-
 struct Panel {
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
     sim::Installation installed = world.install();
-    std::filesystem::path config = freshDirectory();
-    platform::foundation::NSUserDefaults defaults{config / "defaults.json"};
+    testsupport::ConfigDirectory config;
+    platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
     vistrel::AppSettings settings{defaults};
     pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
     std::vector<WindowInfo> windows;
@@ -89,11 +82,7 @@ struct Panel {
         runtime.advance(std::chrono::milliseconds(100));
         host.rebuildIfNeeded();
     }
-    ~Panel() {
-        installed.uninstall();
-        std::error_code error;
-        std::filesystem::remove_all(config, error);
-    }
+    ~Panel() { installed.uninstall(); }
     ui::View view() {
         return ui::component(vistrel::PreviewPanelView{app, windows, {}, {}, {}, &settings});
     }
