@@ -16,6 +16,7 @@
 #include "platform/appkit/NSStatusBar.h"
 #include "platform/cf/Number.h"
 #include "platform/cf/String.h"
+#include "platform/ui/KeyEvent.h"
 #include "sim/bundle/Bundle.h"
 #include "sim/input/Person.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -32,7 +33,6 @@ using Rows = std::vector<std::string>;
 
 constexpr std::uint16_t kCommaKey = 43;
 constexpr std::uint16_t kQKey = 12;
-constexpr std::uint16_t kEscapeKey = 53;
 
 // The rows every menu ends with.
 const Rows kApplicationRows{"About Vistrel 2",   "Settings\u2026",           "Send Feedback",
@@ -167,7 +167,7 @@ TEST_F(StatusMenuTest, TheWarningRowsFollowTheGrantsTheModelHoldsAtEachClick) {
 
         EXPECT_EQ(clickStatusItem(), c.rows);
         EXPECT_FALSE(delegate->statusItem()->menu()) << "detached while it tracks";
-        person.press(kEscapeKey);
+        person.press(platform::ui::keycode::escape);
         EXPECT_FALSE(world.menus().openMenu());
     }
 }
@@ -243,7 +243,7 @@ TEST_F(StatusMenuTest, NoMenuStaysAttachedAndEveryClickBuildsAFreshOne) {
     EXPECT_NE(opened[0].window, opened[1].window);
     EXPECT_EQ(second,
               withWarnings({"\u26a0\ufe0e Screen Recording not granted", "Open Settings\u2026"}));
-    person.press(kEscapeKey);
+    person.press(platform::ui::keycode::escape);
     EXPECT_FALSE(delegate->statusItem()->menu());
 }
 
