@@ -16,6 +16,7 @@
 #include "demo/Scene.h"
 #include "demo/ShellDemo.h"
 #include "demo/Snapshots.h"
+#include "demo/StatusMenuDemo.h"
 #include "demo/ThumbnailDemo.h"
 #include "demo/TrackerReport.h"
 #include "demo/WindowServicesDemo.h"
@@ -168,6 +169,7 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
         {"Hover panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
+        {"Status menu", SceneTime::virtualOnly, statusMenuScene},
     };
     if (!scenario.script().steps.empty())
         scenes.push_back({"Script", SceneTime::virtualOnly, script});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/runtime/Executor.h"
@@ -20,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace foundation = platform::foundation;
+namespace cf = platform::cf;
 
 // Writes each callback into a shared log.
 class RecordingDelegate : public NSApplicationDelegate {
@@ -170,6 +172,28 @@ TEST_F(NSApplicationTest, AboutPanelShowsTheOptionsAndIsRecorded) {
     EXPECT_EQ(app.aboutPanel(), panel);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(world.application().aboutPanels().back().version, "");
+}
+
+TEST_F(NSApplicationTest, TheAboutPanelsIconIsScaledIntoItsPlace) {
+    // A 128-point icon of 256 pixels a side, as the bundle's application icon is.
+    const NSAboutPanelOptions options{{std::string(NSAboutPanelOptionApplicationIcon),
+                                       cf::Image::filled(256, 256, {0, 0, 255, 255})}};
+    NSApplication::shared().orderFrontStandardAboutPanelWithOptions(options);
+
+    auto& host = NSApplication::shared().aboutPanel()->contentView()->host();
+    const auto icon = platform::ui::Inspector(host).find("about.icon");
+    ASSERT_TRUE(icon);
+    const auto frame = icon->frame();
+    const auto picture = host.render(1);
+    ASSERT_TRUE(picture);
+    const auto red = [&](double x, double y) {
+        const auto p = picture->pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+        return p.r > 200 && p.g < 50 && p.b < 50;
+    };
+    const double midX = frame.origin.x + frame.size.width / 2;
+    EXPECT_TRUE(red(midX, frame.origin.y + frame.size.height / 2));
+    EXPECT_FALSE(red(midX, frame.origin.y + frame.size.height + 4)) << "nothing below its place";
+    EXPECT_FALSE(red(frame.origin.x - 4, frame.origin.y + frame.size.height / 2));
 }
 
 }  // namespace
