@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -234,9 +233,7 @@ class ActionsScene {
 
 std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    platform::foundation::NSUserDefaults defaults(std::filesystem::path(home ? home : "/tmp") /
-                                                  "vistrel2" / "card-actions-demo.json");
+    platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("card-actions-demo.json"));
     AppSettings settings(defaults);
     std::string text = "Card actions, by a person at the trackpad and the cards' buttons:\n";
     const bool stageManagerWasOn = world.stageManagerEnabled();
