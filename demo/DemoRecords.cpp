@@ -1,6 +1,7 @@
 #include "demo/DemoRecords.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "vexilo/discovery/CapturedWindow.h"
 
@@ -31,6 +32,11 @@ std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
         if (tile.application == pid) return tile;
     }
     return std::nullopt;
+}
+
+std::filesystem::path sceneDefaultsFile(const std::string& name) {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    return std::filesystem::path(home ? home : "/tmp") / "vistrel2" / name;
 }
 
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what) {

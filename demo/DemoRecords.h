@@ -1,11 +1,12 @@
 // What several of the demo's scenes build alike: the application's record of a simulated window
-// (as the window lists would build it), the strip's tile of an application, and a timeline line
-// stamped with the seconds since a scene's start.
+// (as the window lists would build it), the strip's tile of an application, the file of a
+// scene's own settings, and a timeline line stamped with the seconds since a scene's start.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,10 @@ vistrel::WindowInfo windowRecordOf(sim::World& world, platform::cg::CGWindowID i
 
 // The strip's tile of the application `pid`, if it has one.
 std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid);
+
+// The user-defaults file `name` of a scene's own settings, in the configuration directory the
+// demo runs with.
+std::filesystem::path sceneDefaultsFile(const std::string& name);
 
 // "  <seconds, 6.2> s  <what>\n".
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what);

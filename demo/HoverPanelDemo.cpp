@@ -186,9 +186,7 @@ class HoverScene {
 
 std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    platform::foundation::NSUserDefaults defaults(std::filesystem::path(home ? home : "/tmp") /
-                                                  "vistrel2" / "hover-panel-demo.json");
+    platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("hover-panel-demo.json"));
     AppSettings settings(defaults);
     std::string text = "Hover panel, from a resting pointer to a panel that follows its windows:\n";
     const bool stageManagerWasOn = world.stageManagerEnabled();

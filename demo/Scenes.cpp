@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo/CardActionsDemo.h"
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
@@ -168,6 +169,8 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
          [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
         {"Hover panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
+        {"Card actions", SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
         {"Status menu", SceneTime::virtualOnly, statusMenuScene},
     };
