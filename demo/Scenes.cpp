@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo/AppStartDemo.h"
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
@@ -152,6 +153,8 @@ SceneOutput script(SceneContext& scene) {
 
 std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
     std::vector<Scene> scenes = {
+        {"App start", SceneTime::virtualOnly, appStartScene},
+        {"First launch", SceneTime::virtualOnly, firstLaunchScene, "first-launch.json"},
         {"Library", SceneTime::virtualOrReal, library},
         {"Snapshots", SceneTime::virtualOnly, snapshots},
         {"Hover pipeline", SceneTime::virtualOnly,
