@@ -20,6 +20,7 @@
 #include "sim/input/Person.h"
 #include "sim/systemsettings/SystemSettings.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/StripDesktop.h"
 #include "tests/support/ConfigDirectory.h"
 #include "vexilo/tracking/Vexilo.h"
 
@@ -262,17 +263,13 @@ TEST_F(AppDelegateTest, TheEntryRunsTheApplicationWithItsDelegateUntilQuit) {
 // Two applications with a window each, Safari in front and Mail in the Stage Manager strip.
 class StripDesktopTest : public AppDelegateTest {
   protected:
-    StripDesktopTest() {
-        world.setStageManagerEnabled(true);
-        world.activate(safari);  // Mail waits in the strip
-        runtime.runUntilIdle();
-    }
+    StripDesktopTest() { runtime.runUntilIdle(); }
 
     // Rests the pointer on Mail's tile for a second; whether the panel shows.
     bool restOnMailsTile() {
         std::optional<sim::StageTile> tile;
         for (const auto& t : world.stageTiles()) {
-            if (t.application == mail) tile = t;
+            if (t.application == desktop.mail) tile = t;
         }
         if (!tile) return false;
         person.rest(platform::cg::CGPoint{tile->frame.origin.x + tile->frame.size.width / 2,
@@ -282,12 +279,7 @@ class StripDesktopTest : public AppDelegateTest {
         return panel && panel->isVisible();
     }
 
-    pid_t safari = world.launchApp({.name = "Safari", .bundleID = "com.example.safari"});
-    pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
-    platform::cg::CGWindowID page = world.openWindow(
-        safari, {.title = "Page", .frame = platform::cg::CGRectMake(400, 100, 900, 700)});
-    platform::cg::CGWindowID inbox = world.openWindow(
-        mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(320, 120, 800, 600)});
+    testsupport::StripDesktop desktop{world};
 };
 
 // The panel shows; then another application becomes active: the hover ends first (its task

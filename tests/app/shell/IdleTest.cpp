@@ -19,6 +19,7 @@
 #include "app/shell/VistrelApp.h"
 #include "platform/appkit/NSApplication.h"
 #include "sim/application/Application.h"
+#include "tests/app/shell/StripDesktop.h"
 #include "tests/support/ConfigDirectory.h"
 #include "tests/support/DesktopFixture.h"
 
@@ -46,8 +47,6 @@ class IdleTest : public testsupport::DesktopFixture {
   protected:
     IdleTest() {
         world.setOwnApplication(own);
-        world.setStageManagerEnabled(true);
-        world.activate(safari);
         runtime.runUntilIdle();
     }
 
@@ -65,14 +64,7 @@ class IdleTest : public testsupport::DesktopFixture {
     testsupport::ConfigDirectory config;
     pid_t finder = world.launchApp(sim::AppSpec::finder());
     pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
-    pid_t safari = world.launchApp({.name = "Safari", .bundleID = "com.example.safari"});
-    pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
-    platform::cg::CGWindowID page = world.openWindow(
-        safari, {.title = "Page", .frame = platform::cg::CGRectMake(400, 100, 900, 700)});
-    platform::cg::CGWindowID inbox = world.openWindow(
-        mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(320, 120, 800, 600)});
-    platform::cg::CGWindowID draft = world.openWindow(
-        mail, {.title = "Draft", .frame = platform::cg::CGRectMake(360, 160, 600, 400)});
+    testsupport::StripDesktop desktop{world};
 };
 
 TEST_F(IdleTest, AMinuteAtRestIsFifteenPassesCheckingBothGrantsAndTheProcessCounts) {
