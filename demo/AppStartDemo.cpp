@@ -98,19 +98,6 @@ class StartStory {
         flushChecks();
         write(what);
     }
-    // The grant checks of one moment make one line, also when their answers come in several
-    // jobs (the content probe answers on a queue of its own).
-    void flushChecks() {
-        if (checks_.empty()) return;
-        write(checksAt_, "grant check: " + std::exchange(checks_, {}));
-    }
-    void write(const std::string& what) { write(runtime_.now(), what); }
-    void write(rt::Instant at, const std::string& what) {
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "  +%.3f s  ",
-                      std::chrono::duration<double>(at - start_).count());
-        text += stamp + what + "\n";
-    }
     pid_t own() const { return own_; }
     std::shared_ptr<vistrel::AppDelegate> delegate() const {
         return std::dynamic_pointer_cast<vistrel::AppDelegate>(
@@ -150,7 +137,8 @@ class StartStory {
         const auto found = host ? platform::ui::Inspector(*host).findText(label) : std::nullopt;
         const auto frame = onboardingFrame();
         if (!found || !frame) {
-            line("(\"" + label + "\" is not on screen)");
+            failure = "\"" + label + "\" is not on screen";
+            line("(" + *failure + ")");
             return false;
         }
         const auto local = found->frame();
@@ -166,14 +154,17 @@ class StartStory {
     bool restOnTileOf(pid_t pid, const std::string& name) {
         const auto tile = tileOf(world_, pid);
         if (!tile) {
-            line("(no tile for " + name + ")");
+            failure = "no tile for " + name;
+            line("(" + *failure + ")");
             return false;
         }
         line("the pointer rests on " + name + "'s tile");
         pointer_ = middleOf(tile->frame);
         person_.rest(*pointer_, 0ms);
         observe();
-        return waitUntil([this] { return panelShown(); }, 2s);
+        if (waitUntil([this] { return panelShown(); }, 2s)) return true;
+        failure = "no panel beside " + name + "'s tile";
+        return false;
     }
     void movePointer(cg::CGPoint point, const std::string& where) {
         line("the pointer moves " + where);
@@ -200,6 +191,19 @@ class StartStory {
     std::optional<std::string> failure;
 
   private:
+    // The grant checks of one moment make one line, also when their answers come in several
+    // jobs (the content probe answers on a queue of its own).
+    void flushChecks() {
+        if (checks_.empty()) return;
+        write(checksAt_, "grant check: " + std::exchange(checks_, {}));
+    }
+    void write(const std::string& what) { write(runtime_.now(), what); }
+    void write(rt::Instant at, const std::string& what) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "  +%.3f s  ",
+                      std::chrono::duration<double>(at - start_).count());
+        text += stamp + what + "\n";
+    }
     platform::ui::ViewHost* onboardingHost() const {
         const auto d = delegate();
         const auto& window = d ? d->onboardingWindow() : nullptr;
@@ -447,7 +451,7 @@ SceneOutput appStartScene(SceneContext& scene) {
             story.snapshot("app-start-1-menu-bar.png");
             const auto tiles = world.stageTiles();
             if (tiles.empty()) {
-                story.line("(no tile in the strip)");
+                story.failure = "no tile in the strip";
                 return;
             }
             // The group with the most windows.
