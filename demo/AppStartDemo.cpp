@@ -154,16 +154,16 @@ class StartStory {
     bool restOnTileOf(pid_t pid, const std::string& name) {
         const auto tile = tileOf(world_, pid);
         if (!tile) {
-            failure = "no tile for " + name;
+            failure = "no tile of " + name;
             line("(" + *failure + ")");
             return false;
         }
-        line("the pointer rests on " + name + "'s tile");
+        line("the pointer rests on the tile of " + name);
         pointer_ = middleOf(tile->frame);
         person_.rest(*pointer_, 0ms);
         observe();
         if (waitUntil([this] { return panelShown(); }, 2s)) return true;
-        failure = "no panel beside " + name + "'s tile";
+        failure = "no panel beside the tile of " + name;
         return false;
     }
     void movePointer(cg::CGPoint point, const std::string& where) {
@@ -287,7 +287,8 @@ class StartStory {
         const auto& items = appkit::NSStatusBar::systemStatusBar().items();
         if (items.size() != statusItems_) {
             statusItems_ = items.size();
-            std::string what = "status bar: " + std::to_string(items.size()) + " item(s)";
+            std::string what = "status bar: " + std::to_string(items.size()) +
+                               (items.size() == 1 ? " item" : " items");
             if (!items.empty()) {
                 auto* button = items.front()->button();
                 what += std::string(", ours square, ") +
