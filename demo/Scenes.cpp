@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demo/CardActionsDemo.h"
+#include "demo/AppStartDemo.h"
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
@@ -154,6 +155,8 @@ SceneOutput script(SceneContext& scene) {
 
 std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
     std::vector<Scene> scenes = {
+        {"App start", SceneTime::virtualOnly, appStartScene},
+        {"First launch", SceneTime::virtualOnly, firstLaunchScene, "first-launch.json"},
         {"Library", SceneTime::virtualOrReal, library},
         {"Snapshots", SceneTime::virtualOnly, snapshots},
         {"Hover pipeline", SceneTime::virtualOnly,

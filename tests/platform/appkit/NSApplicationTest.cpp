@@ -86,6 +86,27 @@ TEST_F(NSApplicationTest, CallbacksArriveInTheirOrderOverARunThatTerminateEnds) 
     EXPECT_EQ(world.application().terminations(), 1);
 }
 
+// A person at the machine acts once the launch is done, may let time pass, and a quit of theirs
+// ends the loop at once; a run after it has no person any more.
+TEST_F(NSApplicationTest, APersonAtTheMachineActsAfterTheLaunchAndTheirQuitEndsTheLoop) {
+    auto& app = NSApplication::shared();
+    int ticks = 0;
+    platform::runtime::mainQueue().asyncAfter(1s, [&] { ++ticks; });
+    world.application().setPersonAtTheMachine([&] {
+        log.push_back("person");
+        runtime.advance(2s);  // the application's own jobs run meanwhile
+        log.push_back("ticks " + std::to_string(ticks));
+        app.terminate();
+    });
+    const auto start = runtime.now();
+
+    app.run();
+
+    EXPECT_EQ(runtime.now() - start, 2s);
+    EXPECT_EQ(log, (std::vector<std::string>{"didFinishLaunching", "person", "ticks 1",
+                                             "willTerminate"}));
+}
+
 TEST_F(NSApplicationTest, ActivationAnnouncesInTheWorkspaceOrderThenBecomesActive) {
     auto& workspace = NSWorkspace::shared().notificationCenter();
     listen(workspace, NSWorkspaceDidDeactivateApplicationNotification);
