@@ -22,6 +22,9 @@ vistrel::WindowInfo windowRecordOf(sim::World& world, platform::cg::CGWindowID i
 // The strip's tile of the application `pid`, if it has one.
 std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid);
 
+// The middle of `rect`.
+platform::cg::CGPoint centre(const platform::cg::CGRect& rect);
+
 // "  <seconds, 6.2> s  <what>\n".
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what);
 

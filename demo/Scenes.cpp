@@ -14,6 +14,7 @@
 #include "demo/LockScreenDemo.h"
 #include "demo/PanelDemo.h"
 #include "demo/Scene.h"
+#include "demo/SettingsDemo.h"
 #include "demo/ShellDemo.h"
 #include "demo/Snapshots.h"
 #include "demo/ThumbnailDemo.h"
@@ -168,6 +169,7 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
         {"Hover panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
+        {"Settings window", SceneTime::virtualOnly, settingsScene},
     };
     if (!scenario.script().steps.empty())
         scenes.push_back({"Script", SceneTime::virtualOnly, script});

@@ -35,13 +35,14 @@ ui::View helpText(const char* text) {
         .foreground(ui::Paint::secondary());
 }
 
-// A bordered button alone in the middle of its row.
+// A bordered button alone in the middle of its row (offered its room before the two spaces).
 ui::View centredButton(const char* title, std::function<void()> action, const char* tag) {
     return ui::hStack(kDefaultSpacing, ui::VerticalAlignment::center,
                       {ui::spacer(),
                        ui::button(std::move(action), ui::text(title))
                            .buttonStyle(ui::ButtonStyle::bordered)
-                           .tag(tag),
+                           .tag(tag)
+                           .layoutPriority(1),
                        ui::spacer()});
 }
 
@@ -268,14 +269,16 @@ ui::View PermissionsSettingsPane::permissionRow(bool granted, const std::string&
     ui::View icon =
         granted ? ui::systemImage("checkmark.circle.fill").foreground(ui::Paint::green())
                 : ui::systemImage("exclamationmark.circle.fill").foreground(ui::Paint::orange());
+    // Everything but the space is offered its room first.
+    ui::View text =
+        ui::vStack(2, ui::HorizontalAlignment::leading,
+                   {ui::verbatim(title), ui::verbatim(subtitle)
+                                             .font(ui::Font::textStyle(ui::TextStyle::caption))
+                                             .foreground(ui::Paint::secondary())});
     return ui::hStackOnFirstBaseline(
         kDefaultSpacing,
-        {std::move(icon),
-         ui::vStack(2, ui::HorizontalAlignment::leading,
-                    {ui::verbatim(title), ui::verbatim(subtitle)
-                                              .font(ui::Font::textStyle(ui::TextStyle::caption))
-                                              .foreground(ui::Paint::secondary())}),
-         ui::spacer(), ui::button(std::move(action), ui::text("Open Settings"))});
+        {std::move(icon).layoutPriority(1), std::move(text).layoutPriority(1), ui::spacer(),
+         ui::button(std::move(action), ui::text("Open Settings")).layoutPriority(1)});
 }
 
 ui::View PermissionsSettingsPane::showOnboardingAgainButton() {
