@@ -60,7 +60,13 @@ void SettingsWindowController::show(std::optional<std::string> identifier) {
 void SettingsWindowController::select(std::size_t index) {
     selected_ = index;
     window_->setTitle(panes_[index].title);
-    window_->setContentView(std::make_shared<appkit::NSHostingView>(content()));
+    // One hosting view for the window's life: the pane that leaves goes as views leave a tree,
+    // so a field focused in it hears that it lost the focus (and commits what it holds).
+    if (const auto view = window_->contentView()) {
+        view->setRootView(content());
+    } else {
+        window_->setContentView(std::make_shared<appkit::NSHostingView>(content()));
+    }
     fitWindowToContent();
 }
 

@@ -288,6 +288,18 @@ TEST_F(SettingsWindowTest, AFailedUnregistrationShowsNothing) {
     EXPECT_FALSE(shows(tag::launchAtLoginError));
 }
 
+TEST_F(SettingsWindowTest, ANumberTypedWithoutReturnIsStoredWhenAnotherPaneIsChosen) {
+    launch(true);
+    chooseSettings();
+    retype(tag::hoverDelay, "0.9");
+    showPane("preview");
+    EXPECT_EQ(settings().hoverDelay(), 0.9);
+    retype(tag::thumbnailWidth, "250");
+    showPane("general");
+    EXPECT_EQ(settings().thumbnailWidth(), 250);
+    EXPECT_EQ(fieldText(tag::hoverDelay), "0.90") << "a row made again starts from the value";
+}
+
 // Each option of the two pickers, chosen by a click: the raw string stored under the key.
 TEST_F(SettingsWindowTest, EachPickerOptionStoresItsCaseAsTheRawString) {
     struct Case {
