@@ -46,17 +46,12 @@ ui::View centredButton(const char* title, std::function<void()> action, const ch
                        ui::spacer()});
 }
 
-// A Boolean setting of the model as a binding: reads and writes go through the model.
-ui::Binding<bool> boolSetting(AppSettings* settings, bool (AppSettings::*get)() const,
-                              void (AppSettings::*set)(bool)) {
-    return ui::Binding<bool>([settings, get] { return (settings->*get)(); },
-                             [settings, set](bool value) { (settings->*set)(value); });
-}
-
-ui::Binding<double> doubleSetting(AppSettings* settings, double (AppSettings::*get)() const,
-                                  void (AppSettings::*set)(double)) {
-    return ui::Binding<double>([settings, get] { return (settings->*get)(); },
-                               [settings, set](double value) { (settings->*set)(value); });
+// A setting of the model as a binding: reads and writes go through the model.
+template <class T>
+ui::Binding<T> setting(AppSettings* settings, T (AppSettings::*get)() const,
+                       void (AppSettings::*set)(T)) {
+    return ui::Binding<T>([settings, get] { return (settings->*get)(); },
+                          [settings, set](T value) { (settings->*set)(value); });
 }
 
 ui::View settingToggle(const char* title, ui::Binding<bool> binding, const char* hint,
@@ -84,7 +79,7 @@ ui::View GeneralSettingsPane::hoverSection() const {
     return ui::section(
         header("Hover"),
         {numberRow("Delay",
-                   doubleSetting(settings, &AppSettings::hoverDelay, &AppSettings::setHoverDelay),
+                   setting(settings, &AppSettings::hoverDelay, &AppSettings::setHoverDelay),
                    {0.1, 1.0}, 0.05, "sec", 2)
              .tag(settingsTag::hoverDelay),
          helpText("How long the pointer must rest on a Stage Manager group before the panel "
@@ -106,7 +101,7 @@ ui::View GeneralSettingsPane::startupSection() const {
         header("Startup"),
         {settingToggle(
              "Launch Vistrel at login",
-             boolSetting(settings, &AppSettings::launchAtLogin, &AppSettings::setLaunchAtLogin),
+             setting(settings, &AppSettings::launchAtLogin, &AppSettings::setLaunchAtLogin),
              "Starts Vistrel automatically when you log in", settingsTag::launchAtLogin),
          std::move(errorLabel)});
 }
@@ -114,14 +109,14 @@ ui::View GeneralSettingsPane::startupSection() const {
 ui::View GeneralSettingsPane::behaviorSection() const {
     return ui::section(
         header("Behavior"),
-        {settingToggle("Panel fade animation",
-                       boolSetting(settings, &AppSettings::animationEnabled,
-                                   &AppSettings::setAnimationEnabled),
-                       "When enabled, the preview panel fades in and out smoothly",
-                       settingsTag::animationEnabled),
+        {settingToggle(
+             "Panel fade animation",
+             setting(settings, &AppSettings::animationEnabled, &AppSettings::setAnimationEnabled),
+             "When enabled, the preview panel fades in and out smoothly",
+             settingsTag::animationEnabled),
          settingToggle("Include minimized windows",
-                       boolSetting(settings, &AppSettings::showMinimizedWindows,
-                                   &AppSettings::setShowMinimizedWindows),
+                       setting(settings, &AppSettings::showMinimizedWindows,
+                               &AppSettings::setShowMinimizedWindows),
                        "When enabled, minimized windows of the group are shown in the panel",
                        settingsTag::showMinimizedWindows)});
 }
@@ -170,7 +165,6 @@ ui::View PreviewSettingsPane::body(ui::BodyContext&) const {
 }
 
 ui::View PreviewSettingsPane::appearanceSection() const {
-    AppSettings* model = settings;
     std::vector<std::pair<PanelTheme, std::string>> themes;
     for (PanelTheme theme : AppSettings::allPanelThemes)
         themes.emplace_back(theme, themeOptionLabel(theme));
@@ -178,11 +172,9 @@ ui::View PreviewSettingsPane::appearanceSection() const {
     for (WindowControlButtonStyle style : AppSettings::allControlButtonStyles)
         styles.emplace_back(style, buttonStyleOptionLabel(style));
     // Each picker stores the chosen case through the model (as its raw string).
-    ui::Binding<PanelTheme> theme([model] { return model->panelTheme(); },
-                                  [model](PanelTheme t) { model->setPanelTheme(t); });
-    ui::Binding<WindowControlButtonStyle> style(
-        [model] { return model->controlButtonStyle(); },
-        [model](WindowControlButtonStyle s) { model->setControlButtonStyle(s); });
+    auto theme = setting(settings, &AppSettings::panelTheme, &AppSettings::setPanelTheme);
+    auto style =
+        setting(settings, &AppSettings::controlButtonStyle, &AppSettings::setControlButtonStyle);
     return ui::section(
         header("Appearance"),
         {ui::picker(ui::text("Theme"), std::move(theme), std::move(themes),
@@ -197,17 +189,17 @@ ui::View PreviewSettingsPane::appearanceSection() const {
 }
 
 ui::View PreviewSettingsPane::thumbnailSizeSection() const {
-    return ui::section(header("Thumbnail Size"),
-                       {numberRow("Width",
-                                  doubleSetting(settings, &AppSettings::thumbnailWidth,
-                                                &AppSettings::setThumbnailWidth),
-                                  {100, 400}, 10, "pt", 0)
-                            .tag(settingsTag::thumbnailWidth),
-                        numberRow("Height",
-                                  doubleSetting(settings, &AppSettings::thumbnailHeight,
-                                                &AppSettings::setThumbnailHeight),
-                                  {80, 300}, 10, "pt", 0)
-                            .tag(settingsTag::thumbnailHeight)});
+    return ui::section(
+        header("Thumbnail Size"),
+        {numberRow("Width",
+                   setting(settings, &AppSettings::thumbnailWidth, &AppSettings::setThumbnailWidth),
+                   {100, 400}, 10, "pt", 0)
+             .tag(settingsTag::thumbnailWidth),
+         numberRow(
+             "Height",
+             setting(settings, &AppSettings::thumbnailHeight, &AppSettings::setThumbnailHeight),
+             {80, 300}, 10, "pt", 0)
+             .tag(settingsTag::thumbnailHeight)});
 }
 
 ui::View PreviewSettingsPane::largePreviewSection() const {
@@ -215,15 +207,14 @@ ui::View PreviewSettingsPane::largePreviewSection() const {
     return ui::section(
         header("Large Preview"),
         {settingToggle("Show large preview on hover",
-                       boolSetting(settings, &AppSettings::showFullSizePreview,
-                                   &AppSettings::setShowFullSizePreview),
+                       setting(settings, &AppSettings::showFullSizePreview,
+                               &AppSettings::setShowFullSizePreview),
                        "When enabled, resting on a card opens a bigger preview of that window",
                        settingsTag::showFullSizePreview),
          // Disabling only adds to what the surroundings disable.
-         numberRow(
-             "Delay",
-             doubleSetting(settings, &AppSettings::fullSizeDelay, &AppSettings::setFullSizeDelay),
-             {0.1, 2.0}, 0.05, "sec", 2)
+         numberRow("Delay",
+                   setting(settings, &AppSettings::fullSizeDelay, &AppSettings::setFullSizeDelay),
+                   {0.1, 2.0}, 0.05, "sec", 2)
              .tag(settingsTag::fullSizeDelay)
              .disabled(!on)});
 }
@@ -232,8 +223,8 @@ ui::View PreviewSettingsPane::placementSection() const {
     return ui::section(
         header("Placement"),
         {numberRow("Gap",
-                   doubleSetting(settings, &AppSettings::previewVerticalGap,
-                                 &AppSettings::setPreviewVerticalGap),
+                   setting(settings, &AppSettings::previewVerticalGap,
+                           &AppSettings::setPreviewVerticalGap),
                    {-60, 80}, 1, "px", 0)
              .tag(settingsTag::previewVerticalGap),
          helpText("Distance between the panel and the Stage Manager tile it belongs to. Negative "
