@@ -39,6 +39,10 @@ std::filesystem::path sceneDefaultsFile(const std::string& name) {
     return std::filesystem::path(home ? home : "/tmp") / "vistrel2" / name;
 }
 
+platform::cg::CGPoint centre(const platform::cg::CGRect& rect) {
+    return {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2};
+}
+
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "  %6.2f s  ",

@@ -27,6 +27,9 @@ std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid);
 // demo runs with.
 std::filesystem::path sceneDefaultsFile(const std::string& name);
 
+// The middle of `rect`.
+platform::cg::CGPoint centre(const platform::cg::CGRect& rect);
+
 // "  <seconds, 6.2> s  <what>\n".
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what);
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/stage/StageMouseMonitor.h"
+#include "demo/DemoRecords.h"
 #include "demo/TextTable.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
@@ -20,10 +21,6 @@ using namespace std::chrono_literals;
 using vistrel::StageMouseMonitor;
 
 namespace {
-
-cg::CGPoint centre(const cg::CGRect& r) {
-    return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
-}
 
 std::string seconds(platform::runtime::Duration d) {
     char text[32];

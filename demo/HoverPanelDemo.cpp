@@ -31,10 +31,6 @@ using vistrel::AppSettings;
 
 namespace {
 
-cg::CGPoint centre(const cg::CGRect& r) {
-    return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
-}
-
 std::string number(double value, const char* format = "%.0f") {
     char text[32];
     std::snprintf(text, sizeof text, format, value);

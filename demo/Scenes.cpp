@@ -16,6 +16,7 @@
 #include "demo/LockScreenDemo.h"
 #include "demo/PanelDemo.h"
 #include "demo/Scene.h"
+#include "demo/SettingsDemo.h"
 #include "demo/ShellDemo.h"
 #include "demo/Snapshots.h"
 #include "demo/StatusMenuDemo.h"
@@ -176,6 +177,7 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
          [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
         {"Status menu", SceneTime::virtualOnly, statusMenuScene},
+        {"Settings window", SceneTime::virtualOnly, settingsScene},
     };
     if (!scenario.script().steps.empty())
         scenes.push_back({"Script", SceneTime::virtualOnly, script});

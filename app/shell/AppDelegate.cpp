@@ -6,6 +6,7 @@
 #include "app/panel/PreviewPanelController.h"
 #include "app/shell/ApplicationCalls.h"
 #include "app/shell/OnboardingView.h"
+#include "app/shell/SettingsPanes.h"
 #include "app/stage/StageMouseMonitor.h"
 #include "app/stage/ThumbnailGenerator.h"
 #include "platform/appkit/NSHostingController.h"
@@ -198,6 +199,26 @@ void AppDelegate::applicationWillTerminate() {
         coordinator_->monitor()->stop();
     }
     if (statusItem_) appkit::NSStatusBar::systemStatusBar().removeStatusItem(statusItem_);
+}
+
+platform::settingswindow::SettingsWindowController& AppDelegate::settingsWindowController() {
+    if (!settingsWindowController_) settingsWindowController_ = makeSettingsController();
+    return *settingsWindowController_;
+}
+
+std::unique_ptr<platform::settingswindow::SettingsWindowController>
+AppDelegate::makeSettingsController() const {
+    // The preferences-style toolbar of one item per pane, switching animated; with three panes
+    // the toolbar always shows.
+    auto controller = std::make_unique<platform::settingswindow::SettingsWindowController>(
+        settingsPanes(AppSettings::shared(), permissions_),
+        platform::settingswindow::SettingsWindowOptions{
+            .style = platform::settingswindow::ToolbarStyle::preferences,
+            .animated = true,
+            .hidesToolbarForSingleItem = true});
+    // Above ordinary windows of every application for its whole life.
+    if (const auto window = controller->window()) window->setLevel(appkit::NSFloatingWindowLevel);
+    return controller;
 }
 
 }  // namespace vistrel

@@ -22,6 +22,7 @@
 #include "platform/appkit/NSStatusBar.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/settingswindow/SettingsWindowController.h"
 
 namespace vistrel {
 
@@ -109,6 +110,17 @@ class AppDelegate : public platform::appkit::NSApplicationDelegate,
     const std::shared_ptr<PermissionsManager> permissions_;
     std::shared_ptr<platform::appkit::NSWindow> onboardingWindow_;
     bool didBootstrapApp_ = false;
+
+    // The settings window: made on the first read, kept for the run.
+  public:
+    // The controller of the settings window with its three panes, floating; made now when this
+    // is the first read.
+    platform::settingswindow::SettingsWindowController& settingsWindowController();
+
+  private:
+    std::unique_ptr<platform::settingswindow::SettingsWindowController> makeSettingsController()
+        const;
+    std::unique_ptr<platform::settingswindow::SettingsWindowController> settingsWindowController_;
 };
 
 }  // namespace vistrel

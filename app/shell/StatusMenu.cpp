@@ -151,7 +151,9 @@ void AppDelegate::openSettings() {
 }
 
 void AppDelegate::showSettingsWindow() {
-    // The settings window is shown here (the lazily made settings-window controller, no pane).
+    // The settings-window controller is made on first use; no pane is named, so the window
+    // shows the pane it showed last (General the first time).
+    settingsWindowController().show();
 }
 
 void AppDelegate::openFeedbackPage() { openPage(kMakerContactPage); }

@@ -1,9 +1,11 @@
 #include "platform/settingswindow/SettingsWindowController.h"
 
+#include <functional>
 #include <utility>
 
 #include "platform/appkit/NSHostingView.h"
 #include "platform/runtime/Executor.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/ui/Font.h"
 
 namespace platform::settingswindow {
@@ -58,16 +60,45 @@ void SettingsWindowController::show(std::optional<std::string> identifier) {
 void SettingsWindowController::select(std::size_t index) {
     selected_ = index;
     window_->setTitle(panes_[index].title);
-    auto view = std::make_shared<appkit::NSHostingView>(content());
+    // One hosting view for the window's life: the pane that leaves goes as views leave a tree,
+    // so a field focused in it hears that it lost the focus (and commits what it holds).
+    if (const auto view = window_->contentView()) {
+        view->setRootView(content());
+    } else {
+        window_->setContentView(std::make_shared<appkit::NSHostingView>(content()));
+    }
+    fitWindowToContent();
+}
+
+void SettingsWindowController::fitWindowToContent() {
+    const auto view = window_->contentView();
+    if (!view) return;
     // The window takes the size of the pane under its toolbar.
     const auto size = view->fittingSize();
     auto frame = window_->frame();
+    const platform::cg::CGSize fitted{std::max(size.width, 1.0), std::max(size.height, 1.0)};
+    if (fitted == frame.size) return;
     const double top = frame.origin.y + frame.size.height;
-    frame.size = {std::max(size.width, 1.0), std::max(size.height, 1.0)};
+    frame.size = fitted;
     frame.origin.y = top - frame.size.height;  // keeps its top edge, as the platform's windows
     window_->setFrame(frame);
-    window_->setContentView(std::move(view));
 }
+
+namespace {
+
+// The window's content, which has the window follow its ideal size: after each build of the
+// tree (a pane's row that comes or goes) the window is fitted again, once the build is over.
+struct FollowsContentSize {
+    ui::View content;
+    std::function<void()> fit;
+
+    ui::View body(ui::BodyContext&) const {
+        if (platform::runtime::installedRuntime()) platform::runtime::mainQueue().async(fit);
+        return content;
+    }
+};
+
+}  // namespace
 
 ui::View SettingsWindowController::content() {
     std::vector<ui::View> rows;
@@ -101,7 +132,11 @@ ui::View SettingsWindowController::content() {
         rows.push_back(ui::color(ui::Paint::gray()).opacity(0.4).frame(std::nullopt, 1));
     }
     rows.push_back(panes_[selected_.value_or(0)].view.tag("settings.pane"));
-    return ui::vStack(0, ui::HorizontalAlignment::center, std::move(rows));
+    auto fit = [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) fitWindowToContent();
+    };
+    return ui::component(FollowsContentSize{
+        ui::vStack(0, ui::HorizontalAlignment::center, std::move(rows)), std::move(fit)});
 }
 
 }  // namespace platform::settingswindow

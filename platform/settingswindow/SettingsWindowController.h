@@ -3,8 +3,11 @@
 // (the toolbar's style, animated switching, the toolbar hidden when there is one pane). The
 // window shows a toolbar item per pane (its image above its title, the shown one highlighted)
 // and the shown pane's view below; a click on an item shows that pane. The window's title is
-// the shown pane's title. Closing the window keeps it and the pane it showed: the next show
-// without a pane brings back the same window on that pane. Main thread only.
+// the shown pane's title. The window takes the size of the shown pane (with the toolbar) and
+// follows it when rows of the pane come or go, keeping its top edge. Switching panes takes the
+// keyboard focus from a field of the pane that leaves, as leaving it would. Closing the window
+// keeps it and the pane it showed: the next show without a pane brings back the same window on that
+// pane. Main thread only.
 #pragma once
 
 #include <memory>
@@ -58,6 +61,8 @@ class SettingsWindowController {
 
   private:
     void select(std::size_t index);
+    // Resizes the window to its content's ideal size, keeping its top edge.
+    void fitWindowToContent();
     platform::ui::View content();
 
     std::vector<SettingsPane> panes_;

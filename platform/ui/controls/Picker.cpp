@@ -30,8 +30,11 @@ struct SegmentedPicker {
                            .background(Shape::roundedRectangle(controlLook::kCornerRadius)
                                            .fill(Paint::primary().opacity(0.08)))
                            .opacity(context.isEnabled() ? 1.0 : controlLook::kDisabledOpacity);
+        // The label and the control are offered their room before the spacer, so that the
+        // segments show whole as the platform's segmented control does.
         return hStack(8, VerticalAlignment::center,
-                      {label, label.isEmpty() ? View() : spacer(), control});
+                      {label.layoutPriority(1), label.isEmpty() ? View() : spacer(),
+                       control.layoutPriority(1)});
     }
 };
 

@@ -19,6 +19,7 @@
 #include "sim/SimOwnWindows.h"
 #include "sim/input/Person.h"
 #include "sim/systemsettings/SystemSettings.h"
+#include "tests/app/shell/DelegateFixture.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/app/shell/StripDesktop.h"
 #include "tests/support/ConfigDirectory.h"
@@ -31,22 +32,8 @@ namespace events = platform::appkit::events;
 using namespace std::chrono_literals;
 using vistrel::AppDelegate;
 
-class AppDelegateTest : public testsupport::ShellFixture {
+class AppDelegateTest : public testsupport::DelegateFixture {
   protected:
-    AppDelegateTest() {
-        world.setOwnApplication(own);
-        appkit::NSApplication::shared().setDelegate(delegate);
-    }
-    ~AppDelegateTest() override {
-        delegate->applicationWillTerminate();
-        runtime.runUntilIdle();
-    }
-
-    void launch(bool accessibility) {
-        world.permissions().setAccessibilityEnabled(accessibility);
-        delegate->applicationDidFinishLaunching();
-        runtime.runUntilIdle();
-    }
     void requestOnboarding() {
         platform::foundation::NSNotificationCenter::defaultCenter().postNotificationName(
             std::string(vistrel::kRequestShowOnboardingNotification), nullptr);
@@ -63,12 +50,6 @@ class AppDelegateTest : public testsupport::ShellFixture {
         platform::foundation::NSUserDefaults reread(config.defaultsFile());
         return reread.boolForKey(vistrel::kHasCompletedOnboardingKey);
     }
-
-    testsupport::ConfigDirectory config;
-    sim::Person person{world, [this](platform::runtime::Duration d) { runtime.advance(d); }};
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
-    pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
-    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
 };
 
 TEST_F(AppDelegateTest, LaunchWithTheGrantBootstrapsWithoutAWindow) {

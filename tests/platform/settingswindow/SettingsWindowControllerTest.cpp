@@ -3,9 +3,11 @@
 // the window, and its level in the window list.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/observation/Observation.h"
 #include "platform/settingswindow/SettingsWindowController.h"
 #include "platform/ui/Inspector.h"
 #include "sim/SimOwnWindows.h"
@@ -81,6 +83,43 @@ TEST_F(SettingsWindowControllerTest, TheLevelIsTheWindowsAndTheToolbarHidesForOn
     EXPECT_FALSE(single.isToolbarShown());
     SettingsWindowController kept(panes({"general"}), {.hidesToolbarForSingleItem = false});
     EXPECT_TRUE(kept.isToolbarShown());
+}
+
+// A pane whose second row shows only while a model value is true.
+struct GrowingPane {
+    std::shared_ptr<platform::observation::Observable<bool>> extra;
+    ui::View body(ui::BodyContext&) const {
+        return ui::vStack(0, ui::HorizontalAlignment::leading,
+                          {ui::verbatim("Row").frame(300, 100),
+                           extra->get() ? ui::verbatim("Extra").frame(300, 40) : ui::View()});
+    }
+};
+
+TEST_F(SettingsWindowControllerTest, TheWindowFollowsItsPanesHeightKeepingItsTopEdge) {
+    auto extra = std::make_shared<platform::observation::Observable<bool>>(false);
+    SettingsWindowController growing(
+        {{"general", "General", nullptr, ui::component(GrowingPane{extra})}}, {});
+    growing.show();
+    runtime.runUntilIdle();
+    const auto before = growing.window()->frame();
+    const double top = before.origin.y + before.size.height;
+    auto rowTop = [&] {
+        ui::Inspector inspector(growing.window()->contentView()->host());
+        return inspector.findText("Row")->frame().origin.y;
+    };
+    const double rowTopBefore = rowTop();
+
+    extra->set(true);
+    runtime.runUntilIdle();
+    const auto grown = growing.window()->frame();
+    EXPECT_EQ(grown.size.height, before.size.height + 40);
+    EXPECT_EQ(grown.size.width, before.size.width);
+    EXPECT_EQ(grown.origin.y + grown.size.height, top);
+    EXPECT_EQ(rowTop(), rowTopBefore) << "nothing pushed out at the top";
+
+    extra->set(false);
+    runtime.runUntilIdle();
+    EXPECT_EQ(growing.window()->frame(), before);
 }
 
 }  // namespace

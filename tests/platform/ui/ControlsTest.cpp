@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/observation/Observation.h"
 #include "platform/runtime/DeterministicRuntime.h"
@@ -172,6 +173,18 @@ TEST_F(ControlsTest, ASegmentedPickerPicksTheClickedSegment) {
     h->click(centre(Inspector(*h).findText("Medium")->frame()));
     runtime.runUntilIdle();
     EXPECT_EQ(value->peek(), Size::medium);
+}
+
+TEST_F(ControlsTest, ASegmentedPickerBesideItsLabelShowsEverySegmentWhole) {
+    auto index = std::make_shared<Observable<std::size_t>>(3);
+    auto h = host(picker(text("Theme"), Binding<std::size_t>::observed(index),
+                         {"System", "Light", "Dark", "Classic"}, PickerStyle::segmented));
+    for (const char* title : {"Theme", "System", "Light", "Dark", "Classic"}) {
+        SCOPED_TRACE(title);
+        const auto shown = Inspector(*h).findText(title);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->shownLines(), std::vector<std::string>{title});
+    }
 }
 
 TEST_F(ControlsTest, APopUpPickerOpensItsMenuAndAClickOnAnOptionPicksItAndClosesIt) {
