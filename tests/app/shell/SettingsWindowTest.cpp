@@ -43,9 +43,9 @@ class SettingsWindowTest : public testsupport::DelegateFixture {
   protected:
     // What the status menu's "Settings…" does: the application comes forward and the window
     // shows, on the pane shown last.
+    // What the status menu's "Settings…" does.
     void chooseSettings() {
-        appkit::NSApplication::shared().activateIgnoringOtherApps(true);
-        delegate->settingsWindowController().show();
+        delegate->openSettings();
         runtime.runUntilIdle();
     }
     SettingsWindowController& controller() { return delegate->settingsWindowController(); }

@@ -370,6 +370,11 @@ TEST_F(StatusMenuTest, TheKeyEquivalentsChooseSettingsAndQuitWithCommand) {
     EXPECT_EQ(world.menus().opened().back().chosen, "Settings\u2026");
     EXPECT_EQ(linesSince(before, {"appkit activate"}),
               std::vector<std::string>{"appkit activate ignoringOtherApps"});
+    runtime.runUntilIdle();
+    const auto settings = delegate->settingsWindowController().window();
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(delegate->settingsWindowController().selectedPaneIdentifier(), "general");
 
     ASSERT_FALSE(clickStatusItem().empty());
     person.press("q", kQKey, appkit::NSEventModifierFlagCommand);
