@@ -75,7 +75,7 @@ SnapshotResult writeSnapshots(
                     {imageOf(world, id, captures), world.window(id)->title.value_or("")});
         }
     }
-    const double screenHeight = world.displays().front().frame.size.height;
+    const double screenHeight = world.displays().all().front().frame.size.height;
     auto panel = showCardPanel(app, cards, {0, 0});
     const cg::CGRect tile = group ? group->frame : cg::CGRect{{18, 120}, {150, 110}};
     const double top = tile.origin.y - 10;
@@ -85,10 +85,13 @@ SnapshotResult writeSnapshots(
     wait(300ms);
     // The pointer comes to rest on the first card's controls: hover reaches the panel's cluster
     // through the window server's pointer routing.
-    const cg::CGRect g = world.ownWindows()->globalFrame(
-        world.ownWindows()->window(static_cast<cg::CGWindowID>(panel->windowNumber()))->state);
+    const cg::CGRect g = world.windowServer().ownWindows()->globalFrame(
+        world.windowServer()
+            .ownWindows()
+            ->window(static_cast<cg::CGWindowID>(panel->windowNumber()))
+            ->state);
     const cg::CGPoint pointer{g.origin.x + 12 + 6 + 6 + 14, g.origin.y + 12 + 8 + 20 + 6 + 6};
-    world.ownWindows()->pointerMoved(pointer);
+    world.windowServer().ownWindows()->pointerMoved(pointer);
     wait(200ms);
 
     sim::DesktopPictureOptions options;

@@ -119,9 +119,9 @@ bool shows(const CGRect& r, const CGRect& screen) {
 
 void drawApplicationWindows(cairo_t* cr, const World& world, const std::vector<StripTile>& strip,
                             const CGRect& screen, double scale) {
-    auto order = world.windowOrder();
+    auto order = world.windowServer().windowOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!world.isOnScreen(*it) || inStrip(strip, *it)) continue;
+        if (!world.windowServer().isOnScreen(*it) || inStrip(strip, *it)) continue;
         const auto w = world.window(*it);
         const auto p = w ? world.process(w->pid) : std::nullopt;
         if (!w || !p || w->fullScreen || !shows(w->frame, screen)) continue;
@@ -197,7 +197,7 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
 // Over the lock screen only the windows that may show without login.
 void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, const CGRect& screen,
                     double scale, bool locked) {
-    auto own = world.ownWindows();
+    auto own = world.windowServer().ownWindows();
     if (!own) return;
     auto windows = own->visibleWindows();
     const auto now = platform::runtime::now();
@@ -264,7 +264,7 @@ std::vector<StripTile> stripForApplications(const World& world) {
         if (front && p.pid == *front) continue;
         StripTile tile;
         for (platform::cg::CGWindowID id : p.windows) {
-            if (world.isOnScreen(id)) tile.windows.push_back(id);
+            if (world.windowServer().isOnScreen(id)) tile.windows.push_back(id);
         }
         if (tile.windows.empty()) continue;
         tile.frame = {{18, y}, {150, 110}};
@@ -275,7 +275,7 @@ std::vector<StripTile> stripForApplications(const World& world) {
 }
 
 cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& options) {
-    const auto displays = world.displays();
+    const auto displays = world.displays().all();
     const CGRect screen = displays.empty() ? kDefaultDisplayFrame : displays.front().frame;
     const double scale = std::clamp(options.scale, 1.0, 4.0);
     const int width = static_cast<int>(screen.size.width * scale);

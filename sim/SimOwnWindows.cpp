@@ -14,18 +14,6 @@ using platform::cg::CGPoint;
 using platform::cg::CGRect;
 using platform::cg::CGWindowID;
 
-// The World's side (declared in World.h).
-
-CGWindowID World::allocateWindowNumber() {
-    std::lock_guard lock(mutex_);
-    while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
-    const CGWindowID id = nextWindowID_++;
-    usedWindowIDs_.insert(id);
-    return id;
-}
-
-std::shared_ptr<SimOwnWindows> World::ownWindows() const { return ownWindowsBackend_; }
-
 // The backend.
 
 std::shared_ptr<SimOwnWindows> SimOwnWindows::installInto(World& world,
@@ -84,7 +72,7 @@ std::optional<OwnWindow> SimOwnWindows::window(CGWindowID number) const {
 }
 
 double SimOwnWindows::mainDisplayHeight() const {
-    const auto displays = world_.displays();
+    const auto displays = world_.displays().all();
     return displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
 }
 
@@ -135,17 +123,5 @@ void SimOwnWindows::scrollWheel(CGPoint global, const platform::ui::ScrollEvent&
 }
 
 CGWindowID SimOwnWindows::windowUnderPointer() const { return hovered_; }
-
-bool World::dragOwnWindow(CGWindowID number, CGPoint delta) {
-    const auto own = ownWindows();
-    if (!own) return false;
-    const auto window = own->window(number);
-    if (!window || !window->state.visible) return false;
-    const auto content = window->content.lock();
-    if (!content) return false;
-    // Global points grow downwards, the framework's upwards.
-    const CGRect f = window->state.frame;
-    return content->userDragged({f.origin.x + delta.x, f.origin.y - delta.y});
-}
 
 }  // namespace sim

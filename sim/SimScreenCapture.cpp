@@ -31,7 +31,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
     std::vector<sck::SCWindow> windows;
     Duration latency{0};
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         ScreenCaptureState& state = world_.capture().shareableContentLocked();
         ++state.requests;
         latency = state.latency;
@@ -40,8 +40,8 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
         } else if (!world_.permissions().screenCaptureGrantedLocked()) {
             error = sck::SCStreamError{sck::SCStreamErrorUserDeclined};
         } else {
-            for (CGWindowID id : world_.stacking_) {
-                const WindowState& w = world_.windows_.at(id);
+            for (CGWindowID id : world_.stackingLocked()) {
+                const WindowState& w = (*world_.findWindow(id));
                 const bool onScreen = world_.onScreenLocked(w);
                 if (onScreenWindowsOnly && !onScreen) continue;
                 windows.emplace_back(sck::SCWindow::Fields{
@@ -51,7 +51,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
                     .windowLayer = w.layer,
                     .isOnScreen = onScreen,
                     .owningApplication =
-                        sck::SCRunningApplication(w.pid, world_.processes_.at(w.pid).state.name),
+                        sck::SCRunningApplication(w.pid, world_.findProcess(w.pid)->state.name),
                 });
             }
             windows.insert(windows.end(), state.rawWindows.begin(), state.rawWindows.end());

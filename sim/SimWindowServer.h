@@ -11,8 +11,8 @@
 // kCGWindowListExcludeDesktopElements alone lists every window, on screen or not).
 //
 // The display-Space description lists, for each display in display order, its Spaces by id and
-// its current Space (World::currentSpace; the key is left out when it has none). The windows of
-// Spaces come in the one front-to-back order of the World, across every Space asked for,
+// its current Space (WindowServer::currentSpace; the key is left out when it has none). The windows
+// of Spaces come in the one front-to-back order of the World, across every Space asked for,
 // minimised and hidden windows included, whatever the options; an owner other than 0 lists
 // nothing (other connections are not simulated); the tag masks are left as they were. An
 // override of either call for window kCGNullWindowID answers instead (any value, for answers of

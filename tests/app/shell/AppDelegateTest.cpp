@@ -259,7 +259,7 @@ class FirstLaunchTest : public AppDelegateTest {
   protected:
     FirstLaunchTest() {
         world.permissions().setScreenCaptureGranted(false);
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         world.activate(safari);  // Mail waits in the strip
         runtime.runUntilIdle();
     }
@@ -276,7 +276,7 @@ class FirstLaunchTest : public AppDelegateTest {
     void press(const std::string& label) {
         const auto text = platform::ui::Inspector(host()).findText(label);
         ASSERT_TRUE(text) << label;
-        const auto windows = world.ownWindows();
+        const auto windows = world.windowServer().ownWindows();
         const auto own = windows->window(delegate->onboardingWindow()->windowNumber());
         ASSERT_TRUE(own);
         const auto frame = windows->globalFrame(own->state);
@@ -348,7 +348,7 @@ TEST_F(FirstLaunchTest, ANewUserGivesBothGrantsFinishesAndThePanelWorks) {
     // Resting on Mail's tile shows the panel.
     runtime.advance(1s);
     std::optional<sim::StageTile> tile;
-    for (const auto& t : world.stageTiles()) {
+    for (const auto& t : world.stageManager().tiles()) {
         if (t.application == mail) tile = t;
     }
     ASSERT_TRUE(tile);
