@@ -124,11 +124,10 @@ CGWindowID Kernel::openWindow(pid_t pid, const WindowSpec& request) {
         if (id == platform::cg::kCGNullWindowID || usedWindowIDs_.contains(id)) {
             return platform::cg::kCGNullWindowID;
         }
+        usedWindowIDs_.insert(id);
     } else {
-        while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
-        id = nextWindowID_++;
+        id = nextWindowNumberLocked();
     }
-    usedWindowIDs_.insert(id);
 
     WindowState w;
     w.id = id;
@@ -170,7 +169,7 @@ CGWindowID Kernel::openWindow(pid_t pid, const WindowSpec& request) {
     const std::uint64_t objectID = w.objectID;
     windows_.emplace(id, std::move(w));
     process->state.windows.insert(process->state.windows.begin(), id);
-    stacking_.insert(stacking_.begin(), id);
+    placeInStackLocked(id);
     announceAXLocked(pid, objectID, platform::ax::kAXWindowCreatedNotification);
     return id;
 }
@@ -294,8 +293,7 @@ void Kernel::raiseLocked(CGWindowID id) {
     w->main = true;
     std::erase(process.state.windows, id);
     process.state.windows.insert(process.state.windows.begin(), id);
-    std::erase(stacking_, id);
-    stacking_.insert(stacking_.begin(), id);
+    placeInStackLocked(id);
 }
 
 void Kernel::zoomLocked(CGWindowID id) {
@@ -389,12 +387,83 @@ std::vector<Registration> Kernel::registrations(pid_t pid) const {
     return out;
 }
 
-CGWindowID Kernel::allocateWindowNumber() {
-    std::lock_guard lock(mutex_);
+CGWindowID Kernel::nextWindowNumberLocked() {
     while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
     const CGWindowID id = nextWindowID_++;
     usedWindowIDs_.insert(id);
     return id;
+}
+
+CGWindowID Kernel::allocateWindowNumber() {
+    std::lock_guard lock(mutex_);
+    return nextWindowNumberLocked();
+}
+
+// The one stack
+
+void Kernel::placeInStackLocked(CGWindowID id) {
+    std::erase(stacking_, id);
+    const OwnWindow* own = findOwnWindow(id);
+    const WindowState* window = own ? nullptr : findWindow(id);
+    if (!own && !window) return;
+    const std::int32_t level = own ? own->state.level : window->level;
+    // In front of the first window it lies over: one of a lower level, or of its own level one
+    // of the table (and, for an own window, one raised before it).
+    auto liesOver = [&](CGWindowID other) {
+        if (const OwnWindow* o = findOwnWindow(other)) {
+            return o->state.level < level ||
+                   (o->state.level == level && own && o->raised < own->raised);
+        }
+        const WindowState* w = findWindow(other);
+        return w && (w->level < level || w->level == level);
+    };
+    stacking_.insert(std::ranges::find_if(stacking_, liesOver), id);
+}
+
+CGWindowID Kernel::addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> content) {
+    std::lock_guard lock(mutex_);
+    const CGWindowID number = nextWindowNumberLocked();
+    ownWindows_[number] = OwnWindow{number, {}, std::move(content), nextRaise_++};
+    placeInStackLocked(number);
+    return number;
+}
+
+void Kernel::updateOwnWindow(CGWindowID number, const platform::appkit::WindowServerState& state,
+                             bool raise) {
+    std::lock_guard lock(mutex_);
+    auto it = ownWindows_.find(number);
+    if (it == ownWindows_.end()) return;
+    const bool moves = raise || it->second.state.level != state.level;
+    it->second.state = state;
+    if (raise) it->second.raised = nextRaise_++;
+    if (moves) placeInStackLocked(number);
+}
+
+void Kernel::removeOwnWindow(CGWindowID number) {
+    std::lock_guard lock(mutex_);
+    if (ownWindows_.erase(number)) std::erase(stacking_, number);
+}
+
+void Kernel::clearOwnWindows() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, own] : ownWindows_) std::erase(stacking_, number);
+    ownWindows_.clear();
+}
+
+std::optional<OwnWindow> Kernel::ownWindow(CGWindowID number) const {
+    std::lock_guard lock(mutex_);
+    const OwnWindow* own = findOwnWindow(number);
+    if (!own) return std::nullopt;
+    return *own;
+}
+
+std::vector<OwnWindow> Kernel::ownWindows() const {
+    std::lock_guard lock(mutex_);
+    std::vector<OwnWindow> out;
+    for (CGWindowID id : stacking_) {
+        if (const OwnWindow* own = findOwnWindow(id)) out.push_back(*own);
+    }
+    return out;
 }
 
 void Kernel::setOwnApplication(pid_t pid) {

@@ -1,14 +1,19 @@
 // The kernel of the simulated machine: what every area shares. It holds the one lock that guards
-// the whole machine, the processes with their accessibility objects, the window table and the
-// one stacking order, the displays, the journal of platform calls and the announcements a change
-// makes. An area (sim/<area>/) holds the Kernel, keeps its own state guarded by the kernel's
-// lock, takes that lock for every read and write of it, and releases it before it pays time or
-// calls into the system. The kernel's verbs (launching, quitting, opening and changing windows,
-// the process faults) are the machine's own; every other verb is an area's.
+// the whole machine, the processes with their accessibility objects, the window table (other
+// applications' windows and the application's own) and the one stacking order, the displays, the
+// journal of platform calls and the announcements a change makes. An area (sim/<area>/) holds the
+// Kernel, keeps its own state guarded by the kernel's lock, takes that lock for every read and
+// write of it, and releases it before it pays time or calls into the system. The kernel's verbs
+// (launching, quitting, opening and changing windows, the process faults) are the machine's own;
+// every other verb is an area's.
 //
 // Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
 // zoom buttons), so that an element made from a small object id (a remote token) can name them;
 // the application element and the system-wide element use the reserved ids of AXUIElement.
+//
+// The one stack holds every window, front to back by level (higher first): within a level the
+// application's own windows lie over the others, and among each kind the one raised last is in
+// front. The window list, the hit test, the desktop picture and the shareable content read it.
 #pragma once
 
 #include <sys/types.h>
@@ -23,14 +28,11 @@
 #include <vector>
 
 #include "platform/appkit/NSRunningApplication.h"
+#include "platform/appkit/WindowServerConnection.h"
 #include "sim/Journal.h"
 #include "sim/Records.h"
 #include "sim/SimAnnouncements.h"
 #include "sim/SimDisplays.h"
-
-namespace platform::appkit {
-class WindowContent;
-}
 
 namespace sim {
 
@@ -47,6 +49,14 @@ struct StackHit {
     pid_t pid = 0;                 // the window's application (other, ownProcess)
     platform::cg::CGRect frame{};  // global, origin at the top left of the main display
     std::weak_ptr<platform::appkit::WindowContent> content;  // own
+};
+
+// One of the application's own windows (NSWindow, NSPanel) as the window server holds it.
+struct OwnWindow {
+    CGWindowID number = 0;
+    platform::appkit::WindowServerState state;
+    std::weak_ptr<platform::appkit::WindowContent> content;
+    std::uint64_t raised = 0;  // larger: raised later
 };
 
 class Kernel {
@@ -90,6 +100,14 @@ class Kernel {
     void raise(CGWindowID id);
     // A window number for a window of this application's own, never handed out again.
     CGWindowID allocateWindowNumber();
+    // The application's own windows (SimOwnWindows.h), in the one stack with every other window.
+    CGWindowID addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> content);
+    void updateOwnWindow(CGWindowID number, const platform::appkit::WindowServerState& state,
+                         bool raise);
+    void removeOwnWindow(CGWindowID number);
+    void clearOwnWindows();
+    std::optional<OwnWindow> ownWindow(CGWindowID number) const;
+    std::vector<OwnWindow> ownWindows() const;  // front to back
 
     // Faults. A hung application costs each call on it its messaging time-out and answers
     // kAXErrorCannotComplete; with latency each call costs that much (a latency of at least the
@@ -153,8 +171,13 @@ class Kernel {
         auto it = windows_.find(id);
         return it == windows_.end() ? nullptr : &it->second;
     }
-    // The table's windows, front to back.
+    // The one stack: every window (of the table and the application's own), front to back by
+    // level (see above).
     const std::vector<CGWindowID>& stackingLocked() const { return stacking_; }
+    const OwnWindow* findOwnWindow(CGWindowID number) const {
+        auto it = ownWindows_.find(number);
+        return it == ownWindows_.end() ? nullptr : &it->second;
+    }
     std::optional<pid_t> frontmostLocked() const { return frontmost_; }
     // Moves the frontmost mark alone, without announcing it (activateLocked announces).
     void setFrontmostLocked(pid_t pid) { frontmost_ = pid; }
@@ -214,6 +237,10 @@ class Kernel {
     void electMain(Process& process);
     void removeWindow(Process& process, CGWindowID id);
     void flushAnnouncements();
+    // Puts `id` (of the table or an own window) at its place in the stack: in front of its level
+    // band, behind the own windows of that level when it is of the table.
+    void placeInStackLocked(CGWindowID id);
+    CGWindowID nextWindowNumberLocked();
 
     // Everything from here to alive_ is guarded by mutex_.
     std::map<pid_t, Process> processes_;
@@ -226,7 +253,9 @@ class Kernel {
     pid_t nextPid_ = 400;
     CGWindowID nextWindowID_ = 1000;
     std::map<CGWindowID, WindowState> windows_;
-    std::vector<CGWindowID> stacking_;  // front to back
+    std::vector<CGWindowID> stacking_;  // front to back, by level
+    std::map<CGWindowID, OwnWindow> ownWindows_;
+    std::uint64_t nextRaise_ = 1;
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     AnnouncementState announcements_;
     JournalStore journal_;

@@ -18,6 +18,7 @@ using platform::cg::CGWindowID;
 
 std::shared_ptr<SimOwnWindows> SimOwnWindows::installInto(World& world,
                                                           Installation& installation) {
+    world.clearOwnWindows();  // those of the last installation
     auto backend = std::make_shared<SimOwnWindows>(world);
     installation.put(backend, appkit::installWindowServerConnection,
                      appkit::installedWindowServerConnection);
@@ -25,38 +26,17 @@ std::shared_ptr<SimOwnWindows> SimOwnWindows::installInto(World& world,
 }
 
 CGWindowID SimOwnWindows::createWindow(std::weak_ptr<appkit::WindowContent> content) {
-    const CGWindowID number = world_.allocateWindowNumber();  // the World's lock, not ours
-    std::lock_guard lock(mutex_);
-    windows_[number] = OwnWindow{number, {}, std::move(content), nextRaise_++};
-    return number;
+    return world_.addOwnWindow(std::move(content));
 }
 
 void SimOwnWindows::updateWindow(CGWindowID number, const appkit::WindowServerState& state,
                                  bool raise) {
-    std::lock_guard lock(mutex_);
-    auto it = windows_.find(number);
-    if (it == windows_.end()) return;
-    it->second.state = state;
-    if (raise) it->second.raised = nextRaise_++;
+    world_.updateOwnWindow(number, state, raise);
 }
 
-void SimOwnWindows::destroyWindow(CGWindowID number) {
-    std::lock_guard lock(mutex_);
-    windows_.erase(number);
-}
+void SimOwnWindows::destroyWindow(CGWindowID number) { world_.removeOwnWindow(number); }
 
-std::vector<OwnWindow> SimOwnWindows::windows() const {
-    std::vector<OwnWindow> out;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [number, w] : windows_) out.push_back(w);
-    }
-    std::sort(out.begin(), out.end(), [](const OwnWindow& a, const OwnWindow& b) {
-        if (a.state.level != b.state.level) return a.state.level > b.state.level;
-        return a.raised > b.raised;
-    });
-    return out;
-}
+std::vector<OwnWindow> SimOwnWindows::windows() const { return world_.ownWindows(); }
 
 std::vector<OwnWindow> SimOwnWindows::visibleWindows() const {
     auto all = windows();
@@ -65,10 +45,7 @@ std::vector<OwnWindow> SimOwnWindows::visibleWindows() const {
 }
 
 std::optional<OwnWindow> SimOwnWindows::window(CGWindowID number) const {
-    std::lock_guard lock(mutex_);
-    auto it = windows_.find(number);
-    if (it == windows_.end()) return std::nullopt;
-    return it->second;
+    return world_.ownWindow(number);
 }
 
 double SimOwnWindows::mainDisplayHeight() const {

@@ -1,9 +1,12 @@
 #include "sim/SimScreenCapture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "sim/Flip.h"
 #include "sim/Installation.h"
 #include "sim/World.h"
 
@@ -40,7 +43,25 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
         } else if (!world_.permissions().screenCaptureGrantedLocked()) {
             error = sck::SCStreamError{sck::SCStreamErrorUserDeclined};
         } else {
+            const pid_t ownPid = world_.ownApplicationLocked().value_or(getpid());
+            const World::Process* ownProcess = world_.findProcess(ownPid);
+            const double height = world_.mainDisplayHeightLocked();
             for (CGWindowID id : world_.stackingLocked()) {
+                if (const OwnWindow* own = world_.findOwnWindow(id)) {
+                    if (onScreenWindowsOnly && !own->state.visible) continue;
+                    windows.emplace_back(sck::SCWindow::Fields{
+                        .windowID = id,
+                        .frame = flip(own->state.frame, height),
+                        .title = own->state.title.empty()
+                                     ? std::nullopt
+                                     : std::optional<std::string>(own->state.title),
+                        .windowLayer = own->state.level,
+                        .isOnScreen = own->state.visible,
+                        .owningApplication = sck::SCRunningApplication(
+                            ownPid, ownProcess ? ownProcess->state.name : ""),
+                    });
+                    continue;
+                }
                 const WindowState& w = (*world_.findWindow(id));
                 const bool onScreen = world_.onScreenLocked(w);
                 if (onScreenWindowsOnly && !onScreen) continue;

@@ -63,33 +63,31 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
                         "option=" + std::to_string(option), 0));
     if (!world_.windowServer().windowListAvailableLocked()) return nullptr;
     const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
-    // Front to back: higher levels first; within a level the application's own windows lie
-    // over the other applications' windows.
-    std::vector<std::pair<std::int64_t, cf::TypeRef>> leveled;
-    if (world_.windowServer().ownWindows()) appendOwnWindows(onScreenOnly, leveled);
+    // The one stack, front to back (Kernel.h).
+    std::vector<cf::TypeRef> entries;
     ++listPass_;
     for (CGWindowID id : world_.stackingLocked()) {
-        const WindowState& w = (*world_.findWindow(id));
+        if (const OwnWindow* own = world_.findOwnWindow(id)) {
+            if (onScreenOnly && !own->state.visible) continue;
+            entries.push_back(ownEntry(*own));
+            continue;
+        }
+        const WindowState& w = *world_.findWindow(id);
         const bool onScreen = world_.onScreenLocked(w);
         if (onScreenOnly && !onScreen) continue;
-        leveled.emplace_back(w.level,
-                             listedEntry(id, {.frame = w.frame,
-                                              .pid = w.pid,
-                                              .owner = world_.findProcess(w.pid)->state.name,
-                                              .layer = w.layer,
-                                              .alpha = w.alpha,
-                                              .onScreen = onScreen,
-                                              .title = w.serverTitle}));
+        entries.push_back(listedEntry(id, {.frame = w.frame,
+                                           .pid = w.pid,
+                                           .owner = world_.findProcess(w.pid)->state.name,
+                                           .layer = w.layer,
+                                           .alpha = w.alpha,
+                                           .onScreen = onScreen,
+                                           .title = w.serverTitle}));
     }
     // Entries of windows that have gone (or that this list left out) are let go once they
     // outnumber the stack.
     if (listed_.size() > 2 * world_.stackingLocked().size() + 16) {
         std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
     }
-    std::stable_sort(leveled.begin(), leveled.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<cf::TypeRef> entries;
-    for (auto& [level, entry] : leveled) entries.push_back(std::move(entry));
     for (const auto& raw : world_.windowServer().rawWindowListEntriesLocked())
         entries.push_back(raw);
     return cf::makeArray(std::move(entries));
@@ -120,23 +118,17 @@ const cf::TypeRef& SimWindowServer::listedEntry(CGWindowID id, const ListedWindo
     return known.entry;
 }
 
-void SimWindowServer::appendOwnWindows(
-    bool onScreenOnly, std::vector<std::pair<std::int64_t, cf::TypeRef>>& out) const {
-    const double height = world_.displaysLocked().empty()
-                              ? kDefaultDisplayFrame.size.height
-                              : world_.displaysLocked().front().frame.size.height;
+cf::TypeRef SimWindowServer::ownEntry(const OwnWindow& w) const {
     const pid_t owner = world_.ownApplicationLocked().value_or(getpid());
     const World::Process* process = world_.findProcess(owner);
     const std::string name = process ? process->state.name : "";
-    const auto now = platform::runtime::now();
-    for (const OwnWindow& w : world_.windowServer().ownWindows()->windows()) {
-        if (onScreenOnly && !w.state.visible) continue;
-        const CGRect global = flip(w.state.frame, height);
-        out.emplace_back(
-            w.state.level,
-            windowEntry(w.number, global, owner, name, w.state.level, w.state.alpha.at(now),
-                        w.state.visible, w.state.title.empty() ? nullptr : &w.state.title));
-    }
+    const auto& displays = world_.displaysLocked();
+    const double height =
+        displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
+    const CGRect global = flip(w.state.frame, height);
+    return windowEntry(w.number, global, owner, name, w.state.level,
+                       w.state.alpha.at(platform::runtime::now()), w.state.visible,
+                       w.state.title.empty() ? nullptr : &w.state.title);
 }
 
 cg::CGSConnectionID SimWindowServer::mainConnectionID() { return kSimConnectionID; }

@@ -87,7 +87,9 @@ cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID c
     std::vector<cf::TypeRef> windows;
     if (owner == 0) {
         for (CGWindowID id : world_.stackingLocked()) {
-            const WindowState& w = (*world_.findWindow(id));
+            const WindowState* found = world_.findWindow(id);
+            if (!found) continue;  // the application's own windows show on every Space
+            const WindowState& w = *found;
             const bool onAskedSpace = std::ranges::any_of(
                 w.spaces, [&](SpaceID s) { return std::ranges::find(asked, s) != asked.end(); });
             if (onAskedSpace) windows.push_back(cf::makeNumber(id));

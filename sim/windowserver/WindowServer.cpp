@@ -89,11 +89,6 @@ bool WindowServer::isOnScreen(CGWindowID id) const {
     return w && onScreenLocked(*w);
 }
 
-std::vector<CGWindowID> WindowServer::windowOrder() const {
-    auto lock = kernel_.lock();
-    return kernel_.stackingLocked();
-}
-
 void WindowServer::setWindowListAvailable(bool available) {
     auto lock = kernel_.lock();
     windowListAvailable_ = available;
@@ -153,38 +148,48 @@ std::optional<SpaceID> WindowServer::currentSpace(std::uint32_t display) const {
     return currentSpaceLocked(display);
 }
 
-// The one stack: the application's own windows (SimOwnWindows, front to back by level, then the
-// one raised last) and the World's table (stacking_, front to back) merged by level, the own
-// windows first within a level, as the window list lists them.
+// The first window of the one stack (front to back, Kernel.h) under the point that takes the
+// pointer.
 StackHit WindowServer::hitTestLocked(CGPoint global) const {
-    StackHit own;
-    std::int32_t ownLevel = 0;
-    if (ownWindows_) {
-        const double height = kernel_.mainDisplayHeightLocked();
-        for (const OwnWindow& w : ownWindows_->visibleWindows()) {
-            if (w.state.ignoresMouseEvents || w.state.alpha.to <= 0 || w.content.expired())
-                continue;
-            const CGRect frame = flip(w.state.frame, height);
-            if (!cg::CGRectContainsPoint(frame, global)) continue;
-            own = {StackHit::Kind::own, w.number, 0, frame, w.content};
-            ownLevel = w.state.level;
-            break;
-        }
-    }
-    const WindowState* other = nullptr;
+    const double height = kernel_.mainDisplayHeightLocked();
     for (CGWindowID id : kernel_.stackingLocked()) {
+        if (const OwnWindow* w = kernel_.findOwnWindow(id)) {
+            if (!w->state.visible || w->state.ignoresMouseEvents || w->state.alpha.to <= 0 ||
+                w->content.expired())
+                continue;
+            const CGRect frame = flip(w->state.frame, height);
+            if (!cg::CGRectContainsPoint(frame, global)) continue;
+            return {StackHit::Kind::own, w->number, 0, frame, w->content};
+        }
         const WindowState* w = kernel_.findWindow(id);
         if (!w || !onScreenLocked(*w) || !cg::CGRectContainsPoint(w->frame, global)) continue;
-        if (!other || w->level > other->level) other = w;
+        const bool ours = w->pid == kernel_.ownApplicationLocked();
+        return {
+            ours ? StackHit::Kind::ownProcess : StackHit::Kind::other, w->id, w->pid, w->frame, {}};
     }
-    if (own.kind == StackHit::Kind::own && (!other || ownLevel >= other->level)) return own;
-    if (!other) return {};
-    const bool ours = other->pid == kernel_.ownApplicationLocked();
-    return {ours ? StackHit::Kind::ownProcess : StackHit::Kind::other,
-            other->id,
-            other->pid,
-            other->frame,
-            {}};
+    return {};
+}
+
+std::vector<CGWindowID> WindowServer::windowOrder() const {
+    auto lock = kernel_.lock();
+    std::vector<CGWindowID> out;
+    for (CGWindowID id : kernel_.stackingLocked()) {
+        if (kernel_.findWindow(id)) out.push_back(id);
+    }
+    return out;
+}
+
+std::vector<WindowServer::Stacked> WindowServer::stack() const {
+    auto lock = kernel_.lock();
+    std::vector<Stacked> out;
+    for (CGWindowID id : kernel_.stackingLocked()) {
+        if (const OwnWindow* own = kernel_.findOwnWindow(id)) {
+            out.push_back({id, own->state.level, true});
+        } else if (const WindowState* w = kernel_.findWindow(id)) {
+            out.push_back({id, w->level, false});
+        }
+    }
+    return out;
 }
 
 bool WindowServer::dragOwnWindow(CGWindowID number, CGPoint delta) {

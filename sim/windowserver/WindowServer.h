@@ -52,7 +52,16 @@ class WindowServer {
     void setServerTitle(CGWindowID id, std::optional<std::string> title);
     void setGhost(CGWindowID id, bool ghost);
     bool isOnScreen(CGWindowID id) const;
-    std::vector<CGWindowID> windowOrder() const;  // every window of the table, front to back
+    // Every window of the table (other applications' windows), front to back in the one stack.
+    std::vector<CGWindowID> windowOrder() const;
+    // One window of the one stack: of the table, or one of the application's own.
+    struct Stacked {
+        CGWindowID number = 0;
+        std::int32_t level = 0;
+        bool own = false;
+    };
+    // Every window, the application's own with the others, front to back (Kernel.h).
+    std::vector<Stacked> stack() const;
     // Faults. Without the list, CGWindowListCopyWindowInfo answers null. Raw entries (of any
     // type, malformed on purpose) follow the real ones in every list.
     void setWindowListAvailable(bool available);
