@@ -107,9 +107,9 @@ class PanelScene {
         return {g.origin.x + f.origin.x + f.size.width / 2,
                 g.origin.y + f.origin.y + f.size.height / 2};
     }
+    // Through the machine's input dispatcher, as a person moves it.
     void movePointer(cg::CGPoint point) {
-        world_.input().setPointer(point);
-        world_.windowServer().ownWindows()->pointerMoved(point);
+        world_.input().movePointer(point);
         pointer_ = point;
     }
 
