@@ -27,7 +27,7 @@ struct Desktop {
     Desktop() {
         directory = std::filesystem::temp_directory_path() / "vistrel-hover-bench";
         std::filesystem::remove_all(directory);
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         const pid_t front = world.launchApp({.name = "Front"});
         world.openWindow(front, {.title = "Front"});
         for (const char* name : {"Mail", "Notes"}) {
@@ -62,7 +62,7 @@ BENCHMARK(BM_MoveAwayFromTheStrip);
 
 void BM_MoveInsideTheLastTile(benchmark::State& state) {
     Desktop desktop;
-    const auto tile = desktop.world.stageTiles().front().frame;
+    const auto tile = desktop.world.stageManager().tiles().front().frame;
     desktop.world.input().movePointer({tile.origin.x + 20, tile.origin.y + 20});
     desktop.runtime.advance(1s);
     if (!desktop.monitor->stageWatcher().lastGroup()) state.SkipWithError("no tile was found");

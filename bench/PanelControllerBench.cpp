@@ -67,7 +67,7 @@ struct Tile {
     const cg::CGRect tile = cg::CGRectMake(20, 300, 120, 90);
 
     Tile() {
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         for (int i = 0; i < kWindows; ++i) {
             const auto id = world.openWindow(
                 notes, {.title = "Document " + std::to_string(i + 1),

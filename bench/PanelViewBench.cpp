@@ -55,7 +55,7 @@ struct Panel {
     ui::ViewHost host;
 
     Panel() {
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         for (int i = 0; i < kCards; ++i) {
             const double w = 600 + 60 * (i % 5), h = 400 + 50 * (i % 3);
             const auto id = world.openWindow(

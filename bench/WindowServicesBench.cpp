@@ -43,7 +43,7 @@ class StoredWindows final : public vistrel::WindowLibrary {
 struct Desktop {
     Desktop() {
         pid = world.launchApp({.name = "Editor"});
-        const sim::SpaceID other = world.addSpace({});
+        const sim::SpaceID other = world.windowServer().addSpace({});
         for (int i = 0; i < kWindows; ++i) {
             open(i, other);
         }

@@ -180,7 +180,7 @@ class StartStory {
             d->coordinator()->panel()->panel()->contentView()->host().rebuildIfNeeded();
         sim::DesktopPictureOptions options;
         options.pointer = pointer_;
-        for (const auto& tile : world_.stageTiles())
+        for (const auto& tile : world_.stageManager().tiles())
             options.strip.push_back({tile.frame, tile.windows});
         const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
         if (!written) failure = "cannot write " + (folder_ / name).string();
@@ -214,7 +214,7 @@ class StartStory {
     }
     std::optional<cg::CGRect> onboardingFrame() const {
         const auto d = delegate();
-        const auto windows = world_.ownWindows();
+        const auto windows = world_.windowServer().ownWindows();
         if (!d || !d->onboardingWindow() || !windows) return std::nullopt;
         const auto own = windows->window(d->onboardingWindow()->windowNumber());
         if (!own) return std::nullopt;
@@ -440,7 +440,7 @@ std::filesystem::path snapshotFolder(const std::filesystem::path& out) {
 SceneOutput appStartScene(SceneContext& scene) {
     rt::DeterministicRuntime runtime;
     sim::World& world = scene.world;
-    world.setStageManagerEnabled(true);
+    world.stageManager().setEnabled(true);
     runtime.runUntilIdle();
     StartStory story(world, runtime, snapshotFolder(scene.out));
     story.text = "App start, through the application's entry (both grants given):\n";
@@ -450,7 +450,7 @@ SceneOutput appStartScene(SceneContext& scene) {
         [&] {
             story.wait(2s);  // the library's first scan
             story.snapshot("app-start-1-menu-bar.png");
-            const auto tiles = world.stageTiles();
+            const auto tiles = world.stageManager().tiles();
             if (tiles.empty()) {
                 story.failure = "no tile in the strip";
                 return;
@@ -481,7 +481,7 @@ SceneOutput appStartScene(SceneContext& scene) {
 SceneOutput firstLaunchScene(SceneContext& scene) {
     rt::DeterministicRuntime runtime;
     sim::World& world = scene.world;
-    world.setStageManagerEnabled(true);
+    world.stageManager().setEnabled(true);
     sim::SystemSettings system(world);
     runtime.runUntilIdle();
     StartStory story(world, runtime, snapshotFolder(scene.out));

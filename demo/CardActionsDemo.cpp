@@ -236,8 +236,8 @@ std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out)
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("card-actions-demo.json"));
     AppSettings settings(defaults);
     std::string text = "Card actions, by a person at the trackpad and the cards' buttons:\n";
-    const bool stageManagerWasOn = world.stageManagerEnabled();
-    world.setStageManagerEnabled(false);
+    const bool stageManagerWasOn = world.stageManager().enabled();
+    world.stageManager().setEnabled(false);
     runtime.advance(1min);  // Stage Manager's cached state is read again
     const pid_t atelier = world.launchApp({.name = "Atelier", .bundleID = "com.example.atelier"});
     const pid_t ledger = world.launchApp({.name = "Ledger", .bundleID = "com.example.ledger"});
@@ -298,7 +298,7 @@ std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out)
     vexilo::Vexilo::shared()->stop();
     world.quit(atelier);
     world.quit(ledger);
-    world.setStageManagerEnabled(stageManagerWasOn);
+    world.stageManager().setEnabled(stageManagerWasOn);
     runtime.runUntilIdle();
     return text;
 }

@@ -28,7 +28,7 @@ vistrel::WindowInfo windowRecordOf(sim::World& world, platform::cg::CGWindowID i
 }
 
 std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
-    for (const auto& tile : world.stageTiles()) {
+    for (const auto& tile : world.stageManager().tiles()) {
         if (tile.application == pid) return tile;
     }
     return std::nullopt;

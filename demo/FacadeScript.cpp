@@ -48,7 +48,7 @@ rt::Task<std::string> play(sim::World* world) {
         (void)co_await rt::sleep(1s);
     }
     if (quitter) {
-        world->setQuitBehaviour(*quitter, {sim::QuitBehaviour::Kind::ignoresTerminate});
+        world->workspace().setQuitBehaviour(*quitter, {sim::QuitBehaviour::Kind::ignoresTerminate});
         const auto first = world->process(*quitter)->windows;
         const auto title = first.empty() ? std::string() : world->window(first.front())->title;
         auto ask =

@@ -48,8 +48,8 @@ std::string strip(sim::World& world, const std::vector<sim::StageTile>& tiles) {
 std::string hoverDemo(sim::World& world) {
     platform::runtime::DeterministicRuntime runtime;
     const auto start = runtime.now();
-    world.setStageManagerEnabled(true);
-    const auto tiles = world.stageTiles();
+    world.stageManager().setEnabled(true);
+    const auto tiles = world.stageManager().tiles();
     std::string text =
         "Stage Manager strip (" + std::to_string(tiles.size()) + " tiles):\n" + strip(world, tiles);
     if (tiles.size() < 3) return text + "Hover pipeline: needs three tiles\n";

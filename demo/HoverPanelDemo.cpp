@@ -100,7 +100,7 @@ class HoverScene {
             panel->contentView()->host().rebuildIfNeeded();
         sim::DesktopPictureOptions options;
         options.pointer = pointer_;
-        for (const auto& tile : world_.stageTiles())
+        for (const auto& tile : world_.stageManager().tiles())
             options.strip.push_back({tile.frame, tile.windows});
         const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
         const auto& panel = controller_->panel();
@@ -185,8 +185,8 @@ std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("hover-panel-demo.json"));
     AppSettings settings(defaults);
     std::string text = "Hover panel, from a resting pointer to a panel that follows its windows:\n";
-    const bool stageManagerWasOn = world.stageManagerEnabled();
-    world.setStageManagerEnabled(true);
+    const bool stageManagerWasOn = world.stageManager().enabled();
+    world.stageManager().setEnabled(true);
     runtime.advance(1min);
     const pid_t atelier = world.launchApp({.name = "Atelier", .bundleID = "com.example.atelier"});
     const std::vector<cg::CGWindowID> windows = {
@@ -234,7 +234,7 @@ std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
             scene.snapshot("hover-5-window-closed.png");
             scene.movePointer({700, 500});
             scene.follow(1s);
-            world.setStageStripSide(sim::StripSide::right);
+            world.stageManager().setStripSide(sim::StripSide::right);
             if (const auto right = tileOf(world, atelier)) {
                 scene.movePointer(centre(right->frame));
                 scene.follow(1500ms);
@@ -242,14 +242,14 @@ std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
                 scene.movePointer({700, 500});
                 scene.follow(1s);
             }
-            world.setStageStripSide(sim::StripSide::left);
+            world.stageManager().setStripSide(sim::StripSide::left);
             scene.snapshot("hover-7-after.png");
         }
         text += scene.text;
     }
     vexilo::Vexilo::shared()->stop();
     world.quit(atelier);
-    world.setStageManagerEnabled(stageManagerWasOn);
+    world.stageManager().setEnabled(stageManagerWasOn);
     runtime.runUntilIdle();
     return text;
 }

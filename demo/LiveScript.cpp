@@ -47,7 +47,8 @@ std::string runLiveDesktop(sim::World& world) {
     step(
         "launch Maps; its did-launch is lost",
         [&] {
-            world.dropNotifications(platform::appkit::NSWorkspaceDidLaunchApplicationNotification);
+            world.announcements().dropNotifications(
+                platform::appkit::NSWorkspaceDidLaunchApplicationNotification);
             maps = world.launchApp({.name = "Maps", .bundleID = "com.example.maps"});
         },
         1500ms);

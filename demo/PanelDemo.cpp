@@ -101,22 +101,22 @@ class PanelScene {
         const auto card =
             ui::Inspector(shown_->content->host()).find("card." + std::to_string(ids_.front()));
         const auto f = card->find("card.base")->frame();
-        const auto own = world_.ownWindows();
+        const auto own = world_.windowServer().ownWindows();
         const cg::CGRect g = own->globalFrame(
             own->window(static_cast<cg::CGWindowID>(shown_->panel->windowNumber()))->state);
         return {g.origin.x + f.origin.x + f.size.width / 2,
                 g.origin.y + f.origin.y + f.size.height / 2};
     }
+    // Through the machine's input dispatcher, as a person moves it.
     void movePointer(cg::CGPoint point) {
-        world_.input().setPointer(point);
-        world_.ownWindows()->pointerMoved(point);
+        world_.input().movePointer(point);
         pointer_ = point;
     }
 
     void snapshot(const std::string& name) {
         sim::DesktopPictureOptions options;
         options.pointer = pointer_;
-        for (const auto& tile : world_.stageTiles())
+        for (const auto& tile : world_.stageManager().tiles())
             options.strip.push_back({tile.frame, tile.windows});
         const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
         line(std::string(written ? "snapshot " : "snapshot NOT written: ") + name);
@@ -176,8 +176,8 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("panel-demo.json"));
     AppSettings settings(defaults);
     std::string text = "Preview panel of a Stage Manager group:\n";
-    const bool stageManagerWasOn = world.stageManagerEnabled();
-    world.setStageManagerEnabled(true);
+    const bool stageManagerWasOn = world.stageManager().enabled();
+    world.stageManager().setEnabled(true);
     runtime.advance(1min);  // Stage Manager's cached state is read again
     // A group of the scene's own, so that the panel shows a full grid whatever the scenes before
     // left running: five windows of assorted proportions, behind the frontmost application.
@@ -192,7 +192,7 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     for (const auto& [title, frame] : atelierWindows)
         world.openWindow(atelier, {.title = std::string(title), .frame = frame});
     std::optional<sim::StageTile> group = tileOf(world, atelier);
-    for (const auto& tile : world.stageTiles()) {
+    for (const auto& tile : world.stageManager().tiles()) {
         const auto process = world.process(tile.application);
         text += "  tile at (" + pointsText(tile.frame.origin.x) + ", " +
                 pointsText(tile.frame.origin.y) + "): " + (process ? process->name : "?") + ", " +
@@ -200,7 +200,7 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     }
     if (!group) {
         world.quit(atelier);
-        world.setStageManagerEnabled(stageManagerWasOn);
+        world.stageManager().setEnabled(stageManagerWasOn);
         return text + "  (no tile for the group)\n";
     }
     const pid_t pid = group->application;
@@ -240,8 +240,8 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     if (ids.size() >= 3) {
         const auto spaces = world.window(ids[1])->spaces;
         world.minimize(ids[0]);
-        const auto elsewhere = world.addSpace({});
-        world.setWindowSpaces(ids[1], {elsewhere});
+        const auto elsewhere = world.windowServer().addSpace({});
+        world.windowServer().setWindowSpaces(ids[1], {elsewhere});
         vistrel::ThumbnailGenerator::shared()->frameCache().evictWindow(ids[2]);
         const std::vector<WindowInfo> states = {windowRecordOf(world, ids[0], false, false),
                                                 windowRecordOf(world, ids[1], false, true),
@@ -253,21 +253,21 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
         scene.follow(500ms);
         scene.snapshot("panel-states-2.png");
         world.restore(ids[0]);
-        world.setWindowSpaces(ids[1], spaces);
+        world.windowServer().setWindowSpaces(ids[1], spaces);
         if (front) world.activate(*front);
     }
 
-    world.setStageStripSide(sim::StripSide::right);
+    world.stageManager().setStripSide(sim::StripSide::right);
     if (const auto right = tileOf(world, pid)) {
         scene.show("beside a tile on the right edge", pid, recordsOf(world, right->windows),
                    right->frame);
         scene.follow(500ms);
         scene.snapshot("panel-right-edge.png");
     }
-    world.setStageStripSide(sim::StripSide::left);
+    world.stageManager().setStripSide(sim::StripSide::left);
     scene.hide();
     world.quit(atelier);
-    world.setStageManagerEnabled(stageManagerWasOn);
+    world.stageManager().setEnabled(stageManagerWasOn);
     return text + scene.text;
 }
 

@@ -118,12 +118,12 @@ SceneOutput facade(SceneContext& scene) {
 
 // The application's window services and thumbnails work on the Stage Manager strip.
 SceneOutput windowServices(SceneContext& scene) {
-    scene.world.setStageManagerEnabled(true);
+    scene.world.stageManager().setEnabled(true);
     return {windowServicesDemo(scene.world)};
 }
 
 SceneOutput thumbnails(SceneContext& scene) {
-    scene.world.setStageManagerEnabled(true);
+    scene.world.stageManager().setEnabled(true);
     return {thumbnailDemo(scene.world, scene.out)};
 }
 

@@ -192,7 +192,7 @@ class SettingsScene {
     bool snapshot(const std::string& name, std::optional<cg::CGPoint> pointer = std::nullopt) {
         sim::DesktopPictureOptions options;
         options.pointer = pointer;
-        for (const auto& tile : world_.stageTiles())
+        for (const auto& tile : world_.stageManager().tiles())
             options.strip.push_back({tile.frame, tile.windows});
         if (auto coordinator = delegate_->coordinator()) {
             if (const auto& panel = coordinator->panel()->panel())
@@ -205,9 +205,9 @@ class SettingsScene {
     }
     void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
     void restAt(cg::CGPoint local) {
-        const auto own = world_.ownWindows()->window(window());
+        const auto own = world_.windowServer().ownWindows()->window(window());
         if (!own) return;
-        const auto frame = world_.ownWindows()->globalFrame(own->state);
+        const auto frame = world_.windowServer().ownWindows()->globalFrame(own->state);
         person_.rest(cg::CGPoint{frame.origin.x + local.x, frame.origin.y + local.y}, 0ms);
     }
     sim::Person& person() { return person_; }
@@ -248,7 +248,7 @@ SceneOutput settingsScene(SceneContext& context) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
 
-    world.setStageManagerEnabled(true);
+    world.stageManager().setEnabled(true);
     world.permissions().setAccessibilityEnabled(true);
     world.permissions().setScreenCaptureGranted(true);
     const pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});

@@ -7,8 +7,8 @@
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
 #include "sim/DesktopPicture.h"
-#include "sim/SimOwnWindows.h"
 #include "sim/WindowDrawing.h"
+#include "sim/input/Person.h"
 
 namespace demo {
 
@@ -75,7 +75,7 @@ SnapshotResult writeSnapshots(
                     {imageOf(world, id, captures), world.window(id)->title.value_or("")});
         }
     }
-    const double screenHeight = world.displays().front().frame.size.height;
+    const double screenHeight = world.displays().all().front().frame.size.height;
     auto panel = showCardPanel(app, cards, {0, 0});
     const cg::CGRect tile = group ? group->frame : cg::CGRect{{18, 120}, {150, 110}};
     const double top = tile.origin.y - 10;
@@ -83,13 +83,12 @@ SnapshotResult writeSnapshots(
         {tile.origin.x + tile.size.width + 24, screenHeight - top - panel->frame().size.height});
     const double midFade = panel->alphaValue();
     wait(300ms);
-    // The pointer comes to rest on the first card's controls: hover reaches the panel's cluster
-    // through the window server's pointer routing.
-    const cg::CGRect g = world.ownWindows()->globalFrame(
-        world.ownWindows()->window(static_cast<cg::CGWindowID>(panel->windowNumber()))->state);
-    const cg::CGPoint pointer{g.origin.x + 12 + 6 + 6 + 14, g.origin.y + 12 + 8 + 20 + 6 + 6};
-    world.ownWindows()->pointerMoved(pointer);
-    wait(200ms);
+    // The pointer comes to rest on the first card's window controls through the machine's input
+    // dispatcher, as a person's would: hover reaches the panel's cluster.
+    sim::Person person(world, wait);
+    const auto number = static_cast<cg::CGWindowID>(panel->windowNumber());
+    const cg::CGPoint pointer = person.centreOf(number, "controlButtons").value_or(cg::CGPoint{});
+    person.rest(pointer, 200ms);
 
     sim::DesktopPictureOptions options;
     options.pointer = pointer;

@@ -150,7 +150,7 @@ class StatusMenuScene {
 
     // The own window's frame in global points (origin at the top left).
     cg::CGRect frameOf(const appkit::NSWindow& window) const {
-        const auto windows = world_.ownWindows();
+        const auto windows = world_.windowServer().ownWindows();
         const auto own = windows->window(static_cast<cg::CGWindowID>(window.windowNumber()));
         return own ? windows->globalFrame(own->state) : cg::CGRect{};
     }
@@ -168,7 +168,7 @@ class StatusMenuScene {
     // The menu, its status item and the menu bar's right end.
     cg::CGRect menuArea() const {
         const auto open = world_.menus().openMenu();
-        const auto windows = world_.ownWindows();
+        const auto windows = world_.windowServer().ownWindows();
         const auto menu = open ? windows->window(open->window) : std::nullopt;
         if (!menu) return menuBarArea();
         return unite(menuBarArea(), inset(windows->globalFrame(menu->state), 24));

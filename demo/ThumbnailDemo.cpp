@@ -66,7 +66,7 @@ std::string describe(const FullSizePreviewResult& result) {
 std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
     std::string text = "Thumbnails of the first Stage Manager tile's windows:\n";
-    const auto tiles = world.stageTiles();
+    const auto tiles = world.stageManager().tiles();
     if (tiles.empty()) return text + "  (no tile)\n";
     auto generator = vistrel::ThumbnailGenerator::create({});
     const auto folder = out / "thumbnails";

@@ -192,7 +192,7 @@ Task<std::string> trackerReport(sim::World& world, rt::Duration machineSleep) {
               (minutes > 0 ? " for " + std::to_string(minutes) + " minutes" : std::string()) +
               "; a window is retitled just before");
     machine->setTitle(draft, "Re: lunch on Friday (sent)");
-    machine->sleepMachine(machineSleep, sim::WakeOrder::afterDueTimers);
+    machine->power().sleepMachine(machineSleep, sim::WakeOrder::afterDueTimers);
     log->note("the machine has woken: cool-down, canary, then a full scan");
     co_await rt::sleep(3s);
     log->note("Calendar closes four windows at once (a destroy burst)");

@@ -78,13 +78,13 @@ void fillStore(sim::World& world, Runner& runner, StoredWindows& library) {
         }
     };
     scanAll();
-    const auto current = world.currentSpace(1);
-    for (const auto& space : world.spaces()) {
+    const auto current = world.windowServer().currentSpace(1);
+    for (const auto& space : world.windowServer().spaces()) {
         if (space.display != 1 || space.absoluteLevel != 0 || space.id == current) continue;
-        world.setCurrentSpace(space.id);
+        world.windowServer().setCurrentSpace(space.id);
         scanAll();
     }
-    if (current) world.setCurrentSpace(*current);
+    if (current) world.windowServer().setCurrentSpace(*current);
 }
 
 std::string yesNo(bool value) { return value ? "yes" : "no"; }
@@ -110,7 +110,8 @@ std::string focusReport(sim::World& world, Runner& runner, const std::string& wh
     focus();
     runner.runtime.advance(1s);  // the delayed raises have run
     const auto state = world.window(window.id());
-    const bool front = !world.windowOrder().empty() && world.windowOrder().front() == window.id();
+    const bool front = !world.windowServer().windowOrder().empty() &&
+                       world.windowServer().windowOrder().front() == window.id();
     const std::string calls = journalText(world);
     const auto lines = std::ranges::count(calls, '\n');
     return "    " + what + " " + std::to_string(window.id()) + " \"" + window.title() +
@@ -125,7 +126,8 @@ std::string windowServicesDemo(sim::World& world) {
     Runner runner;
     auto library = std::make_shared<StoredWindows>();
     fillStore(world, runner, *library);
-    const auto tiles = world.stageTiles();  // where the script points, as a user would look
+    const auto tiles =
+        world.stageManager().tiles();  // where the script points, as a user would look
 
     TextTable table({"tile", "application", "id", "title", "active", "another Space", "minimised"});
     std::optional<WindowInfo> elsewhere, minimized;

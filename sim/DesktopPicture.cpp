@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <numbers>
 
+#include "platform/cg/CGWindowLevel.h"
 #include "platform/ui/CairoImage.h"
 #include "platform/ui/Font.h"
 #include "sim/AppIcons.h"
@@ -120,39 +120,24 @@ bool shows(const CGRect& r, const CGRect& screen) {
         platform::cg::CGRectInset(r, -kShadowReach, -kShadowReach), screen);
 }
 
-// Where a window lies in the one stack, lowest first: by level, and within a level other
-// applications' windows below ours, except those of another application in front.
-std::int64_t stackRank(std::int32_t level, int within) {
-    return 3 * static_cast<std::int64_t>(level) + within;
-}
-constexpr int kOthersBelowOurs = 0, kOurs = 1, kInFrontAboveOurs = 2;
-
-// Other applications' windows with a rank in (above, upTo], back to front.
-void drawApplicationWindows(cairo_t* cr, const World& world, const std::vector<StripTile>& strip,
-                            const CGRect& screen, double scale, std::int64_t above,
-                            std::int64_t upTo) {
-    const auto front = world.frontmost();
-    const auto ours = world.ownApplication();
-    auto order = world.windowOrder();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!world.isOnScreen(*it) || inStrip(strip, *it)) continue;
-        const auto w = world.window(*it);
-        const auto p = w ? world.process(w->pid) : std::nullopt;
-        if (!w || !p || w->fullScreen || !shows(w->frame, screen)) continue;
-        const bool inFront = front == w->pid && ours != w->pid;
-        const auto rank = stackRank(w->level, inFront ? kInFrontAboveOurs : kOthersBelowOurs);
-        if (rank <= above || rank > upTo) continue;
-        DrawnWindow drawn{w->title.value_or(""), w->frame.size.width, w->frame.size.height,
-                          p->colour, scale};
-        auto image = drawWindow(drawn);
-        if (!image) continue;
-        drawShadow(cr, w->frame, kWindowCorner, 0.35);
-        cairo_save(cr);
-        roundedRect(cr, w->frame, kWindowCorner);
-        cairo_clip(cr);
-        paintImage(cr, image, w->frame, scale, w->alpha);
-        cairo_restore(cr);
-    }
+// One window of another application, when it shows.
+void drawApplicationWindow(cairo_t* cr, const World& world, platform::cg::CGWindowID id,
+                           const std::vector<StripTile>& strip, const CGRect& screen,
+                           double scale) {
+    if (!world.windowServer().isOnScreen(id) || inStrip(strip, id)) return;
+    const auto w = world.window(id);
+    const auto p = w ? world.process(w->pid) : std::nullopt;
+    if (!w || !p || w->fullScreen || !shows(w->frame, screen)) return;
+    DrawnWindow drawn{w->title.value_or(""), w->frame.size.width, w->frame.size.height, p->colour,
+                      scale};
+    auto image = drawWindow(drawn);
+    if (!image) return;
+    drawShadow(cr, w->frame, kWindowCorner, 0.35);
+    cairo_save(cr);
+    roundedRect(cr, w->frame, kWindowCorner);
+    cairo_clip(cr);
+    paintImage(cr, image, w->frame, scale, w->alpha);
+    cairo_restore(cr);
 }
 
 void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& strip) {
@@ -211,57 +196,43 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
     }
 }
 
-// The lowest rank among our windows on screen; above every rank when there are none.
-std::int64_t lowestOwnRank(const World& world) {
-    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-    if (const auto own = world.ownWindows())
-        for (const auto& window : own->visibleWindows())
-            lowest = std::min(lowest, stackRank(window.state.level, kOurs));
-    return lowest;
-}
-
-// Over the lock screen only the windows that may show without login. Before each of our
-// windows, `beneath(rank)` draws what other applications show below it.
-void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, const CGRect& screen,
-                    double scale, bool locked,
-                    const std::function<void(std::int64_t rank)>& beneath) {
-    auto own = world.ownWindows();
-    if (!own) return;
-    auto windows = own->visibleWindows();
-    const auto now = platform::runtime::now();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (locked && !it->state.visibleWithoutLogin) continue;
-        beneath(stackRank(it->state.level, kOurs));
-        const double alpha = std::clamp(it->state.alpha.at(now), 0.0, 1.0);
-        if (alpha <= 0) continue;
-        auto content = it->content.lock();
-        if (!content) continue;
-        const CGRect g = own->globalFrame(it->state);
-        if (!shows(g, screen)) continue;
-        if (it->state.hasShadow) drawShadow(cr, g, 12, 0.3 * alpha);
-        // What lies behind the window, with a margin for the materials' blur (the picture's
-        // pixels start at the screen's origin).
-        constexpr double kMargin = kShadowReach;
-        const CGRect region{{g.origin.x - kMargin, g.origin.y - kMargin},
-                            {g.size.width + 2 * kMargin, g.size.height + 2 * kMargin}};
-        cairo_surface_flush(target);
-        const int pw = static_cast<int>(std::ceil(region.size.width * scale));
-        const int ph = static_cast<int>(std::ceil(region.size.height * scale));
-        cairo_surface_t* behind = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-        if (cairo_surface_status(behind) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(behind);
-            continue;
-        }
-        cairo_t* b = cairo_create(behind);
-        cairo_set_source_surface(b, target, -(region.origin.x - screen.origin.x) * scale,
-                                 -(region.origin.y - screen.origin.y) * scale);
-        cairo_paint(b);
-        cairo_destroy(b);
-        ui::Backdrop backdrop{ui::imageFromSurface(behind), {kMargin, kMargin}, scale};
+// One of the application's own windows; over the lock screen only one that may show without
+// login.
+void drawOwnWindow(cairo_t* cr, cairo_surface_t* target, const SimOwnWindows& own,
+                   platform::cg::CGWindowID number, const CGRect& screen, double scale,
+                   bool locked) {
+    const auto window = own.window(number);
+    if (!window || !window->state.visible) return;
+    if (locked && !window->state.visibleWithoutLogin) return;
+    const double alpha = std::clamp(window->state.alpha.at(platform::runtime::now()), 0.0, 1.0);
+    if (alpha <= 0) return;
+    auto content = window->content.lock();
+    if (!content) return;
+    const CGRect g = own.globalFrame(window->state);
+    if (!shows(g, screen)) return;
+    if (window->state.hasShadow) drawShadow(cr, g, 12, 0.3 * alpha);
+    // What lies behind the window, with a margin for the materials' blur (the picture's pixels
+    // start at the screen's origin).
+    constexpr double kMargin = kShadowReach;
+    const CGRect region{{g.origin.x - kMargin, g.origin.y - kMargin},
+                        {g.size.width + 2 * kMargin, g.size.height + 2 * kMargin}};
+    cairo_surface_flush(target);
+    const int pw = static_cast<int>(std::ceil(region.size.width * scale));
+    const int ph = static_cast<int>(std::ceil(region.size.height * scale));
+    cairo_surface_t* behind = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    if (cairo_surface_status(behind) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(behind);
-        auto image = content->renderContent(scale, &backdrop);
-        if (image) paintImage(cr, image, g, scale, alpha);
+        return;
     }
+    cairo_t* b = cairo_create(behind);
+    cairo_set_source_surface(b, target, -(region.origin.x - screen.origin.x) * scale,
+                             -(region.origin.y - screen.origin.y) * scale);
+    cairo_paint(b);
+    cairo_destroy(b);
+    ui::Backdrop backdrop{ui::imageFromSurface(behind), {kMargin, kMargin}, scale};
+    cairo_surface_destroy(behind);
+    auto image = content->renderContent(scale, &backdrop);
+    if (image) paintImage(cr, image, g, scale, alpha);
 }
 
 void drawPointer(cairo_t* cr, CGPoint p) {
@@ -293,7 +264,7 @@ std::vector<StripTile> stripForApplications(const World& world) {
         if (front && p.pid == *front) continue;
         StripTile tile;
         for (platform::cg::CGWindowID id : p.windows) {
-            if (world.isOnScreen(id)) tile.windows.push_back(id);
+            if (world.windowServer().isOnScreen(id)) tile.windows.push_back(id);
         }
         if (tile.windows.empty()) continue;
         tile.frame = {{18, y}, {150, 110}};
@@ -304,7 +275,7 @@ std::vector<StripTile> stripForApplications(const World& world) {
 }
 
 cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& options) {
-    const auto displays = world.displays();
+    const auto displays = world.displays().all();
     const CGRect screen = displays.empty() ? kDefaultDisplayFrame : displays.front().frame;
     const double scale = std::clamp(options.scale, 1.0, 4.0);
     const int width = static_cast<int>(screen.size.width * scale);
@@ -326,32 +297,36 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
     };
     drawWallpaper(cr, screen.size.width, screen.size.height);
     const bool locked = world.session().locked();
-    // Other applications' windows are drawn up to this rank; those above our lowest window are
-    // drawn among ours, in the order of the one stack.
-    std::int64_t drawnRank = std::numeric_limits<std::int64_t>::max();
-    auto drawUpTo = [&](std::int64_t rank) {
-        if (locked || rank <= drawnRank) return;
-        drawApplicationWindows(cr, world, options.strip, screen, scale, drawnRank, rank);
-        drawnRank = rank;
-    };
-    if (locked) {
-        drawLockScreen(cr, screen.size, options.clock);
-    } else {
-        global();
-        drawStrip(cr, world, options.strip);
-        drawnRank = lowestOwnRank(world);
-        drawApplicationWindows(cr, world, options.strip, screen, scale,
-                               std::numeric_limits<std::int64_t>::min(), drawnRank);
-        cairo_restore(cr);
-        std::string frontName;
-        if (const auto front = world.frontmost()) {
-            if (const auto p = world.process(*front)) frontName = p->name;
-        }
-        drawMenuBar(cr, screen.size.width, frontName, options.clock);
+    std::string frontName;
+    if (const auto front = world.frontmost()) {
+        if (const auto p = world.process(*front)) frontName = p->name;
     }
+    // The menu bar lies at its level in the one stack: over the windows below it, under those
+    // above it (the status items and menus). Over the lock screen there is none.
+    const std::int32_t menuBarLevel =
+        platform::cg::CGWindowLevelForKey(platform::cg::kCGMainMenuWindowLevelKey);
+    bool menuBar = locked;
+    auto menuBarAt = [&](std::int32_t level) {
+        if (menuBar || level <= menuBarLevel) return;
+        cairo_restore(cr);
+        drawMenuBar(cr, screen.size.width, frontName, options.clock);
+        global();
+        menuBar = true;
+    };
+    if (locked) drawLockScreen(cr, screen.size, options.clock);
     global();
-    drawOwnWindows(cr, surface, world, screen, scale, locked, drawUpTo);
-    drawUpTo(std::numeric_limits<std::int64_t>::max());
+    if (!locked) drawStrip(cr, world, options.strip);
+    const auto own = world.windowServer().ownWindows();
+    const auto stack = world.windowServer().stack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        menuBarAt(it->level);
+        if (!it->own) {
+            if (!locked) drawApplicationWindow(cr, world, it->number, options.strip, screen, scale);
+        } else if (own) {
+            drawOwnWindow(cr, surface, *own, it->number, screen, scale, locked);
+        }
+    }
+    menuBarAt(std::numeric_limits<std::int32_t>::max());
     if (options.pointer && shows({*options.pointer, {0, 0}}, screen))
         drawPointer(cr, *options.pointer);
     cairo_restore(cr);

@@ -44,7 +44,8 @@ namespace {
 
 Installation::Installation() = default;
 
-Installation::Installation(World& world, InstallTime time) : state_(std::make_shared<State>()) {
+Installation::Installation(World& world, InstallTime time, unsigned workers)
+    : state_(std::make_shared<State>()) {
     switch (time) {
         case InstallTime::none:
             break;
@@ -52,7 +53,8 @@ Installation::Installation(World& world, InstallTime time) : state_(std::make_sh
             state_->deterministic = std::make_unique<rt::DeterministicRuntime>();
             break;
         case InstallTime::threaded:
-            state_->threaded = std::make_unique<rt::ThreadedRuntime>();
+            state_->threaded = std::make_unique<rt::ThreadedRuntime>(
+                rt::ThreadedRuntime::Options{.workers = workers});
             break;
         case InstallTime::manualClock:
             state_->clock = std::make_shared<rt::ManualClock>();

@@ -34,8 +34,9 @@ enum class InstallTime {
 class Installation {
   public:
     Installation();
-    // Installs the runtime or clock of `time` first, then every backend of `world`.
-    explicit Installation(World& world, InstallTime time = InstallTime::none);
+    // Installs the runtime or clock of `time` first, then every backend of `world`. A threaded
+    // runtime gets `workers` threads for its shared executor (0: its default).
+    explicit Installation(World& world, InstallTime time = InstallTime::none, unsigned workers = 0);
     Installation(Installation&& other) noexcept;
     Installation& operator=(Installation&& other) noexcept;
     Installation(const Installation&) = delete;

@@ -1,23 +1,38 @@
 // The kernel of the simulated machine: what every area shares. It holds the one lock that guards
-// the whole machine, the window table and the journal of platform calls. An area (sim/<area>/)
-// holds the Kernel, keeps its own state guarded by the kernel's lock, takes that lock for every
-// read and write of it, and releases it before it pays time or calls into the system.
+// the whole machine, the processes with their accessibility objects, the window table (other
+// applications' windows and the application's own) and the one stacking order, the displays, the
+// journal of platform calls and the announcements a change makes. An area (sim/<area>/) holds the
+// Kernel, keeps its own state guarded by the kernel's lock, takes that lock for every read and
+// write of it, and releases it before it pays time or calls into the system. The kernel's verbs
+// (launching, quitting, opening and changing windows, the process faults) are the machine's own;
+// every other verb is an area's.
+//
+// Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
+// zoom buttons), so that an element made from a small object id (a remote token) can name them;
+// the application element and the system-wide element use the reserved ids of AXUIElement.
+//
+// The one stack holds every window, front to back by level (higher first): within a level the
+// application's own windows lie over the others, and among each kind the one raised last is in
+// front. The window list, the hit test, the desktop picture and the shareable content read it.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
 
 #include "platform/appkit/NSRunningApplication.h"
+#include "platform/appkit/WindowServerConnection.h"
 #include "sim/Journal.h"
 #include "sim/Records.h"
-
-namespace platform::appkit {
-class WindowContent;
-}
+#include "sim/SimAnnouncements.h"
+#include "sim/SimDisplays.h"
 
 namespace sim {
 
@@ -36,44 +51,87 @@ struct StackHit {
     std::weak_ptr<platform::appkit::WindowContent> content;  // own
 };
 
+// One of the application's own windows (NSWindow, NSPanel) as the window server holds it.
+struct OwnWindow {
+    CGWindowID number = 0;
+    platform::appkit::WindowServerState state;
+    std::weak_ptr<platform::appkit::WindowContent> content;
+    std::uint64_t raised = 0;  // larger: raised later
+};
+
 class Kernel {
   public:
+    // What an accessibility object of a process is.
+    enum class ObjectKind { window, closeButton, minimizeButton, zoomButton, element };
+    struct UiObject {
+        ObjectKind kind;
+        CGWindowID window;
+    };
+    struct Process {
+        ProcessState state;
+        std::uint64_t nextObjectID = 1;
+        std::map<std::uint64_t, UiObject> objects;
+    };
+    class ChangeLock;
+
     Kernel() = default;
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
 
-    // The machine's lock.
-    [[nodiscard]] std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
+    // Processes. launchApp answers 0 when the requested pid is taken or was used before.
+    pid_t launchApp(const AppSpec& request);
+    void quit(pid_t pid);  // the process and its windows end; its registrations are dropped
+    void hide(pid_t pid);
+    void unhide(pid_t pid);
+    void setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy);
+    void activate(pid_t pid);  // the frontmost application
 
-    // The window of that number, or null; the lock is held.
-    WindowState* findWindow(platform::cg::CGWindowID id) {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
-    }
-    const WindowState* findWindow(platform::cg::CGWindowID id) const {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
-    }
+    // Windows. openWindow answers kCGNullWindowID when the process does not run or the
+    // requested window number is taken or was used before. New windows open in front.
+    CGWindowID openWindow(pid_t pid, const WindowSpec& request);
+    void closeWindow(CGWindowID id);
+    void minimize(CGWindowID id);
+    void restore(CGWindowID id);
+    void moveWindow(CGWindowID id, CGPoint position);
+    void resizeWindow(CGWindowID id, CGSize size);
+    void setTitle(CGWindowID id, std::optional<std::string> title);
+    void setFullScreen(CGWindowID id, bool fullScreen);
+    // Brings the window to the front of its application and makes it main (un-minimising it).
+    void raise(CGWindowID id);
+    // A window number for a window of this application's own, never handed out again.
+    CGWindowID allocateWindowNumber();
+    // The application's own windows (SimOwnWindows.h), in the one stack with every other window.
+    CGWindowID addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> content);
+    void updateOwnWindow(CGWindowID number, const platform::appkit::WindowServerState& state,
+                         bool raise);
+    void removeOwnWindow(CGWindowID number);
+    void clearOwnWindows();
+    std::optional<OwnWindow> ownWindow(CGWindowID number) const;
+    std::vector<OwnWindow> ownWindows() const;  // front to back
 
-    // The topmost window under `global` that takes the pointer: higher levels first; within a
-    // level the application's own windows over the others, each kind in its own order. The
-    // lock is held.
-    virtual StackHit hitTestLocked(platform::cg::CGPoint global) const = 0;
-    // The main display's height in points, for the flip between coordinate systems (Flip.h).
-    // The lock is held.
-    virtual double mainDisplayHeightLocked() const = 0;
-    // The running process `pid`, or null; the lock is held.
-    virtual ProcessState* processStateLocked(pid_t pid) = 0;
-    // Makes `pid` the frontmost application (announcing it); the lock is not held.
-    virtual void activateApplication(pid_t pid) = 0;
-    // The process that stands for this application itself, if any; the lock is held.
-    virtual std::optional<pid_t> ownApplicationLocked() const = 0;
-    // Sets the activation policy of process `pid`; the lock is not held.
-    virtual void setApplicationActivationPolicy(
-        pid_t pid, platform::appkit::NSApplicationActivationPolicy policy) = 0;
+    // Faults. A hung application costs each call on it its messaging time-out and answers
+    // kAXErrorCannotComplete; with latency each call costs that much (a latency of at least the
+    // time-out behaves as a hang).
+    void hang(pid_t pid);
+    void resume(pid_t pid);
+    void setLatency(pid_t pid, Duration latency);
 
-    // Journals one platform call; the lock is held.
-    void record(JournalEntry entry) { journal_.record(std::move(entry)); }
+    // Reading the machine.
+    std::optional<ProcessState> process(pid_t pid) const;
+    std::vector<ProcessState> processes() const;  // in launch order
+    std::optional<WindowState> window(CGWindowID id) const;
+    std::optional<pid_t> frontmost() const;
+    // Fresh handles, as the accessibility interface would hand out (null when there is no such
+    // window or button).
+    AXUIElementRef windowElement(CGWindowID id) const;
+    AXUIElementRef closeButtonElement(CGWindowID id) const;
+    AXUIElementRef minimizeButtonElement(CGWindowID id) const;
+    AXUIElementRef zoomButtonElement(CGWindowID id) const;
+    std::vector<Registration> registrations(pid_t pid) const;
+
+    // The application the machine stands for: its own windows are listed as this process's.
+    void setOwnApplication(pid_t pid);
+    std::optional<pid_t> ownApplication() const;
 
     // The journal of platform calls, oldest first (sim/Journal.h).
     Journal journal() const {
@@ -89,14 +147,141 @@ class Kernel {
         journal_.setEnabled(enabled);
     }
 
+    // -- The areas' interface. --
+
+    // The machine's lock.
+    [[nodiscard]] std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
+    // Whether the kernel still exists, for work that may outlive it.
+    std::weak_ptr<void> aliveToken() const { return alive_; }
+
+    // The lock is held for everything below (ChangeLock is the lock of a change that announces).
+    void record(JournalEntry entry) { journal_.record(std::move(entry)); }
+    Process* findProcess(pid_t pid);
+    const Process* findProcess(pid_t pid) const;
+    ProcessState* processStateLocked(pid_t pid) {
+        Process* p = findProcess(pid);
+        return p ? &p->state : nullptr;
+    }
+    const std::vector<pid_t>& launchOrderLocked() const { return launchOrder_; }
+    WindowState* findWindow(CGWindowID id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+    const WindowState* findWindow(CGWindowID id) const {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+    // The one stack: every window (of the table and the application's own), front to back by
+    // level (see above).
+    const std::vector<CGWindowID>& stackingLocked() const { return stacking_; }
+    // The stack as a person sees it and the pointer finds it: the one stack, except that within
+    // a level the windows of another application in front lie above our own windows (bringing
+    // an application forward brings its windows forward; the window list keeps its own order).
+    std::vector<CGWindowID> visibleStackLocked() const;
+    const OwnWindow* findOwnWindow(CGWindowID number) const {
+        auto it = ownWindows_.find(number);
+        return it == ownWindows_.end() ? nullptr : &it->second;
+    }
+    std::optional<pid_t> frontmostLocked() const { return frontmost_; }
+    // Moves the frontmost mark alone, without announcing it (activateLocked announces).
+    void setFrontmostLocked(pid_t pid) { frontmost_ = pid; }
+    std::optional<pid_t> ownApplicationLocked() const { return ownApplication_; }
+    std::vector<Registration>& registrationsLocked() { return registrations_; }
+    const std::vector<DisplayState>& displaysLocked() const { return displays_; }
+    void setDisplaysLocked(std::vector<DisplayState> displays) { displays_ = std::move(displays); }
+    // The main display's height in points, for the flip between coordinate systems (Flip.h).
+    double mainDisplayHeightLocked() const;
+
+    pid_t launchLocked(const AppSpec& request);
+    void quitLocked(pid_t pid);
+    void setHiddenLocked(Process& process, bool hidden);
+    void activateLocked(pid_t pid);
+    void closeLocked(CGWindowID id);
+    void minimizeLocked(CGWindowID id);
+    void restoreLocked(CGWindowID id);
+    void raiseLocked(CGWindowID id);
+    void zoomLocked(CGWindowID id);
+
+    // Announcements (SimAnnouncements.h): gathered under the lock, delivered once the change's
+    // lock is released.
+    void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
+    void announceWorkspaceLocked(std::string_view name, const Process* process);
+    void postLocked(Announcement announcement);
+    // The announcement faults: the next `count` named `name` are lost; all come this late; none
+    // is made while silent.
+    void dropAnnouncementsLocked(std::string_view name, int count);
+    void setAnnouncementLatencyLocked(Duration latency);
+    void setSilentLocked(bool silent) { announcements_.silent = silent; }
+
+    // What the areas answer for the kernel (the World asks them).
+    // The topmost window under `global` that takes the pointer: higher levels first; within a
+    // level the application's own windows over the others, each kind in its own order.
+    virtual StackHit hitTestLocked(CGPoint global) const = 0;
+    // Whether the window server shows the window, and whether "AXWindows" lists it.
+    virtual bool onScreenLocked(const WindowState& window) const = 0;
+    virtual bool listedInAXWindowsLocked(const WindowState& window) const = 0;
+
+    // For the areas that take a kernel alone.
+    void activateApplication(pid_t pid) { activate(pid); }
+    void setApplicationActivationPolicy(pid_t pid,
+                                        platform::appkit::NSApplicationActivationPolicy policy) {
+        setActivationPolicy(pid, policy);
+    }
+
   protected:
     virtual ~Kernel() = default;
+    // An accessibility object of `pid` ended (all of the process's when none); the lock is held.
+    virtual void forgetLocked(pid_t pid, std::optional<std::uint64_t> objectID) = 0;
 
     mutable std::mutex mutex_;
-    std::map<platform::cg::CGWindowID, WindowState> windows_;  // guarded by mutex_
 
   private:
-    JournalStore journal_;  // guarded by mutex_
+    AXUIElementRef buttonElement(CGWindowID id,
+                                 std::optional<std::uint64_t> WindowState::*button) const;
+    void electMain(Process& process);
+    void removeWindow(Process& process, CGWindowID id);
+    void flushAnnouncements();
+    // Puts `id` (of the table or an own window) at its place in the stack: in front of its level
+    // band, behind the own windows of that level when it is of the table.
+    void placeInStackLocked(CGWindowID id);
+    CGWindowID nextWindowNumberLocked();
+
+    // Everything from here to alive_ is guarded by mutex_.
+    std::map<pid_t, Process> processes_;
+    std::vector<pid_t> launchOrder_;
+    std::vector<Registration> registrations_;
+    std::optional<pid_t> frontmost_;
+    std::optional<pid_t> ownApplication_;
+    std::set<pid_t> usedPids_;
+    std::set<CGWindowID> usedWindowIDs_;
+    pid_t nextPid_ = 400;
+    CGWindowID nextWindowID_ = 1000;
+    std::map<CGWindowID, WindowState> windows_;
+    std::vector<CGWindowID> stacking_;  // front to back, by level
+    std::map<CGWindowID, OwnWindow> ownWindows_;
+    std::uint64_t nextRaise_ = 1;
+    std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
+    AnnouncementState announcements_;
+    JournalStore journal_;
+    // Not guarded: made with the kernel.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
+};
+
+// The lock of a change: holds the kernel's lock and, once released, delivers what the change
+// announced.
+class Kernel::ChangeLock {
+  public:
+    explicit ChangeLock(Kernel& kernel) : kernel_(kernel), lock_(kernel.mutex_) {}
+    ~ChangeLock() {
+        lock_.unlock();
+        kernel_.flushAnnouncements();
+    }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+
+  private:
+    Kernel& kernel_;
+    std::unique_lock<std::mutex> lock_;
 };
 
 }  // namespace sim

@@ -361,12 +361,12 @@ std::unique_ptr<World> build(const ScenarioDescription& s) {
     auto world = std::make_unique<World>();
     world->permissions().setAccessibilityEnabled(s.accessibilityEnabled);
     world->permissions().setScreenCaptureGranted(s.screenCaptureGranted);
-    if (s.displays) world->setDisplays(*s.displays);
+    if (s.displays) world->displays().setDisplays(*s.displays);
     for (const SpaceSpec& space : s.spaces) {
         if (*space.id == kDesktopSpace) {
-            world->setSpaceOnScreen(kDesktopSpace, space.onScreen);
+            world->windowServer().setSpaceOnScreen(kDesktopSpace, space.onScreen);
         } else {
-            world->addSpace(space);
+            world->windowServer().addSpace(space);
         }
     }
     // Applications with a pid of their own first, so that the handed-out ones cannot take it.

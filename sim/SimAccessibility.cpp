@@ -39,7 +39,7 @@ bool contains(const std::array<std::string_view, N>& names, std::string_view nam
 }
 
 // The machine's own answers are made directly, so that a refused AXValueCreate
-// (World::setAXValueCreationFails) fails only the values the system makes.
+// (Accessibility::setAXValueCreationFails) fails only the values the system makes.
 cf::TypeRef point(CGPoint p) {
     return std::make_shared<const ax::AXValue>(ax::AXValue::Token{}, p);
 }
@@ -160,8 +160,8 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
     if (t.kind == Target::Kind::systemWide) {
         if (attribute == kAXRoleAttribute) return optionalString(std::string(kAXSystemWideRole));
         if (attribute == kAXFocusedApplicationAttribute) {
-            if (!world_.frontmost_) return kAXErrorNoValue;
-            value = element(*world_.frontmost_, AXUIElement::kApplicationObjectID);
+            if (!world_.frontmostLocked()) return kAXErrorNoValue;
+            value = element(*world_.frontmostLocked(), AXUIElement::kApplicationObjectID);
             return kAXErrorSuccess;
         }
         return kAXErrorAttributeUnsupported;
@@ -171,7 +171,7 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
     if (t.kind == Target::Kind::application) {
         auto mainWindow = [&]() -> std::optional<std::uint64_t> {
             for (CGWindowID id : p.windows) {
-                const WindowState& w = world_.windows_.at(id);
+                const WindowState& w = (*world_.findWindow(id));
                 if (w.main) return w.objectID;
             }
             return std::nullopt;
@@ -181,7 +181,7 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
         if (attribute == kAXWindowsAttribute || attribute == kAXChildrenAttribute) {
             std::vector<cf::TypeRef> windows;
             for (CGWindowID id : p.windows) {
-                const WindowState& w = world_.windows_.at(id);
+                const WindowState& w = (*world_.findWindow(id));
                 // Windows on another Space are left out; remote tokens still reach them.
                 if (world_.listedInAXWindowsLocked(w)) {
                     windows.push_back(element(p.pid, w.objectID));
@@ -198,14 +198,14 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
             return kAXErrorSuccess;
         }
         if (attribute == kAXFrontmostAttribute) {
-            value = cf::makeBoolean(world_.frontmost_ == p.pid);
+            value = cf::makeBoolean(world_.frontmostLocked() == p.pid);
             return kAXErrorSuccess;
         }
         return kAXErrorAttributeUnsupported;
     }
 
     if (t.objectKind == World::ObjectKind::element) {
-        return SimElements::read(world_, p.pid, t.objectID, attribute, value);
+        return world_.accessibility().readElementLocked(p.pid, t.objectID, attribute, value);
     }
     const WindowState& w = *t.window;
     if (t.objectKind != World::ObjectKind::window) {
@@ -243,7 +243,8 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
     if (attribute == kAXMinimizedAttribute) return boolean(w.minimized);
     if (attribute == kAXFullScreenAttribute) return boolean(w.fullScreen);
     if (attribute == kAXMainAttribute) return boolean(w.main);
-    if (attribute == kAXFocusedAttribute) return boolean(w.main && world_.frontmost_ == p.pid);
+    if (attribute == kAXFocusedAttribute)
+        return boolean(w.main && world_.frontmostLocked() == p.pid);
     if (attribute == kAXParentAttribute) {
         value = element(p.pid, AXUIElement::kApplicationObjectID);
         return kAXErrorSuccess;
@@ -352,8 +353,8 @@ void SimAccessibility::pressZoom(WindowState& window) {
 }
 
 bool SimAccessibility::createsValue(ax::AXValueType type) {
-    std::lock_guard lock(world_.mutex_);
-    return !world_.failingValueKinds_.contains(type);
+    auto lock = world_.lock();
+    return !world_.accessibility().valueCreationFailsLocked(type);
 }
 
 namespace {
@@ -373,7 +374,7 @@ ax::AXError SimAccessibility::copyAttributeValue(const ax::AXUIElementRef& eleme
     Duration cost;
     ax::AXError error;
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         if (attribute == ax::kAXPositionAttribute || attribute == ax::kAXSizeAttribute) {
             SimWindowCapture::noteThread(world_, true);
         }
@@ -382,9 +383,9 @@ ax::AXError SimAccessibility::copyAttributeValue(const ax::AXUIElementRef& eleme
         cost = g.cost;
         if (g.answered) {
             error = g.error;
-        } else if (auto it = world_.overrides_.find(
+        } else if (auto it = world_.accessibility().overridesLocked().find(
                        {element->pid(), element->objectID(), std::string(attribute)});
-                   it != world_.overrides_.end()) {
+                   it != world_.accessibility().overridesLocked().end()) {
             if (auto* e = std::get_if<ax::AXError>(&it->second)) {
                 error = *e;
             } else {
@@ -411,15 +412,15 @@ ax::AXError SimAccessibility::setAttributeValue(const ax::AXUIElementRef& elemen
         Target t = resolve(*element, "AXUIElementSetAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it = world_.overrides_.find(
+        auto it = world_.accessibility().overridesLocked().find(
             {element->pid(), element->objectID(), "set " + std::string(attribute)});
-        if (it == world_.overrides_.end()) {
-            it = world_.overrides_.find(
+        if (it == world_.accessibility().overridesLocked().end()) {
+            it = world_.accessibility().overridesLocked().find(
                 {element->pid(), element->objectID(), std::string(attribute)});
         }
         if (g.answered) {
             error = g.error;
-        } else if (it != world_.overrides_.end() &&
+        } else if (it != world_.accessibility().overridesLocked().end() &&
                    std::holds_alternative<ax::AXError>(it->second)) {
             error = std::get<ax::AXError>(it->second);
         } else {
@@ -439,11 +440,11 @@ ax::AXError SimAccessibility::performAction(const ax::AXUIElementRef& element,
         Target t = resolve(*element, "AXUIElementPerformAction", action);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it =
-            world_.overrides_.find({element->pid(), element->objectID(), std::string(action)});
+        auto it = world_.accessibility().overridesLocked().find(
+            {element->pid(), element->objectID(), std::string(action)});
         if (g.answered) {
             error = g.error;
-        } else if (it != world_.overrides_.end() &&
+        } else if (it != world_.accessibility().overridesLocked().end() &&
                    std::holds_alternative<ax::AXError>(it->second)) {
             error = std::get<ax::AXError>(it->second);
         } else {
@@ -459,19 +460,19 @@ ax::AXError SimAccessibility::getPid(const ax::AXUIElementRef& element, Duration
     Duration cost;
     ax::AXError error;
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         Target t = resolve(*element, "AXUIElementGetPid", "");
         // The process id is part of the handle: a closed window of a running process still
         // answers it, so the object is not looked up.
         Gate g = gate(t, timeout, false);
         cost = g.cost;
-        auto it =
-            world_.overrides_.find({element->pid(), element->objectID(), "AXUIElementGetPid"});
+        auto it = world_.accessibility().overridesLocked().find(
+            {element->pid(), element->objectID(), "AXUIElementGetPid"});
         if (g.answered) {
             error = g.error;
         } else if (t.kind == Target::Kind::systemWide) {
             error = ax::kAXErrorIllegalArgument;
-        } else if (it != world_.overrides_.end()) {
+        } else if (it != world_.accessibility().overridesLocked().end()) {
             if (auto* e = std::get_if<ax::AXError>(&it->second)) {
                 error = *e;
             } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
@@ -494,15 +495,15 @@ ax::AXError SimAccessibility::getWindow(const ax::AXUIElementRef& element, Durat
     Duration cost;
     ax::AXError error;
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         Target t = resolve(*element, "_AXUIElementGetWindow", "");
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it =
-            world_.overrides_.find({element->pid(), element->objectID(), "_AXUIElementGetWindow"});
+        auto it = world_.accessibility().overridesLocked().find(
+            {element->pid(), element->objectID(), "_AXUIElementGetWindow"});
         if (g.answered) {
             error = g.error;
-        } else if (it != world_.overrides_.end()) {
+        } else if (it != world_.accessibility().overridesLocked().end()) {
             if (auto* e = std::get_if<ax::AXError>(&it->second)) {
                 error = *e;
             } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
@@ -523,14 +524,14 @@ ax::AXError SimAccessibility::getWindow(const ax::AXUIElementRef& element, Durat
 }
 
 ax::AXError SimAccessibility::createObserver(pid_t pid) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     JournalEntry entry{"ax", "AXObserverCreate", pid, "application", std::nullopt, "", 0};
     ax::AXError error = ax::kAXErrorSuccess;
     if (!world_.permissions().accessibilityEnabledLocked()) {
         error = ax::kAXErrorAPIDisabled;
     } else if (!world_.findProcess(pid)) {
         error = ax::kAXErrorIllegalArgument;
-    } else if (world_.announcements_.failingObservers.contains(pid)) {
+    } else if (world_.accessibility().observerCreationFailsLocked(pid)) {
         error = ax::kAXErrorFailure;
     }
     entry.result = error;
@@ -545,8 +546,8 @@ ax::AXError SimAccessibility::addNotification(const ax::AXObserverRef& observer,
     Duration cost;
     ax::AXError error;
     {
-        std::lock_guard lock(world_.mutex_);
-        std::erase_if(world_.registrations_,
+        auto lock = world_.lock();
+        std::erase_if(world_.registrationsLocked(),
                       [](const Registration& r) { return r.observer.expired(); });
         Target t = resolve(*element, "AXObserverAddNotification", notification);
         Gate g = gate(t, timeout, true);
@@ -568,12 +569,12 @@ ax::AXError SimAccessibility::addNotification(const ax::AXObserverRef& observer,
             error = ax::kAXErrorIllegalArgument;
         } else if (!supported) {
             error = ax::kAXErrorNotificationUnsupported;
-        } else if (std::ranges::any_of(world_.registrations_, same)) {
+        } else if (std::ranges::any_of(world_.registrationsLocked(), same)) {
             error = ax::kAXErrorNotificationAlreadyRegistered;
         } else {
-            world_.registrations_.push_back({observer, observer->observerID(), element->pid(),
-                                             element->objectID(), std::string(notification),
-                                             refcon});
+            world_.registrationsLocked().push_back({observer, observer->observerID(),
+                                                    element->pid(), element->objectID(),
+                                                    std::string(notification), refcon});
             error = ax::kAXErrorSuccess;
         }
         journal(t, error);
@@ -587,7 +588,7 @@ ax::AXError SimAccessibility::removeNotification(const ax::AXObserverRef& observ
     Duration cost;
     ax::AXError error;
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         Target t = resolve(*element, "AXObserverRemoveNotification", notification);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
@@ -597,7 +598,7 @@ ax::AXError SimAccessibility::removeNotification(const ax::AXObserverRef& observ
         };
         if (g.answered) {
             error = g.error;
-        } else if (std::erase_if(world_.registrations_, same) == 0) {
+        } else if (std::erase_if(world_.registrationsLocked(), same) == 0) {
             error = ax::kAXErrorNotificationNotRegistered;
         } else {
             error = ax::kAXErrorSuccess;

@@ -56,7 +56,7 @@ class SimAccessibility final : public platform::ax::Backend {
     platform::ax::AXError elementAtPosition(const platform::ax::AXUIElementRef& application,
                                             float x, float y, Duration timeout,
                                             platform::ax::AXUIElementRef& element) override;
-    // False for the kinds the World refuses (World::setAXValueCreationFails).
+    // False for the kinds the World refuses (Accessibility::setAXValueCreationFails).
     bool createsValue(platform::ax::AXValueType type) override;
 
   private:

@@ -3,8 +3,9 @@
 // run-loop source, so they arrive on the main run loop in the modes it is added for) and
 // workspace notifications on NSWorkspace's notification centre (delivered on the observers'
 // queues). A change gathers its announcements under the World's lock; they are delivered after
-// the lock is released (World::ChangeLock), never from inside it, after the notification latency
-// when one is set. The verbs and knobs are the World's (World.h, "Announcements").
+// the lock is released (Kernel::ChangeLock), never from inside it, after the notification latency
+// when one is set. The verbs and knobs are the announcements area's
+// (announcements/Announcements.h).
 //
 // What is announced: opening a window "AXWindowCreated" (the window as the element, to observers
 // of its application); closing "AXUIElementDestroyed"; minimising and restoring
@@ -15,13 +16,13 @@
 // accessibility writes and actions and workspace requests. A launch posts will-launch, then
 // did-launch; a quit first sends one "AXUIElementDestroyed" per window, then did-terminate; an
 // activation deactivates the previous frontmost application, then activates; putting a Space on
-// screen posts the Space change; sleepMachine posts will-sleep and did-wake.
+// screen posts the Space change; the machine's sleep posts will-sleep and did-wake (power/Power.h).
 //
 // Not simulated: notifications of elements inside a window (buttons), "AXCreated" and the
 // other names outside the eleven that observers register, notifications on the distributed
 // centre (it exists for the system to observe; nothing of the machine posts there yet), a
 // failing observer creation changing an observer that already exists, a sleep on the real
-// clock (sleepMachine blocks the calling thread there), and the order between
+// clock (the sleep blocks the calling thread there), and the order between
 // accessibility callouts and workspace notifications beyond both being main-thread jobs in the
 // order they were posted.
 #pragma once
@@ -63,12 +64,11 @@ struct WorkspaceAnnouncement {
 
 using Announcement = std::variant<AXAnnouncement, WorkspaceAnnouncement>;
 
-// The World's announcement state, guarded by the World's lock.
+// The kernel's announcement state, guarded by the kernel's lock.
 struct AnnouncementState {
     std::vector<Announcement> outbox;  // gathered by the change under way
     std::map<std::string, int, std::less<>> drops;
     std::chrono::nanoseconds latency{0};
-    std::set<pid_t> failingObservers;
     bool silent = false;  // set while a silent verb runs under the lock
 };
 

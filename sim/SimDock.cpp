@@ -18,20 +18,21 @@ SimDock::SimDock(World& world) : world_(world) {
     description.bundleID = "com.apple.dock";
     description.policy = platform::appkit::NSApplicationActivationPolicyAccessory;
     pid_ = world_.launchApp(description);
-    decoy_ = world_.addElement(pid_, {.role = "AXGroup"});
-    world_.failAttribute(decoy_, ax::kAXRoleAttribute, ax::kAXErrorCannotComplete);
-    list_ = world_.addElement(pid_, {.role = std::string(ax::kAXListRole)});
+    decoy_ = world_.accessibility().addElement(pid_, {.role = "AXGroup"});
+    world_.accessibility().failAttribute(decoy_, ax::kAXRoleAttribute, ax::kAXErrorCannotComplete);
+    list_ = world_.accessibility().addElement(pid_, {.role = std::string(ax::kAXListRole)});
     setListShown(true);
     publishItems();
 }
 
 SimDock::AXUIElementRef SimDock::addItem(std::optional<std::string> title, std::string subrole) {
     ElementSpec description{.role = "AXDockItem"};
-    description.attributes.emplace_back(std::string(ax::kAXSubroleAttribute), cf::makeString(subrole));
+    description.attributes.emplace_back(std::string(ax::kAXSubroleAttribute),
+                                        cf::makeString(subrole));
     description.attributes.emplace_back(
         std::string(ax::kAXTitleAttribute),
         title ? cf::TypeRef(cf::makeString(*title)) : cf::TypeRef(cf::makeNumber(7)));
-    AXUIElementRef element = world_.addElement(pid_, description);
+    AXUIElementRef element = world_.accessibility().addElement(pid_, description);
     items_.push_back({std::move(title), element});
     setStatusLabel(element, StatusLabel::absent());
     publishItems();
@@ -49,16 +50,16 @@ void SimDock::setStatusLabel(const AXUIElementRef& item, const StatusLabel& labe
     static constexpr std::string_view name = "AXStatusLabel";
     switch (label.kind) {
         case StatusLabel::Kind::text:
-            world_.overrideAttribute(item, name, cf::makeString(label.text));
+            world_.accessibility().overrideAttribute(item, name, cf::makeString(label.text));
             break;
         case StatusLabel::Kind::absent:
-            world_.failAttribute(item, name, ax::kAXErrorAttributeUnsupported);
+            world_.accessibility().failAttribute(item, name, ax::kAXErrorAttributeUnsupported);
             break;
         case StatusLabel::Kind::notText:
-            world_.overrideAttribute(item, name, cf::makeNumber(3));
+            world_.accessibility().overrideAttribute(item, name, cf::makeNumber(3));
             break;
         case StatusLabel::Kind::cannotComplete:
-            world_.failAttribute(item, name, ax::kAXErrorCannotComplete);
+            world_.accessibility().failAttribute(item, name, ax::kAXErrorCannotComplete);
             break;
     }
 }
@@ -71,21 +72,23 @@ void SimDock::setBadge(const std::string& title, std::optional<std::string> text
 
 void SimDock::removeItem(const AXUIElementRef& item) {
     std::erase_if(items_, [&](const Item& i) { return item && i.element->isEqual(*item); });
-    world_.removeElement(item);
+    world_.accessibility().removeElement(item);
     publishItems();
 }
 
 void SimDock::setListShown(bool shown) {
     std::vector<cf::TypeRef> children{decoy_};
     if (shown) children.push_back(list_);
-    world_.overrideAttribute(ax::AXUIElementCreateApplication(pid_), ax::kAXChildrenAttribute,
-                             cf::makeArray(std::move(children)));
+    world_.accessibility().overrideAttribute(ax::AXUIElementCreateApplication(pid_),
+                                             ax::kAXChildrenAttribute,
+                                             cf::makeArray(std::move(children)));
 }
 
 void SimDock::publishItems() {
     std::vector<cf::TypeRef> children;
     for (const Item& i : items_) children.push_back(i.element);
-    world_.setElementAttribute(list_, ax::kAXChildrenAttribute, cf::makeArray(std::move(children)));
+    world_.accessibility().setElementAttribute(list_, ax::kAXChildrenAttribute,
+                                               cf::makeArray(std::move(children)));
 }
 
 }  // namespace sim

@@ -1,7 +1,7 @@
 // Generic accessibility elements of the simulated machine: an element of any process with the
 // attributes a test or a simulated component gives it (a role, a frame that gives "AXPosition"
 // and "AXSize", anything else), and the hit test of AXUIElementCopyElementAtPosition over them
-// and the windows. The Stage Manager strip's tiles are such elements (SimStageManager.h).
+// and the windows. The Stage Manager strip's tiles are such elements (stagemanager/StageManager.h).
 //
 // The hit test answers, at a point of the global top-left coordinates: the generic element whose
 // frame contains it, the latest made first; else the frontmost on-screen window whose frame
@@ -52,21 +52,6 @@ struct ElementState {
 struct ElementsState {
     std::map<std::pair<pid_t, std::uint64_t>, ElementState> elements;
     std::uint64_t nextOrder = 1;
-};
-
-class World;
-
-// The World's side of generic elements; every function is called with the World's lock held.
-class SimElements {
-  public:
-    // Answers an attribute of the element (pid, objectID) of the running process `pid`.
-    static platform::ax::AXError read(World& world, pid_t pid, std::uint64_t objectID,
-                                      std::string_view attribute, platform::cf::TypeRef& value);
-    // Makes an element of the running process `pid`, or replaces the attributes of the one
-    // named by `objectID` (0: a new one); answers its object id (0 when the process is gone).
-    static std::uint64_t put(World& world, pid_t pid, std::uint64_t objectID,
-                             const ElementSpec& description);
-    static void remove(World& world, pid_t pid, std::uint64_t objectID);
 };
 
 }  // namespace sim

@@ -14,22 +14,11 @@ using platform::cg::CGPoint;
 using platform::cg::CGRect;
 using platform::cg::CGWindowID;
 
-// The World's side (declared in World.h).
-
-CGWindowID World::allocateWindowNumber() {
-    std::lock_guard lock(mutex_);
-    while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
-    const CGWindowID id = nextWindowID_++;
-    usedWindowIDs_.insert(id);
-    return id;
-}
-
-std::shared_ptr<SimOwnWindows> World::ownWindows() const { return ownWindowsBackend_; }
-
 // The backend.
 
 std::shared_ptr<SimOwnWindows> SimOwnWindows::installInto(World& world,
                                                           Installation& installation) {
+    world.clearOwnWindows();  // those of the last installation
     auto backend = std::make_shared<SimOwnWindows>(world);
     installation.put(backend, appkit::installWindowServerConnection,
                      appkit::installedWindowServerConnection);
@@ -37,38 +26,17 @@ std::shared_ptr<SimOwnWindows> SimOwnWindows::installInto(World& world,
 }
 
 CGWindowID SimOwnWindows::createWindow(std::weak_ptr<appkit::WindowContent> content) {
-    const CGWindowID number = world_.allocateWindowNumber();  // the World's lock, not ours
-    std::lock_guard lock(mutex_);
-    windows_[number] = OwnWindow{number, {}, std::move(content), nextRaise_++};
-    return number;
+    return world_.addOwnWindow(std::move(content));
 }
 
 void SimOwnWindows::updateWindow(CGWindowID number, const appkit::WindowServerState& state,
                                  bool raise) {
-    std::lock_guard lock(mutex_);
-    auto it = windows_.find(number);
-    if (it == windows_.end()) return;
-    it->second.state = state;
-    if (raise) it->second.raised = nextRaise_++;
+    world_.updateOwnWindow(number, state, raise);
 }
 
-void SimOwnWindows::destroyWindow(CGWindowID number) {
-    std::lock_guard lock(mutex_);
-    windows_.erase(number);
-}
+void SimOwnWindows::destroyWindow(CGWindowID number) { world_.removeOwnWindow(number); }
 
-std::vector<OwnWindow> SimOwnWindows::windows() const {
-    std::vector<OwnWindow> out;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [number, w] : windows_) out.push_back(w);
-    }
-    std::sort(out.begin(), out.end(), [](const OwnWindow& a, const OwnWindow& b) {
-        if (a.state.level != b.state.level) return a.state.level > b.state.level;
-        return a.raised > b.raised;
-    });
-    return out;
-}
+std::vector<OwnWindow> SimOwnWindows::windows() const { return world_.ownWindows(); }
 
 std::vector<OwnWindow> SimOwnWindows::visibleWindows() const {
     auto all = windows();
@@ -77,14 +45,11 @@ std::vector<OwnWindow> SimOwnWindows::visibleWindows() const {
 }
 
 std::optional<OwnWindow> SimOwnWindows::window(CGWindowID number) const {
-    std::lock_guard lock(mutex_);
-    auto it = windows_.find(number);
-    if (it == windows_.end()) return std::nullopt;
-    return it->second;
+    return world_.ownWindow(number);
 }
 
 double SimOwnWindows::mainDisplayHeight() const {
-    const auto displays = world_.displays();
+    const auto displays = world_.displays().all();
     return displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
 }
 
@@ -135,17 +100,5 @@ void SimOwnWindows::scrollWheel(CGPoint global, const platform::ui::ScrollEvent&
 }
 
 CGWindowID SimOwnWindows::windowUnderPointer() const { return hovered_; }
-
-bool World::dragOwnWindow(CGWindowID number, CGPoint delta) {
-    const auto own = ownWindows();
-    if (!own) return false;
-    const auto window = own->window(number);
-    if (!window || !window->state.visible) return false;
-    const auto content = window->content.lock();
-    if (!content) return false;
-    // Global points grow downwards, the framework's upwards.
-    const CGRect f = window->state.frame;
-    return content->userDragged({f.origin.x + delta.x, f.origin.y - delta.y});
-}
 
 }  // namespace sim

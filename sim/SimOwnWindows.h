@@ -1,5 +1,6 @@
 // The application's own windows in the simulated window server: each window the system orders
-// in gets a window number from the World (never one of an application window's), is listed in
+// in gets a window number from the kernel (never one of an application window's) and a place in
+// the kernel's one stack by its level (Kernel.h), is listed in
 // the window list at its level (kCGWindowLayer is the level, kCGWindowAlpha the alpha shown at
 // the time of the call, owner: the World's own application, else this process), and is drawn
 // into the desktop picture (DesktopPicture.h). The pointer entry points route pointer input in
@@ -15,26 +16,18 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/appkit/WindowServerConnection.h"
 #include "platform/cg/CGGeometry.h"
+#include "sim/Kernel.h"
 
 namespace sim {
 
 class World;
 class Installation;
-
-struct OwnWindow {
-    platform::cg::CGWindowID number = 0;
-    platform::appkit::WindowServerState state;
-    std::weak_ptr<platform::appkit::WindowContent> content;
-    std::uint64_t raised = 0;  // larger: raised later
-};
 
 class SimOwnWindows final : public platform::appkit::WindowServerConnection {
   public:
@@ -49,7 +42,8 @@ class SimOwnWindows final : public platform::appkit::WindowServerConnection {
                       const platform::appkit::WindowServerState& state, bool raise) override;
     void destroyWindow(platform::cg::CGWindowID number) override;
 
-    // Every registered window, front to back: higher levels first, then the one raised last.
+    // Every registered window, front to back: higher levels first, then the one raised last (the
+    // kernel keeps them).
     std::vector<OwnWindow> windows() const;
     std::vector<OwnWindow> visibleWindows() const;
     std::optional<OwnWindow> window(platform::cg::CGWindowID number) const;
@@ -75,10 +69,7 @@ class SimOwnWindows final : public platform::appkit::WindowServerConnection {
     double mainDisplayHeight() const;
 
     World& world_;
-    mutable std::mutex mutex_;
-    std::map<platform::cg::CGWindowID, OwnWindow> windows_;  // guarded by mutex_
-    std::uint64_t nextRaise_ = 1;                            // guarded by mutex_
-    platform::cg::CGWindowID hovered_ = 0;                   // main thread only
+    platform::cg::CGWindowID hovered_ = 0;  // main thread only
 };
 
 }  // namespace sim

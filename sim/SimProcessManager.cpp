@@ -29,7 +29,7 @@ std::optional<pid_t> SimProcessManager::pidFor(pm::ProcessSerialNumber psn) {
 }
 
 pm::OSStatus SimProcessManager::getProcessForPID(pid_t pid, pm::ProcessSerialNumber& psn) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const pm::OSStatus status = world_.findProcess(pid) ? pm::noErr : pm::procNotFound;
     if (status == pm::noErr) psn = serialNumberFor(pid);
     world_.record({"processmanager", "GetProcessForPID", pid, "", std::nullopt, "", status});

@@ -8,7 +8,7 @@ namespace sim {
 
 platform::ax::AXUIElementRef SimRemoteTokens::elementForRemoteToken(pid_t pid,
                                                                     std::uint64_t objectID) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const World::Process* process = world_.findProcess(pid);
     JournalEntry e{"ax",
                    "_AXUIElementCreateWithRemoteToken",

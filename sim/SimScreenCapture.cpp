@@ -1,9 +1,12 @@
 #include "sim/SimScreenCapture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "sim/Flip.h"
 #include "sim/Installation.h"
 #include "sim/World.h"
 
@@ -31,7 +34,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
     std::vector<sck::SCWindow> windows;
     Duration latency{0};
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         ScreenCaptureState& state = world_.capture().shareableContentLocked();
         ++state.requests;
         latency = state.latency;
@@ -40,8 +43,26 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
         } else if (!world_.permissions().screenCaptureGrantedLocked()) {
             error = sck::SCStreamError{sck::SCStreamErrorUserDeclined};
         } else {
-            for (CGWindowID id : world_.stacking_) {
-                const WindowState& w = world_.windows_.at(id);
+            const pid_t ownPid = world_.ownApplicationLocked().value_or(getpid());
+            const World::Process* ownProcess = world_.findProcess(ownPid);
+            const double height = world_.mainDisplayHeightLocked();
+            for (CGWindowID id : world_.stackingLocked()) {
+                if (const OwnWindow* own = world_.findOwnWindow(id)) {
+                    if (onScreenWindowsOnly && !own->state.visible) continue;
+                    windows.emplace_back(sck::SCWindow::Fields{
+                        .windowID = id,
+                        .frame = flip(own->state.frame, height),
+                        .title = own->state.title.empty()
+                                     ? std::nullopt
+                                     : std::optional<std::string>(own->state.title),
+                        .windowLayer = own->state.level,
+                        .isOnScreen = own->state.visible,
+                        .owningApplication = sck::SCRunningApplication(
+                            ownPid, ownProcess ? ownProcess->state.name : ""),
+                    });
+                    continue;
+                }
+                const WindowState& w = (*world_.findWindow(id));
                 const bool onScreen = world_.onScreenLocked(w);
                 if (onScreenWindowsOnly && !onScreen) continue;
                 windows.emplace_back(sck::SCWindow::Fields{
@@ -51,7 +72,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
                     .windowLayer = w.layer,
                     .isOnScreen = onScreen,
                     .owningApplication =
-                        sck::SCRunningApplication(w.pid, world_.processes_.at(w.pid).state.name),
+                        sck::SCRunningApplication(w.pid, world_.findProcess(w.pid)->state.name),
                 });
             }
             windows.insert(windows.end(), state.rawWindows.begin(), state.rawWindows.end());

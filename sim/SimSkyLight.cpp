@@ -38,14 +38,14 @@ void SimSkyLight::journal(const char* call, std::string name, int result) {
 }
 
 bool SimSkyLight::isLoadable(std::string_view path) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const bool loadable = world_.skyLight().availableLocked() && path == sl::kSkyLightPath;
     journal("dlopen", std::string(path), loadable ? 0 : 1);
     return loadable;
 }
 
 bool SimSkyLight::hasSymbol(std::string_view path, std::string_view symbol) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const bool exported =
         std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() ||
         symbol == sl::kAXCreateWithRemoteTokenName;
@@ -63,10 +63,10 @@ std::optional<pid_t> SimSkyLight::runningProcess(sl::ProcessSerialNumber psn) co
 
 std::int32_t SimSkyLight::setFrontProcessWithOptions(sl::ProcessSerialNumber psn, CGWindowID window,
                                                      std::uint32_t mode) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const auto pid = runningProcess(psn);
     // The process comes to the front; the window is named but not raised (that is "AXRaise").
-    if (pid) world_.frontmost_ = *pid;
+    if (pid) world_.setFrontmostLocked(*pid);
     const std::int32_t status = pid ? cg::kCGErrorSuccess : pm::procNotFound;
     world_.record(
         {"skylight", "_SLPSSetFrontProcessWithOptions", pid.value_or(0), "", window,
@@ -77,7 +77,7 @@ std::int32_t SimSkyLight::setFrontProcessWithOptions(sl::ProcessSerialNumber psn
 
 std::int32_t SimSkyLight::postEventRecordTo(sl::ProcessSerialNumber psn,
                                             std::span<const std::uint8_t> record) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const auto pid = runningProcess(psn);
     const std::int32_t status = pid ? cg::kCGErrorSuccess : pm::procNotFound;
     world_.record({"skylight", "SLPSPostEventRecordTo", pid.value_or(0), "", std::nullopt,
@@ -89,16 +89,16 @@ sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int
                                         const cf::TypeRef&) {
     std::optional<std::uint64_t> scripted;
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         scripted = world_.skyLight().takeScriptedSpaceCreateLocked();
     }
     SpaceID space = 0;
     if (connection == kSimConnectionID && scripted.value_or(1) != 0) {
         SpaceSpec description;
         if (scripted) description.id = static_cast<SpaceID>(*scripted);
-        space = world_.addSpace(description);
+        space = world_.windowServer().addSpace(description);
     }
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     journal("SLSSpaceCreate", "flag=" + std::to_string(flag) + ", space=" + std::to_string(space),
             space ? 0 : 1);
     return static_cast<sl::CGSSpaceID>(space);
@@ -107,8 +107,8 @@ sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int
 std::int32_t SimSkyLight::spaceSetAbsoluteLevel(cg::CGSConnectionID connection,
                                                 sl::CGSSpaceID space, std::int32_t level) {
     const bool ok = connection == kSimConnectionID;
-    if (ok) world_.setSpaceLevel(static_cast<SpaceID>(space), level);
-    std::lock_guard lock(world_.mutex_);
+    if (ok) world_.windowServer().setSpaceLevel(static_cast<SpaceID>(space), level);
+    auto lock = world_.lock();
     journal("SLSSpaceSetAbsoluteLevel",
             "space=" + std::to_string(space) + ", level=" + std::to_string(level),
             ok ? 0 : cg::kCGErrorInvalidConnection);
@@ -119,10 +119,10 @@ std::int32_t SimSkyLight::showSpaces(cg::CGSConnectionID connection, const cf::A
     const bool ok = connection == kSimConnectionID;
     std::string shown;
     for (std::uint64_t space : numbersOf(spaces)) {
-        if (ok) world_.setSpaceOnScreen(static_cast<SpaceID>(space), true);
+        if (ok) world_.windowServer().setSpaceOnScreen(static_cast<SpaceID>(space), true);
         shown += (shown.empty() ? "" : ",") + std::to_string(space);
     }
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     journal("SLSShowSpaces", "spaces=" + shown, ok ? 0 : cg::kCGErrorInvalidConnection);
     return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
 }
@@ -135,10 +135,11 @@ std::int32_t SimSkyLight::spaceAddWindowsAndRemoveFromSpaces(cg::CGSConnectionID
     std::string moved;
     for (std::uint64_t window : numbersOf(windows)) {
         if (ok)
-            world_.setWindowSpaces(static_cast<CGWindowID>(window), {static_cast<SpaceID>(space)});
+            world_.windowServer().setWindowSpaces(static_cast<CGWindowID>(window),
+                                                  {static_cast<SpaceID>(space)});
         moved += (moved.empty() ? "" : ",") + std::to_string(window);
     }
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     journal(
         "SLSSpaceAddWindowsAndRemoveFromSpaces",
         "space=" + std::to_string(space) + ", windows=" + moved + ", mask=" + std::to_string(mask),

@@ -9,9 +9,9 @@
 #include "platform/runtime/Runtime.h"
 #include "sim/Installation.h"
 #include "sim/SimScreenCapture.h"
-#include "sim/SimStageManager.h"
 #include "sim/SimWindowServer.h"
 #include "sim/World.h"
+#include "sim/stagemanager/StageManager.h"
 
 namespace sim {
 
@@ -38,9 +38,10 @@ class SimGraphics final : public cg::GraphicsBackend {
 
 DrawnWindow SimWindowCapture::drawnForCapture(World& world, const WindowState& w) {
     DrawnWindow drawn{w.title.value_or(""), w.frame.size.width, w.frame.size.height,
-                      world.processes_.at(w.pid).state.colour};
-    SimStageManager::refresh(world);
-    if (world.stage_.enabled && world.stage_.tiles.contains(w.pid) && drawn.width > 0 &&
+                      world.findProcess(w.pid)->state.colour};
+    world.stageManager().refreshLocked();
+    if (world.stageManager().stateLocked().enabled &&
+        world.stageManager().stateLocked().tiles.contains(w.pid) && drawn.width > 0 &&
         drawn.height > 0) {
         const double scale =
             std::min({kTileImageWidth / drawn.width, kTileImageHeight / drawn.height, 1.0});
@@ -66,7 +67,7 @@ cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOp
     DrawnWindow drawn;
     Duration cost{0};
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         SimWindowCapture::noteThread(world_, false);
         ++world_.capture().windowCapturesLocked().windowImageRequests;
         const WindowState* w = world_.findWindow(windowID);
@@ -90,7 +91,7 @@ void SimScreenCapture::captureImage(const sck::SCContentFilter& filter,
     std::optional<DrawnWindow> drawn;
     Duration latency{0};
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         WindowCaptureState& state = world_.capture().windowCapturesLocked();
         state.singleWindowCaptures.push_back(
             {id, configuration.width(), configuration.height(), configuration.showsCursor(),
@@ -100,7 +101,7 @@ void SimScreenCapture::captureImage(const sck::SCContentFilter& filter,
         if (const WindowState* w = world_.findWindow(id)) {
             drawn = DrawnWindow{w->title.value_or(""), static_cast<double>(configuration.width()),
                                 static_cast<double>(configuration.height()),
-                                world_.processes_.at(w->pid).state.colour};
+                                world_.findProcess(w->pid)->state.colour};
         }
         if (!world_.permissions().screenCaptureGrantedLocked())
             answer = SingleWindowCaptureAnswer::error;

@@ -57,40 +57,39 @@ cf::TypeRef windowEntry(std::int64_t number, const CGRect& bounds, pid_t owner,
 
 cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
                                              CGWindowID relativeToWindow) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     world_.record(entry("CGWindowListCopyWindowInfo",
                         relativeToWindow ? std::optional(relativeToWindow) : std::nullopt,
                         "option=" + std::to_string(option), 0));
-    if (!world_.windowListAvailable_) return nullptr;
+    if (!world_.windowServer().windowListAvailableLocked()) return nullptr;
     const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
-    // Front to back: higher levels first; within a level the application's own windows lie
-    // over the other applications' windows.
-    std::vector<std::pair<std::int64_t, cf::TypeRef>> leveled;
-    if (world_.ownWindowsBackend_) appendOwnWindows(onScreenOnly, leveled);
+    // The one stack, front to back (Kernel.h).
+    std::vector<cf::TypeRef> entries;
     ++listPass_;
-    for (CGWindowID id : world_.stacking_) {
-        const WindowState& w = world_.windows_.at(id);
+    for (CGWindowID id : world_.stackingLocked()) {
+        if (const OwnWindow* own = world_.findOwnWindow(id)) {
+            if (onScreenOnly && !own->state.visible) continue;
+            entries.push_back(ownEntry(*own));
+            continue;
+        }
+        const WindowState& w = *world_.findWindow(id);
         const bool onScreen = world_.onScreenLocked(w);
         if (onScreenOnly && !onScreen) continue;
-        leveled.emplace_back(w.level,
-                             listedEntry(id, {.frame = w.frame,
-                                              .pid = w.pid,
-                                              .owner = world_.processes_.at(w.pid).state.name,
-                                              .layer = w.layer,
-                                              .alpha = w.alpha,
-                                              .onScreen = onScreen,
-                                              .title = w.serverTitle}));
+        entries.push_back(listedEntry(id, {.frame = w.frame,
+                                           .pid = w.pid,
+                                           .owner = world_.findProcess(w.pid)->state.name,
+                                           .layer = w.layer,
+                                           .alpha = w.alpha,
+                                           .onScreen = onScreen,
+                                           .title = w.serverTitle}));
     }
     // Entries of windows that have gone (or that this list left out) are let go once they
     // outnumber the stack.
-    if (listed_.size() > 2 * world_.stacking_.size() + 16) {
+    if (listed_.size() > 2 * world_.stackingLocked().size() + 16) {
         std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
     }
-    std::stable_sort(leveled.begin(), leveled.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<cf::TypeRef> entries;
-    for (auto& [level, entry] : leveled) entries.push_back(std::move(entry));
-    for (const auto& raw : world_.rawWindowListEntries_) entries.push_back(raw);
+    for (const auto& raw : world_.windowServer().rawWindowListEntriesLocked())
+        entries.push_back(raw);
     return cf::makeArray(std::move(entries));
 }
 
@@ -119,29 +118,24 @@ const cf::TypeRef& SimWindowServer::listedEntry(CGWindowID id, const ListedWindo
     return known.entry;
 }
 
-void SimWindowServer::appendOwnWindows(
-    bool onScreenOnly, std::vector<std::pair<std::int64_t, cf::TypeRef>>& out) const {
-    const double height = world_.displays_.empty() ? kDefaultDisplayFrame.size.height
-                                                   : world_.displays_.front().frame.size.height;
-    const pid_t owner = world_.events_.ownApplication.value_or(getpid());
+cf::TypeRef SimWindowServer::ownEntry(const OwnWindow& w) const {
+    const pid_t owner = world_.ownApplicationLocked().value_or(getpid());
     const World::Process* process = world_.findProcess(owner);
     const std::string name = process ? process->state.name : "";
-    const auto now = platform::runtime::now();
-    for (const OwnWindow& w : world_.ownWindowsBackend_->windows()) {
-        if (onScreenOnly && !w.state.visible) continue;
-        const CGRect global = flip(w.state.frame, height);
-        out.emplace_back(
-            w.state.level,
-            windowEntry(w.number, global, owner, name, w.state.level, w.state.alpha.at(now),
-                        w.state.visible, w.state.title.empty() ? nullptr : &w.state.title));
-    }
+    const auto& displays = world_.displaysLocked();
+    const double height =
+        displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
+    const CGRect global = flip(w.state.frame, height);
+    return windowEntry(w.number, global, owner, name, w.state.level,
+                       w.state.alpha.at(platform::runtime::now()), w.state.visible,
+                       w.state.title.empty() ? nullptr : &w.state.title);
 }
 
 cg::CGSConnectionID SimWindowServer::mainConnectionID() { return kSimConnectionID; }
 
 cf::ArrayRef SimWindowServer::copySpacesForWindows(cg::CGSConnectionID connection, cg::CGSSpaceMask,
                                                    const cf::ArrayRef& windows) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     std::optional<CGWindowID> first;
     if (auto n = cf::cast<cf::Number>(windows->at(0))) first = n->uint32Value();
     const char* call = "CGSCopySpacesForWindows";
@@ -150,8 +144,8 @@ cf::ArrayRef SimWindowServer::copySpacesForWindows(cg::CGSConnectionID connectio
         return nullptr;
     }
     if (first) {
-        auto it = world_.windowServerOverrides_.find({call, *first});
-        if (it != world_.windowServerOverrides_.end()) {
+        auto it = world_.windowServer().overridesLocked().find({call, *first});
+        if (it != world_.windowServer().overridesLocked().end()) {
             auto* error = std::get_if<cg::CGError>(&it->second);
             world_.record(entry(call, first, "", error ? *error : 0));
             if (error) return nullptr;
@@ -177,12 +171,12 @@ template <class FromOverride, class FromWindow>
 cg::CGError SimWindowServer::answerForWindow(const char* call, cg::CGSConnectionID connection,
                                              CGWindowID window, std::string name,
                                              FromOverride fromOverride, FromWindow fromWindow) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     cg::CGError error = cg::kCGErrorSuccess;
-    auto it = world_.windowServerOverrides_.find({call, window});
+    auto it = world_.windowServer().overridesLocked().find({call, window});
     if (connection != kSimConnectionID) {
         error = cg::kCGErrorInvalidConnection;
-    } else if (it != world_.windowServerOverrides_.end()) {
+    } else if (it != world_.windowServer().overridesLocked().end()) {
         auto* e = std::get_if<cg::CGError>(&it->second);
         error = e ? *e : fromOverride(std::get<cf::TypeRef>(it->second));
     } else if (const WindowState* w = world_.findWindow(window)) {
@@ -232,7 +226,7 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
     Duration cost{0};
     CaptureAnswer answer = CaptureAnswer::images;
     {
-        std::lock_guard lock(world_.mutex_);
+        auto lock = world_.lock();
         char name[32];
         std::snprintf(name, sizeof name, "options=0x%x", options);
         const bool connected = connection == kSimConnectionID;

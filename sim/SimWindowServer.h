@@ -11,8 +11,8 @@
 // kCGWindowListExcludeDesktopElements alone lists every window, on screen or not).
 //
 // The display-Space description lists, for each display in display order, its Spaces by id and
-// its current Space (World::currentSpace; the key is left out when it has none). The windows of
-// Spaces come in the one front-to-back order of the World, across every Space asked for,
+// its current Space (WindowServer::currentSpace; the key is left out when it has none). The windows
+// of Spaces come in the one front-to-back order of the World, across every Space asked for,
 // minimised and hidden windows included, whatever the options; an owner other than 0 lists
 // nothing (other connections are not simulated); the tag masks are left as they were. An
 // override of either call for window kCGNullWindowID answers instead (any value, for answers of
@@ -37,6 +37,7 @@
 namespace sim {
 
 class World;
+struct OwnWindow;
 
 // The number CGSMainConnectionID answers in the simulated machine.
 inline constexpr platform::cg::CGSConnectionID kSimConnectionID = 0x2A03;
@@ -94,10 +95,9 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
     // Called with the World's lock held.
     const platform::cf::TypeRef& listedEntry(platform::cg::CGWindowID id,
                                              const ListedWindow& facts);
-    // The application's own windows as window-list entries with their levels. Called with the
-    // World's lock held (takes the own windows' lock after it).
-    void appendOwnWindows(bool onScreenOnly,
-                          std::vector<std::pair<std::int64_t, platform::cf::TypeRef>>& out) const;
+    // The window-list entry of one of the application's own windows. Called with the World's
+    // lock held.
+    platform::cf::TypeRef ownEntry(const OwnWindow& window) const;
     // A call about one window: a foreign connection fails, then an override answers (an error,
     // or a value handed to `fromOverride`), then the window (`fromWindow`); no window is
     // kCGErrorIllegalArgument. Journals the call.

@@ -23,50 +23,23 @@ cf::TypeRef spaceDictionary(SpaceID id) {
 
 }  // namespace
 
-std::optional<SpaceID> World::currentSpaceLocked(std::uint32_t display) const {
-    if (auto it = currentSpaces_.find(display); it != currentSpaces_.end()) {
-        auto space = spaces_.find(it->second);
-        if (space != spaces_.end() && space->second.display == display) return it->second;
-    }
-    for (const auto& [id, space] : spaces_) {
-        if (space.display == display && space.onScreen) return id;
-    }
-    return std::nullopt;
-}
-
-void World::setCurrentSpace(SpaceID id) {
-    std::lock_guard lock(mutex_);
-    auto it = spaces_.find(id);
-    if (it == spaces_.end()) return;
-    const std::uint32_t display = it->second.display;
-    currentSpaces_[display] = id;
-    for (auto& [otherID, space] : spaces_) {
-        if (space.display == display && space.absoluteLevel == 0) space.onScreen = otherID == id;
-    }
-}
-
-std::optional<SpaceID> World::currentSpace(std::uint32_t display) const {
-    std::lock_guard lock(mutex_);
-    return currentSpaceLocked(display);
-}
-
 cf::TypeRef SimWindowServer::copyManagedDisplaySpaces(cg::CGSConnectionID connection) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const char* call = "CGSCopyManagedDisplaySpaces";
     if (connection != kSimConnectionID) {
         world_.record({"cg", call, 0, "", std::nullopt, "", cg::kCGErrorInvalidConnection});
         return nullptr;
     }
-    auto it = world_.windowServerOverrides_.find({call, cg::kCGNullWindowID});
-    if (it != world_.windowServerOverrides_.end()) {
+    auto it = world_.windowServer().overridesLocked().find({call, cg::kCGNullWindowID});
+    if (it != world_.windowServer().overridesLocked().end()) {
         auto* error = std::get_if<cg::CGError>(&it->second);
         world_.record({"cg", call, 0, "", std::nullopt, "", error ? *error : 0});
         return error ? nullptr : std::get<cf::TypeRef>(it->second);
     }
     std::vector<cf::TypeRef> displays;
-    for (const DisplayState& display : world_.displays_) {
+    for (const DisplayState& display : world_.displaysLocked()) {
         std::vector<cf::TypeRef> spaces;
-        for (const auto& [id, space] : world_.spaces_) {
+        for (const auto& [id, space] : world_.windowServer().spacesLocked()) {
             if (space.display == display.id) spaces.push_back(spaceDictionary(id));
         }
         std::vector<std::pair<std::string, cf::TypeRef>> entry = {
@@ -74,7 +47,7 @@ cf::TypeRef SimWindowServer::copyManagedDisplaySpaces(cg::CGSConnectionID connec
              cf::makeString("display-" + std::to_string(display.id))},
             {std::string(cg::kCGSSpacesKey), cf::makeArray(std::move(spaces))},
         };
-        if (auto current = world_.currentSpaceLocked(display.id)) {
+        if (auto current = world_.windowServer().currentSpaceLocked(display.id)) {
             entry.emplace_back(std::string(cg::kCGSCurrentSpaceKey), spaceDictionary(*current));
         }
         displays.push_back(cf::makeDictionary(std::move(entry)));
@@ -88,7 +61,7 @@ cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID c
                                                            const cf::ArrayRef& spaces,
                                                            std::uint32_t options, std::uint64_t&,
                                                            std::uint64_t&) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     const char* call = "CGSCopyWindowsWithOptionsAndTags";
     std::vector<SpaceID> asked;
     std::string name = "options=" + std::to_string(options) + ", spaces=";
@@ -105,16 +78,18 @@ cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID c
         record(cg::kCGErrorInvalidConnection);
         return nullptr;
     }
-    auto it = world_.windowServerOverrides_.find({call, cg::kCGNullWindowID});
-    if (it != world_.windowServerOverrides_.end()) {
+    auto it = world_.windowServer().overridesLocked().find({call, cg::kCGNullWindowID});
+    if (it != world_.windowServer().overridesLocked().end()) {
         auto* error = std::get_if<cg::CGError>(&it->second);
         record(error ? *error : 0);
         return error ? nullptr : std::get<cf::TypeRef>(it->second);
     }
     std::vector<cf::TypeRef> windows;
     if (owner == 0) {
-        for (CGWindowID id : world_.stacking_) {
-            const WindowState& w = world_.windows_.at(id);
+        for (CGWindowID id : world_.stackingLocked()) {
+            const WindowState* found = world_.findWindow(id);
+            if (!found) continue;  // the application's own windows show on every Space
+            const WindowState& w = *found;
             const bool onAskedSpace = std::ranges::any_of(
                 w.spaces, [&](SpaceID s) { return std::ranges::find(asked, s) != asked.end(); });
             if (onAskedSpace) windows.push_back(cf::makeNumber(id));

@@ -1,10 +1,10 @@
 #include "sim/SimWorkspace.h"
 
-#include "sim/AppIcons.h"
 #include <memory>
 
 #include "platform/runtime/Executor.h"
-#include "sim/World.h"
+#include "sim/AppIcons.h"
+#include "sim/Kernel.h"
 
 namespace sim {
 
@@ -27,32 +27,32 @@ platform::appkit::ProcessRecord SimWorkspace::recordLocked(const ProcessState& p
 }
 
 std::vector<platform::appkit::ProcessRecord> SimWorkspace::runningApplications() {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     world_.record(entry("runningApplications", 0));
     std::vector<platform::appkit::ProcessRecord> out;
-    for (pid_t pid : world_.launchOrder_)
-        out.push_back(recordLocked(world_.processes_.at(pid).state));
+    for (pid_t pid : world_.launchOrderLocked())
+        out.push_back(recordLocked(world_.findProcess(pid)->state));
     return out;
 }
 
 std::optional<platform::appkit::ProcessRecord> SimWorkspace::application(pid_t pid) {
-    std::lock_guard lock(world_.mutex_);
+    auto lock = world_.lock();
     world_.record(entry("NSRunningApplication", pid));
-    const World::Process* p = world_.findProcess(pid);
+    const Kernel::Process* p = world_.findProcess(pid);
     if (!p) return std::nullopt;
     return recordLocked(p->state);
 }
 
 std::optional<pid_t> SimWorkspace::frontmostApplication() {
-    std::lock_guard lock(world_.mutex_);
-    world_.record(entry("frontmostApplication", world_.frontmost_.value_or(0)));
-    return world_.frontmost_;
+    auto lock = world_.lock();
+    world_.record(entry("frontmostApplication", world_.frontmostLocked().value_or(0)));
+    return world_.frontmostLocked();
 }
 
 template <class Effect>
 bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect effect) {
-    World::ChangeLock lock(world_);
-    World::Process* p = world_.findProcess(pid);
+    Kernel::ChangeLock lock(world_);
+    Kernel::Process* p = world_.findProcess(pid);
     JournalEntry e = entry(call, pid);
     e.name = std::move(name);
     e.result = p ? 0 : 1;
@@ -62,38 +62,39 @@ bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect
 }
 
 bool SimWorkspace::hide(pid_t pid) {
-    return request("hide", pid, "", [this](World::Process& p) { world_.setHiddenLocked(p, true); });
+    return request("hide", pid, "",
+                   [this](Kernel::Process& p) { world_.setHiddenLocked(p, true); });
 }
 
 bool SimWorkspace::unhide(pid_t pid) {
     return request("unhide", pid, "",
-                   [this](World::Process& p) { world_.setHiddenLocked(p, false); });
+                   [this](Kernel::Process& p) { world_.setHiddenLocked(p, false); });
 }
 
 bool SimWorkspace::activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) {
     return request("activate", pid, "options=" + std::to_string(options),
-                   [this](World::Process& p) { world_.activateLocked(p.state.pid); });
+                   [this](Kernel::Process& p) { world_.activateLocked(p.state.pid); });
 }
 
 bool SimWorkspace::end(const char* call, pid_t pid, bool force) {
     using Kind = QuitBehaviour::Kind;
     QuitBehaviour behaviour;
-    const bool ran = request(call, pid, "",
-                             [&](World::Process& p) { behaviour = p.state.quitBehaviour; });
+    const bool ran =
+        request(call, pid, "", [&](Kernel::Process& p) { behaviour = p.state.quitBehaviour; });
     if (!ran) return false;
-    const bool ignores = behaviour.kind == Kind::ignoresBoth ||
-                         (!force && behaviour.kind == Kind::ignoresTerminate);
+    const bool ignores =
+        behaviour.kind == Kind::ignoresBoth || (!force && behaviour.kind == Kind::ignoresTerminate);
     if (ignores) return true;
     if (!force && behaviour.kind == Kind::quitsAfterDelay && behaviour.delay > Duration{0}) {
-        // The World may be gone by then; its liveness token tells.
-        std::weak_ptr<void> alive = world_.alive_;
-        World* world = &world_;
+        // The machine may be gone by then; its liveness token tells.
+        std::weak_ptr<void> alive = world_.aliveToken();
+        Kernel* world = &world_;
         (void)platform::runtime::globalExecutor().asyncAfter(behaviour.delay, [alive, world, pid] {
             if (auto held = alive.lock()) world->quit(pid);
         });
         return true;
     }
-    // World::quit takes the World's lock itself.
+    // quit takes the World's lock itself.
     world_.quit(pid);
     return true;
 }
@@ -101,10 +102,5 @@ bool SimWorkspace::end(const char* call, pid_t pid, bool force) {
 bool SimWorkspace::terminate(pid_t pid) { return end("terminate", pid, false); }
 
 bool SimWorkspace::forceTerminate(pid_t pid) { return end("forceTerminate", pid, true); }
-
-void World::setQuitBehaviour(pid_t pid, QuitBehaviour behaviour) {
-    std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) p->state.quitBehaviour = behaviour;
-}
 
 }  // namespace sim

@@ -1,7 +1,7 @@
 // The workspace backend of the simulated machine: the running applications and the frontmost
-// one, from a World's processes, and the requests to one application: hide and unhide set its
+// one, from the kernel's processes, and the requests to one application: hide and unhide set its
 // hidden state, activate makes it frontmost (whatever the options), terminate and
-// forceTerminate end it at once, as World::quit does. Every call is journalled under the area
+// forceTerminate end it at once, as the kernel's quit does. Every call is journalled under the area
 // "appkit": the list ("runningApplications"), the frontmost application
 // ("frontmostApplication"), each look-up of one process, by pid or for a state property
 // ("NSRunningApplication"), and the requests by their names ("hide", "unhide", "activate" with
@@ -17,12 +17,12 @@
 
 namespace sim {
 
-class World;
+class Kernel;
 struct ProcessState;
 
 class SimWorkspace final : public platform::appkit::Backend {
   public:
-    explicit SimWorkspace(World& world) : world_(world) {}
+    explicit SimWorkspace(Kernel& kernel) : world_(kernel) {}
 
     std::vector<platform::appkit::ProcessRecord> runningApplications() override;
     std::optional<platform::appkit::ProcessRecord> application(pid_t pid) override;
@@ -34,14 +34,14 @@ class SimWorkspace final : public platform::appkit::Backend {
     bool forceTerminate(pid_t pid) override;
 
   private:
-    // Journals the request and, when `pid` runs, applies `effect` to it under the World's lock.
+    // Journals the request and, when `pid` runs, applies `effect` to it under the kernel's lock.
     template <class Effect>
     bool request(const char* call, pid_t pid, std::string name, Effect effect);
     bool end(const char* call, pid_t pid, bool force);
     // The record of `p`, its icon drawn on first use. Called with the World's lock held.
     platform::appkit::ProcessRecord recordLocked(const ProcessState& p);
 
-    World& world_;
+    Kernel& world_;
     std::map<pid_t, platform::cf::ImageRef> icons_;  // guarded by the World's lock
 };
 

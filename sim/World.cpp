@@ -1,46 +1,39 @@
 #include "sim/World.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "platform/appkit/Backend.h"
-#include "platform/appkit/NSWorkspace.h"
-#include "platform/ax/AXConstants.h"
-#include "platform/ax/AXRemoteToken.h"
+#include "platform/appkit/EventSource.h"
 #include "platform/ax/Backend.h"
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/processmanager/ProcessManager.h"
 #include "platform/skylight/SkyLight.h"
 #include "sim/SimAccessibility.h"
-#include "sim/SimEvents.h"
 #include "sim/SimOwnWindows.h"
 #include "sim/SimProcessManager.h"
 #include "sim/SimRemoteTokens.h"
+#include "sim/SimScreenCapture.h"
 #include "sim/SimSkyLight.h"
 #include "sim/SimWindowCapture.h"
 #include "sim/SimWindowServer.h"
-#include "sim/SimWorkspace.h"
-#include "sim/WindowDrawing.h"
 
 namespace sim {
 
-AppSpec AppSpec::finder() {
-    AppSpec request;
-    request.name = "Finder";
-    request.bundleID = "com.apple.finder";
-    return request;
-}
-
-// World
-
 World::World()
-    : session_(std::make_unique<Session>(*this)),
+    : accessibility_(std::make_unique<Accessibility>(*this)),
+      announcements_(std::make_unique<Announcements>(*this)),
+      windowServer_(std::make_unique<WindowServer>(*this)),
+      displays_(std::make_unique<Displays>(*this)),
+      workspace_(std::make_unique<Workspace>(*this)),
+      power_(std::make_unique<Power>(*this)),
+      notificationCenter_(std::make_unique<NotificationCenter>(*this)),
+      session_(std::make_unique<Session>(*this)),
       loginItems_(std::make_unique<LoginItems>(*this)),
       capture_(std::make_unique<Capture>(*this)),
       input_(std::make_unique<Input>(*this)),
       permissions_(std::make_unique<Permissions>(*this)),
       skyLight_(std::make_unique<SkyLight>(*this)),
       preferences_(std::make_unique<Preferences>(*this)),
+      stageManager_(std::make_unique<StageManager>(*this, *accessibility_, *preferences_)),
       unresponsive_(std::make_unique<Unresponsive>(*this)),
       application_(std::make_unique<Application>(*this)),
       menus_(std::make_unique<Menus>(*this)),
@@ -57,12 +50,10 @@ void World::onDestroyed(std::function<void()> action) { onDestroyed_.push_back(s
 
 void World::installInto(Installation& installation) {
     namespace ax = platform::ax;
-    namespace appkit = platform::appkit;
     namespace cg = platform::cg;
     installation.put(std::make_shared<SimAccessibility>(*this), ax::installBackend,
                      ax::installedBackend);
-    installation.put(std::make_shared<SimWorkspace>(*this), appkit::installBackend,
-                     appkit::installedBackend);
+    workspace_->installInto(installation);
     installation.put(std::make_shared<SimWindowServer>(*this), cg::installWindowServerBackend,
                      cg::installedWindowServerBackend);
     installation.put(std::make_shared<SimRemoteTokens>(*this), ax::installRemoteTokenBackend,
@@ -75,9 +66,13 @@ void World::installInto(Installation& installation) {
                      platform::processmanager::installBackend,
                      platform::processmanager::installedBackend);
     SimScreenCapture::installInto(*this, installation);
-    SimDisplays::installInto(*this, installation);
-    installDesktopBackends(*this, installation);
-    ownWindowsBackend_ = SimOwnWindows::installInto(*this, installation);
+    // The event monitors start empty (and are emptied again at uninstall); the framework reads
+    // the pointer from the input area from now on.
+    platform::appkit::events::reset();
+    installation.onUninstall([] { platform::appkit::events::reset(); });
+    displays_->installInto(installation);
+    input_->setPointer(input_->pointer());
+    windowServer_->setOwnWindows(SimOwnWindows::installInto(*this, installation));
     SimWindowCapture::installGraphics(*this, installation);
     session_->installInto(installation);
     loginItems_->installInto(installation);
@@ -87,411 +82,18 @@ void World::installInto(Installation& installation) {
     updates_->installInto(installation);
 }
 
-ProcessState* World::processStateLocked(pid_t pid) {
-    Process* p = findProcess(pid);
-    return p ? &p->state : nullptr;
+StackHit World::hitTestLocked(CGPoint global) const { return windowServer_->hitTestLocked(global); }
+
+bool World::onScreenLocked(const WindowState& window) const {
+    return windowServer_->onScreenLocked(window);
 }
 
-World::Process* World::findProcess(pid_t pid) {
-    auto it = processes_.find(pid);
-    return it == processes_.end() ? nullptr : &it->second;
+bool World::listedInAXWindowsLocked(const WindowState& window) const {
+    return windowServer_->listedInAXWindowsLocked(window);
 }
 
-const World::Process* World::findProcess(pid_t pid) const {
-    auto it = processes_.find(pid);
-    return it == processes_.end() ? nullptr : &it->second;
-}
-
-// Processes
-
-pid_t World::launchApp(const AppSpec& request) {
-    ChangeLock lock(*this);
-    return launchLocked(request);
-}
-
-pid_t World::launchLocked(const AppSpec& request) {
-    pid_t pid = request.pid.value_or(0);
-    if (request.pid) {
-        if (pid <= 0 || usedPids_.contains(pid)) return 0;
-    } else {
-        while (usedPids_.contains(nextPid_)) ++nextPid_;
-        pid = nextPid_++;
-    }
-    usedPids_.insert(pid);
-    Process process;
-    process.state.pid = pid;
-    process.state.name = request.name;
-    process.state.bundleID = request.bundleID;
-    process.state.policy = request.policy;
-    process.state.hidden = request.hidden;
-    process.state.colour = request.colour.value_or(colourForName(request.name));
-    process.state.icon = request.icon;
-    announceWorkspaceLocked(platform::appkit::NSWorkspaceWillLaunchApplicationNotification,
-                            &process);
-    processes_.emplace(pid, std::move(process));
-    launchOrder_.push_back(pid);
-    announceWorkspaceLocked(platform::appkit::NSWorkspaceDidLaunchApplicationNotification,
-                            findProcess(pid));
-    return pid;
-}
-
-void World::quit(pid_t pid) {
-    ChangeLock lock(*this);
-    quitLocked(pid);
-}
-
-void World::quitLocked(pid_t pid) {
-    Process* process = findProcess(pid);
-    if (!process) return;
-    // Its observers hear of every window's end first, one notification per window.
-    for (CGWindowID id : process->state.windows) {
-        announceAXLocked(pid, windows_.at(id).objectID,
-                         platform::ax::kAXUIElementDestroyedNotification);
-    }
-    const Process ended = *process;
-    for (CGWindowID id : process->state.windows) {
-        windows_.erase(id);
-        eraseFromStacking(id);
-    }
-    std::erase_if(overrides_, [pid](const auto& entry) { return std::get<0>(entry.first) == pid; });
-    std::erase_if(registrations_, [pid](const Registration& r) { return r.pid == pid; });
-    std::erase(launchOrder_, pid);
-    processes_.erase(pid);
-    if (frontmost_ == pid) frontmost_.reset();
-    announceWorkspaceLocked(platform::appkit::NSWorkspaceDidTerminateApplicationNotification,
-                            &ended);
-}
-
-void World::hide(pid_t pid) {
-    ChangeLock lock(*this);
-    if (Process* p = findProcess(pid)) setHiddenLocked(*p, true);
-}
-
-void World::unhide(pid_t pid) {
-    ChangeLock lock(*this);
-    if (Process* p = findProcess(pid)) setHiddenLocked(*p, false);
-}
-
-void World::setActivationPolicy(pid_t pid, NSApplicationActivationPolicy policy) {
-    std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) p->state.policy = policy;
-}
-
-void World::activate(pid_t pid) {
-    ChangeLock lock(*this);
-    activateLocked(pid);
-}
-
-// Windows
-
-CGWindowID World::openWindow(pid_t pid, const WindowSpec& request) {
-    ChangeLock lock(*this);
-    Process* process = findProcess(pid);
-    if (!process) return platform::cg::kCGNullWindowID;
-    CGWindowID id = request.id.value_or(platform::cg::kCGNullWindowID);
-    if (request.id) {
-        if (id == platform::cg::kCGNullWindowID || usedWindowIDs_.contains(id)) {
-            return platform::cg::kCGNullWindowID;
-        }
-    } else {
-        while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
-        id = nextWindowID_++;
-    }
-    usedWindowIDs_.insert(id);
-
-    WindowState w;
-    w.id = id;
-    w.pid = pid;
-    w.title = request.title;
-    w.frame = request.frame;
-    w.role = request.role;
-    w.subrole = request.subrole;
-    w.minimized = request.minimized;
-    w.fullScreen = request.fullScreen;
-    w.zoomedFrame = request.zoomedFrame;
-    w.serverTitle = request.serverTitle ? request.serverTitle : request.title;
-    w.layer = request.layer;
-    w.alpha = request.alpha;
-    w.level = request.level;
-    w.spaces = request.spaces.value_or(std::vector<SpaceID>{kDesktopSpace});
-    w.ghost = request.ghost;
-    w.listedInAXWindows = request.listedInAXWindows;
-    w.objectID = process->nextObjectID++;
-    process->objects[w.objectID] = {ObjectKind::window, id};
-    auto addButton = [&](bool wanted, ObjectKind kind) -> std::optional<std::uint64_t> {
-        if (!wanted) return std::nullopt;
-        const std::uint64_t objectID = process->nextObjectID++;
-        process->objects[objectID] = {kind, id};
-        return objectID;
-    };
-    w.closeButtonID = addButton(request.closeButton, ObjectKind::closeButton);
-    w.minimizeButtonID = addButton(request.minimizeButton, ObjectKind::minimizeButton);
-    w.zoomButtonID = addButton(request.zoomButton, ObjectKind::zoomButton);
-
-    const bool hasMain = std::ranges::any_of(
-        process->state.windows, [this](CGWindowID other) { return windows_.at(other).main; });
-    if (request.main && !request.minimized) {
-        for (CGWindowID other : process->state.windows) windows_.at(other).main = false;
-        w.main = true;
-    } else {
-        w.main = !hasMain && !request.minimized;
-    }
-    const std::uint64_t objectID = w.objectID;
-    windows_.emplace(id, std::move(w));
-    process->state.windows.insert(process->state.windows.begin(), id);
-    stacking_.insert(stacking_.begin(), id);
-    announceAXLocked(pid, objectID, platform::ax::kAXWindowCreatedNotification);
-    return id;
-}
-
-void World::electMain(Process& process) {
-    const bool hasMain = std::ranges::any_of(
-        process.state.windows, [this](CGWindowID id) { return windows_.at(id).main; });
-    if (hasMain) return;
-    for (CGWindowID id : process.state.windows) {
-        WindowState& w = windows_.at(id);
-        if (!w.minimized) {
-            w.main = true;
-            return;
-        }
-    }
-}
-
-void World::removeWindow(Process& process, CGWindowID id) {
-    const WindowState& w = windows_.at(id);
-    for (auto objectID :
-         {std::optional(w.objectID), w.closeButtonID, w.minimizeButtonID, w.zoomButtonID}) {
-        if (!objectID) continue;
-        process.objects.erase(*objectID);
-        std::erase_if(overrides_, [&](const auto& entry) {
-            return std::get<0>(entry.first) == process.state.pid &&
-                   std::get<1>(entry.first) == *objectID;
-        });
-        std::erase_if(registrations_, [&](const Registration& r) {
-            return r.pid == process.state.pid && r.objectID == *objectID;
-        });
-    }
-    std::erase(process.state.windows, id);
-    windows_.erase(id);
-    eraseFromStacking(id);
-    electMain(process);
-}
-
-void World::closeWindow(CGWindowID id) {
-    ChangeLock lock(*this);
-    closeLocked(id);
-}
-
-void World::minimize(CGWindowID id) {
-    ChangeLock lock(*this);
-    minimizeLocked(id);
-}
-
-void World::restore(CGWindowID id) {
-    ChangeLock lock(*this);
-    restoreLocked(id);
-}
-
-void World::moveWindow(CGWindowID id, CGPoint position) {
-    ChangeLock lock(*this);
-    if (WindowState* w = findWindow(id)) {
-        w->frame.origin = position;
-        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMovedNotification);
-    }
-}
-
-void World::resizeWindow(CGWindowID id, CGSize size) {
-    ChangeLock lock(*this);
-    if (WindowState* w = findWindow(id)) {
-        w->frame.size = size;
-        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowResizedNotification);
-    }
-}
-
-void World::setTitle(CGWindowID id, std::optional<std::string> title) {
-    ChangeLock lock(*this);
-    // The application names the window to both the accessibility interface and the window server.
-    if (WindowState* w = findWindow(id)) {
-        w->serverTitle = title;
-        w->title = std::move(title);
-        announceAXLocked(w->pid, w->objectID, platform::ax::kAXTitleChangedNotification);
-    }
-}
-
-void World::setFullScreen(CGWindowID id, bool fullScreen) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->fullScreen = fullScreen;
-}
-
-void World::raise(CGWindowID id) {
-    ChangeLock lock(*this);
-    raiseLocked(id);
-}
-
-void World::closeLocked(CGWindowID id) {
-    const WindowState* w = findWindow(id);
-    if (!w) return;
-    announceAXLocked(w->pid, w->objectID, platform::ax::kAXUIElementDestroyedNotification);
-    removeWindow(*findProcess(w->pid), id);
-}
-
-void World::minimizeLocked(CGWindowID id) {
-    WindowState* w = findWindow(id);
-    if (!w || w->minimized) return;
-    w->minimized = true;
-    w->main = false;
-    electMain(*findProcess(w->pid));
-    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMiniaturizedNotification);
-}
-
-void World::restoreLocked(CGWindowID id) {
-    WindowState* w = findWindow(id);
-    if (!w || !w->minimized) return;
-    w->minimized = false;
-    electMain(*findProcess(w->pid));
-    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowDeminiaturizedNotification);
-}
-
-void World::raiseLocked(CGWindowID id) {
-    WindowState* w = findWindow(id);
-    if (!w) return;
-    Process& process = *findProcess(w->pid);
-    if (w->minimized) {
-        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowDeminiaturizedNotification);
-    }
-    announceAXLocked(w->pid, w->objectID, platform::ax::kAXFocusedWindowChangedNotification);
-    announceAXLocked(w->pid, w->objectID, platform::ax::kAXMainWindowChangedNotification);
-    w->minimized = false;
-    for (CGWindowID other : process.state.windows) windows_.at(other).main = false;
-    w->main = true;
-    std::erase(process.state.windows, id);
-    process.state.windows.insert(process.state.windows.begin(), id);
-    eraseFromStacking(id);
-    stacking_.insert(stacking_.begin(), id);
-}
-
-void World::zoomLocked(CGWindowID id) {
-    WindowState* w = findWindow(id);
-    if (!w || !w->zoomedFrame) return;
-    std::swap(w->frame, *w->zoomedFrame);
-    w->zoomed = !w->zoomed;
-    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMovedNotification);
-    announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowResizedNotification);
-}
-
-// Faults
-
-void World::hang(pid_t pid) {
-    std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) p->state.hung = true;
-}
-
-void World::resume(pid_t pid) {
-    std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) {
-        p->state.hung = false;
-        p->state.latency = Duration{0};
-    }
-}
-
-void World::setLatency(pid_t pid, Duration latency) {
-    std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) p->state.latency = std::max(latency, Duration{0});
-}
-
-void World::setAXValueCreationFails(platform::ax::AXValueType kind, bool fails) {
-    std::lock_guard lock(mutex_);
-    if (fails) {
-        failingValueKinds_.insert(kind);
-    } else {
-        failingValueKinds_.erase(kind);
-    }
-}
-
-void World::overrideAttribute(const AXUIElementRef& element, std::string_view name,
-                              platform::cf::TypeRef value) {
-    if (!element) return;
-    std::lock_guard lock(mutex_);
-    overrides_[{element->pid(), element->objectID(), std::string(name)}] = std::move(value);
-}
-
-void World::failAttribute(const AXUIElementRef& element, std::string_view name, AXError error) {
-    if (!element) return;
-    std::lock_guard lock(mutex_);
-    overrides_[{element->pid(), element->objectID(), std::string(name)}] = error;
-}
-
-void World::failAttributeWrite(const AXUIElementRef& element, std::string_view name,
-                               AXError error) {
-    failAttribute(element, "set " + std::string(name), error);
-}
-
-void World::clearOverride(const AXUIElementRef& element, std::string_view name) {
-    if (!element) return;
-    std::lock_guard lock(mutex_);
-    overrides_.erase({element->pid(), element->objectID(), std::string(name)});
-}
-
-// Reading
-
-std::optional<ProcessState> World::process(pid_t pid) const {
-    std::lock_guard lock(mutex_);
-    const Process* p = findProcess(pid);
-    if (!p) return std::nullopt;
-    return p->state;
-}
-
-std::vector<ProcessState> World::processes() const {
-    std::lock_guard lock(mutex_);
-    std::vector<ProcessState> out;
-    for (pid_t pid : launchOrder_) out.push_back(processes_.at(pid).state);
-    return out;
-}
-
-std::optional<WindowState> World::window(CGWindowID id) const {
-    std::lock_guard lock(mutex_);
-    const WindowState* w = findWindow(id);
-    if (!w) return std::nullopt;
-    return *w;
-}
-
-std::optional<pid_t> World::frontmost() const {
-    std::lock_guard lock(mutex_);
-    return frontmost_;
-}
-
-AXUIElementRef World::windowElement(CGWindowID id) const {
-    std::lock_guard lock(mutex_);
-    const WindowState* w = findWindow(id);
-    if (!w) return nullptr;
-    return platform::ax::AXUIElement::make(w->pid, w->objectID);
-}
-
-AXUIElementRef World::buttonElement(CGWindowID id,
-                                    std::optional<std::uint64_t> WindowState::*button) const {
-    std::lock_guard lock(mutex_);
-    const WindowState* w = findWindow(id);
-    if (!w || !(w->*button)) return nullptr;
-    return platform::ax::AXUIElement::make(w->pid, *(w->*button));
-}
-
-AXUIElementRef World::closeButtonElement(CGWindowID id) const {
-    return buttonElement(id, &WindowState::closeButtonID);
-}
-AXUIElementRef World::minimizeButtonElement(CGWindowID id) const {
-    return buttonElement(id, &WindowState::minimizeButtonID);
-}
-AXUIElementRef World::zoomButtonElement(CGWindowID id) const {
-    return buttonElement(id, &WindowState::zoomButtonID);
-}
-
-std::vector<Registration> World::registrations(pid_t pid) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Registration> out;
-    for (const auto& r : registrations_) {
-        if (r.pid == pid) out.push_back(r);
-    }
-    return out;
+void World::forgetLocked(pid_t pid, std::optional<std::uint64_t> objectID) {
+    accessibility_->forgetLocked(pid, objectID);
 }
 
 }  // namespace sim

@@ -30,7 +30,7 @@ void Person::settle() { wait_(Duration::zero()); }
 
 std::optional<CGPoint> Person::centreOf(platform::cg::CGWindowID window,
                                         std::string_view tag) const {
-    const auto own = world_.ownWindows();
+    const auto own = world_.windowServer().ownWindows();
     if (!own) return std::nullopt;
     const auto found = own->window(window);
     if (!found) return std::nullopt;
@@ -65,7 +65,7 @@ bool Person::click(platform::cg::CGWindowID window, std::string_view tag) {
 }
 
 bool Person::pressCloseButton(platform::cg::CGWindowID window) {
-    const auto own = world_.ownWindows();
+    const auto own = world_.windowServer().ownWindows();
     const auto found = own ? own->window(window) : std::nullopt;
     if (!found) return false;
     const auto content = std::dynamic_pointer_cast<appkit::NSWindow>(found->content.lock());

@@ -2,7 +2,7 @@
 // key. CFPreferencesAppSynchronize always succeeds; reads and synchronisations are counted and
 // journalled (area "cf", calls "CFPreferencesAppSynchronize" with the domain as the name and
 // "CFPreferencesCopyAppValue" with the domain as the element and the key as the name). The
-// Stage Manager (SimStageManager.h) writes its "GloballyEnabled" here.
+// Stage Manager (stagemanager/StageManager.h) writes its "GloballyEnabled" here.
 //
 // Not simulated: preferences cached between synchronisations, and writes by the system.
 #pragma once

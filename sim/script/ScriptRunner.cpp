@@ -92,7 +92,7 @@ class Player {
         const bool stageSwitch = s.domain == kWindowManagerDomain && s.key == kStageManagerKey &&
                                  (s.value == cf::booleanTrue() || s.value == cf::booleanFalse());
         if (stageSwitch) {
-            world_.setStageManagerEnabled(s.value == cf::booleanTrue());
+            world_.stageManager().setEnabled(s.value == cf::booleanTrue());
         } else {
             world_.preferences().set(s.domain, s.key, s.value);
         }
@@ -104,8 +104,8 @@ class Player {
         std::filesystem::create_directories(host_.snapshots, error);
         DesktopPictureOptions options;
         options.pointer = world_.input().pointer();
-        if (world_.stageManagerEnabled()) {
-            for (const StageTile& tile : world_.stageTiles())
+        if (world_.stageManager().enabled()) {
+            for (const StageTile& tile : world_.stageManager().tiles())
                 options.strip.push_back({tile.frame, tile.windows});
         }
         const auto path = host_.snapshots / s.file;

@@ -40,7 +40,7 @@ std::optional<std::string> paneOf(std::string_view address) {
 
 SystemSettings::SystemSettings(World& world) : world_(world) {
     world_.permissions().setPromptHooks([this] { showPrompt(); },
-                                [this](std::string address) { openedAddress(address); });
+                                        [this](std::string address) { openedAddress(address); });
 }
 
 SystemSettings::~SystemSettings() { world_.permissions().setPromptHooks({}, {}); }
@@ -48,7 +48,7 @@ SystemSettings::~SystemSettings() { world_.permissions().setPromptHooks({}, {});
 void SystemSettings::showPrompt() {
     if (prompt_) return;
     const pid_t pid = processOf(world_, kPromptBundle, "universalAccessAuthWarn");
-    const auto main = world_.displays().front().frame;
+    const auto main = world_.displays().all().front().frame;
     WindowSpec window;
     window.title =
         "\u201cVistrel 2\u201d would like to control this computer using accessibility "

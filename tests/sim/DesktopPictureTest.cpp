@@ -107,7 +107,7 @@ TEST_F(DesktopPictureTest, DrawsAMainDisplayAwayFromTheOriginAsOneAtIt) {
     const pid_t app = world.launchApp({.name = "Mail", .colour = Colour{0, 0, 1}});
     auto atOrigin = drawDesktop(world, {.scale = 2});
     ASSERT_TRUE(atOrigin);
-    world.setDisplays({CGRectMake(-1e6, 0, 1512, 982)});
+    world.displays().setDisplays({CGRectMake(-1e6, 0, 1512, 982)});
     world.openWindow(app, {.title = "Far", .frame = CGRectMake(-1e6 + 400, 300, 400, 300)});
     world.openWindow(app, {.title = "Off", .frame = CGRectMake(1e6 - 400, 300, 400, 300)});
     auto away = drawDesktop(world, {.scale = 2});
@@ -122,7 +122,7 @@ TEST_F(DesktopPictureTest, DrawsAMainDisplayAwayFromTheOriginAsOneAtIt) {
 // A display too large for an image of it gives no picture, and what was made for it is freed
 // (the sanitizer's leak check).
 TEST_F(DesktopPictureTest, ADisplayTooLargeToDrawGivesNoPicture) {
-    world.setDisplays({CGRectMake(0, 0, 1e6, 1e6)});
+    world.displays().setDisplays({CGRectMake(0, 0, 1e6, 1e6)});
     auto panel = std::make_shared<appkit::NSPanel>(CGRectMake(100, 100, 80, 50),
                                                    appkit::NSWindowStyleMaskNonactivatingPanel);
     panel->setContentView(

@@ -13,11 +13,15 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/cf/CF.h"
+#include "platform/cg/CGWindowList.h"
 #include "platform/observation/Observation.h"
+#include "platform/sck/SCShareableContent.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/View.h"
 #include "platform/ui/controls/Form.h"
 #include "platform/ui/controls/TextField.h"
+#include "sim/DesktopPicture.h"
 #include "sim/input/Input.h"
 #include "sim/input/Person.h"
 #include "tests/support/DesktopFixture.h"
@@ -238,6 +242,62 @@ TEST_F(InputTest, AnotherApplicationInFrontLiesAboveOurWindowsOfItsLevel) {
     move({501, 500});
     EXPECT_EQ(take(),
               (std::vector<std::string>{"local moved", "ours in", "global moved", "ours out"}));
+}
+
+// The window list, the shareable content, the hit test and the desktop picture read one stack:
+// another application's prompt at a higher level lies over our floating panel, which lies over
+// a normal window, wherever they are read.
+TEST_F(InputTest, TheWindowListContentHitTestAndPictureReadOneStackByLevel) {
+    const pid_t mail = world.launchApp({.name = "Mail"});
+    const auto inbox = world.openWindow(
+        mail, {.title = "Inbox", .frame = cg::CGRectMake(100, 100, 400, 300), .main = true});
+    const pid_t settings = world.launchApp({.name = "System Settings"});
+    const auto prompt = world.openWindow(
+        settings, {.title = "Prompt", .frame = cg::CGRectMake(300, 150, 200, 100), .level = 8});
+    world.raise(inbox);  // raised last, but of a lower level
+    const auto card = panel(cg::CGRectMake(200, 120, 150, 200), hoverable("card", 150, 200));
+    const auto number = static_cast<cg::CGWindowID>(card->windowNumber());
+    const std::vector<cg::CGWindowID> front{prompt, number, inbox};
+
+    std::vector<cg::CGWindowID> listed;
+    const auto entries = platform::cf::arrayOf<platform::cf::Dictionary>(
+        cg::CGWindowListCopyWindowInfo(cg::kCGWindowListOptionOnScreenOnly, 0));
+    for (const auto& e : entries.value()) {
+        listed.push_back(
+            platform::cf::cast<platform::cf::Number>(e->value(cg::kCGWindowNumber))->uint32Value());
+    }
+    EXPECT_EQ(listed, front) << "window list";
+
+    world.permissions().setScreenCaptureGranted(true);
+    std::vector<cg::CGWindowID> shared;
+    platform::sck::SCShareableContent::getShareableContentExcludingDesktopWindows(
+        true, true, [&](platform::sck::SCShareableContentRef content, auto) {
+            for (const auto& w : content->windows()) shared.push_back(w.windowID());
+        });
+    runtime.runUntilIdle();
+    EXPECT_EQ(shared, front) << "shareable content";
+
+    struct Case {
+        const char* name;
+        CGPoint at;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"the prompt over our panel", {320, 160}, {"global moved"}},
+        {"our panel over the inbox", {220, 300}, {"local moved", "card in"}},
+        {"the inbox alone", {150, 350}, {"global moved", "card out"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        move(c.at);
+        EXPECT_EQ(take(), c.events);
+    }
+
+    // In the picture the prompt covers the panel where both lie.
+    const auto picture = sim::drawDesktop(world);
+    world.closeWindow(prompt);
+    const auto alone = sim::drawDesktop(world);
+    ASSERT_TRUE(picture && alone);
+    EXPECT_NE(picture->pixel(320, 200), alone->pixel(320, 200)) << "desktop picture";
 }
 
 TEST_F(InputTest, APersonRestsClicksSwipesAndTypesOnTaggedViewsThroughTheDispatcher) {

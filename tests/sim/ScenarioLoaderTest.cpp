@@ -209,7 +209,7 @@ TEST(ScenarioLoader, DisplaysAtTheEdgesOfTheirRangeLoad) {
     auto loaded = sim::loadScenario(R"({"displays": [{"frame": [0, 0, 1, 16384]},
                                                       {"frame": [-1e6, 0, 1512, 982]}]})");
     ASSERT_TRUE(loaded) << loaded.error().message;
-    const auto displays = (*loaded)->displays();
+    const auto displays = (*loaded)->displays().all();
     ASSERT_EQ(displays.size(), 2u);
     EXPECT_EQ(displays[1].frame, platform::cg::CGRectMake(-1e6, 0, 1512, 982));
 }

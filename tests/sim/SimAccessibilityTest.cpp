@@ -71,7 +71,8 @@ TEST_F(SimAccessibilityTest, EachFaultAnswersItsErrorCodeAfterItsCostInVirtualTi
          kAXErrorAPIDisabled, 0s},
         {"attribute answers an error",
          [](sim::World& w, pid_t, CGWindowID id) {
-             w.failAttribute(w.windowElement(id), kAXTitleAttribute, kAXErrorFailure);
+             w.accessibility().failAttribute(w.windowElement(id), kAXTitleAttribute,
+                                             kAXErrorFailure);
          },
          kAXErrorFailure, 0s},
         {"title without a value",
@@ -144,17 +145,17 @@ TEST_F(SimAccessibilityTest, AHungApplicationFailsEveryKindOfCallAfterItsTimeOut
 
 TEST_F(SimAccessibilityTest, AnOverrideAnswersAValueOfTheWrongTypeOrSuccessWithoutAValue) {
     AXUIElementRef window = world.windowElement(inbox);
-    world.overrideAttribute(window, kAXTitleAttribute, cf::makeNumber(42));
+    world.accessibility().overrideAttribute(window, kAXTitleAttribute, cf::makeNumber(42));
     EXPECT_TRUE(cf::CFEqual(read(window, kAXTitleAttribute), cf::makeNumber(42)));
 
-    world.overrideAttribute(window, kAXPositionAttribute, nullptr);
+    world.accessibility().overrideAttribute(window, kAXPositionAttribute, nullptr);
     EXPECT_EQ(read(window, kAXPositionAttribute, kAXErrorSuccess), nullptr);
 
-    world.clearOverride(window, kAXTitleAttribute);
+    world.accessibility().clearOverride(window, kAXTitleAttribute);
     EXPECT_EQ(readString(window, kAXTitleAttribute), "Inbox");
 
     // A number for the get-window call is the window number answered (0 included).
-    world.overrideAttribute(window, "_AXUIElementGetWindow", cf::makeNumber(0));
+    world.accessibility().overrideAttribute(window, "_AXUIElementGetWindow", cf::makeNumber(0));
     CGWindowID id = 99;
     EXPECT_EQ(_AXUIElementGetWindow(window, &id), kAXErrorSuccess);
     EXPECT_EQ(id, 0u);

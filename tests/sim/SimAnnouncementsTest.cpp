@@ -162,9 +162,9 @@ TEST_F(SimAnnouncementsTest, EveryChangeAnnouncesItselfAsThePlatformDoes) {
           "ws NSWorkspaceDidLaunchApplicationNotification 700"}},
         {"showing another Space",
          [&] {
-             const auto space = world.addSpace({.onScreen = false});
-             world.setSpaceOnScreen(space, true);
-             world.setSpaceOnScreen(space, true);  // already showing
+             const auto space = world.windowServer().addSpace({.onScreen = false});
+             world.windowServer().setSpaceOnScreen(space, true);
+             world.windowServer().setSpaceOnScreen(space, true);  // already showing
          },
          {"ws NSWorkspaceActiveSpaceDidChangeNotification -"}},
         {"closing through the close button",
@@ -189,8 +189,8 @@ TEST_F(SimAnnouncementsTest, EveryChangeAnnouncesItselfAsThePlatformDoes) {
 
 TEST_F(SimAnnouncementsTest, DroppedNotificationsAreLostAndTheRestDelivered) {
     take();
-    world.dropNotifications(appkit::NSWorkspaceDidLaunchApplicationNotification);
-    world.dropNotifications(ax::kAXWindowMovedNotification, 2);
+    world.announcements().dropNotifications(appkit::NSWorkspaceDidLaunchApplicationNotification);
+    world.announcements().dropNotifications(ax::kAXWindowMovedNotification, 2);
     world.launchApp({.name = "Maps", .pid = 700});
     world.launchApp({.name = "Books", .pid = 701});
     for (double x : {1.0, 2.0, 3.0}) world.moveWindow(inbox, CGPoint{x, x});
@@ -204,12 +204,12 @@ TEST_F(SimAnnouncementsTest, DroppedNotificationsAreLostAndTheRestDelivered) {
 
 TEST_F(SimAnnouncementsTest, SilentChangesAndLatency) {
     take();
-    world.launchAppSilently({.name = "Maps", .pid = 700});
-    world.quitSilently(notes);
+    world.announcements().launchAppSilently({.name = "Maps", .pid = 700});
+    world.announcements().quitSilently(notes);
     EXPECT_TRUE(take().empty());
     EXPECT_FALSE(world.process(notes));
 
-    world.setNotificationLatency(200ms);
+    world.announcements().setNotificationLatency(200ms);
     world.moveWindow(inbox, CGPoint{4, 4});
     world.hide(mail);
     EXPECT_TRUE(take().empty());
@@ -238,7 +238,7 @@ TEST_F(SimAnnouncementsTest, SleepMovesBothClocksAndWakesBeforeOrAfterTheDueTime
         rt::Timer timer = rt::Timer::after(rt::mainQueue(), 10s, [&] { heard.push_back("timer"); });
         const auto instant = runtime.now();
         const auto date = runtime.clock().date();
-        world.sleepMachine(std::chrono::minutes(1), c.order);
+        world.power().sleepMachine(std::chrono::minutes(1), c.order);
         EXPECT_EQ(runtime.now() - instant, std::chrono::minutes(1));
         EXPECT_EQ(runtime.clock().date() - date, std::chrono::minutes(1));
         EXPECT_EQ(take(), c.expected);
@@ -246,17 +246,17 @@ TEST_F(SimAnnouncementsTest, SleepMovesBothClocksAndWakesBeforeOrAfterTheDueTime
 }
 
 TEST_F(SimAnnouncementsTest, BannersAreWindowsOfTheNotificationCenterProcess) {
-    const pid_t center = world.launchNotificationCenter();
-    EXPECT_EQ(world.launchNotificationCenter(), center);
+    const pid_t center = world.notificationCenter().launch();
+    EXPECT_EQ(world.notificationCenter().launch(), center);
     const auto process = world.process(center);
     ASSERT_TRUE(process);
     EXPECT_EQ(process->bundleID, "com.apple.notificationcenterui");
     EXPECT_EQ(process->policy, appkit::NSApplicationActivationPolicyAccessory);
     observe(center);
     take();
-    const CGWindowID banner = world.showBanner("New mail");
+    const CGWindowID banner = world.notificationCenter().showBanner("New mail");
     objects[world.window(banner)->objectID] = banner;
-    world.dismissBanner(banner);
+    world.notificationCenter().dismissBanner(banner);
     const std::string b = std::to_string(banner);
     EXPECT_EQ(take(), (std::vector<std::string>{"ax AXWindowCreated " + b,
                                                 "ax AXUIElementDestroyed " + b}));

@@ -67,19 +67,20 @@ TEST_F(SimDesktopTest, ScreensAreTheDisplaysFlippedAndFollowTheirChanges) {
     ASSERT_EQ(screens->size(), 1u);
     EXPECT_EQ((*screens)[0].frame(), CGRectMake(0, 0, 1512, 982));
     EXPECT_EQ((*screens)[0].visibleFrame(), CGRectMake(0, 0, 1512, 958));
-    world.setDisplays({CGRectMake(0, 0, 1000, 800), CGRectMake(1000, 100, 600, 400)});
+    world.displays().setDisplays({CGRectMake(0, 0, 1000, 800), CGRectMake(1000, 100, 600, 400)});
     screens = appkit::NSScreen::screens();
     ASSERT_EQ(screens->size(), 2u);
     EXPECT_EQ((*screens)[1].frame(), CGRectMake(1000, 300, 600, 400));
     EXPECT_EQ(appkit::NSScreen::mainScreen()->frame(), CGRectMake(0, 0, 1000, 800));
-    world.setMainScreen(std::nullopt);
+    world.displays().setMainScreen(std::nullopt);
     EXPECT_FALSE(appkit::NSScreen::mainScreen());
-    world.setDisplays({});
+    world.displays().setDisplays({});
     EXPECT_TRUE(appkit::NSScreen::screens()->empty());
 }
 
 TEST_F(SimDesktopTest, TheHitTestFindsElementsAboveWindowsAndAnswersLikeTheirProcess) {
-    auto badge = world.addElement(mail, {.role = "AXImage", .frame = CGRectMake(120, 120, 20, 20)});
+    auto badge = world.accessibility().addElement(
+        mail, {.role = "AXImage", .frame = CGRectMake(120, 120, 20, 20)});
     ax::AXUIElementRef found;
     const auto systemWide = ax::AXUIElementCreateSystemWide();
     EXPECT_EQ(ax::AXUIElementCopyElementAtPosition(systemWide, 125, 125, &found),
@@ -106,7 +107,7 @@ TEST_F(SimDesktopTest, TheHitTestFindsElementsAboveWindowsAndAnswersLikeTheirPro
     world.hang(mail);
     EXPECT_EQ(ax::AXUIElementCopyElementAtPosition(systemWide, 300, 300, &found),
               ax::kAXErrorCannotComplete);
-    world.removeElement(badge);
+    world.accessibility().removeElement(badge);
     world.resume(mail);
     EXPECT_EQ(ax::AXUIElementCopyAttributeValue(badge, "AXRole", &role),
               ax::kAXErrorInvalidUIElement);
@@ -114,7 +115,7 @@ TEST_F(SimDesktopTest, TheHitTestFindsElementsAboveWindowsAndAnswersLikeTheirPro
 
 TEST_F(SimDesktopTest, OtherDomainsPreferencesAreReadAndCounted) {
     EXPECT_EQ(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"), nullptr);
-    world.setStageManagerEnabled(true);
+    world.stageManager().setEnabled(true);
     EXPECT_TRUE(cf::CFPreferencesAppSynchronize("com.apple.WindowManager"));
     EXPECT_TRUE(
         cf::CFEqual(cf::CFPreferencesCopyAppValue("GloballyEnabled", "com.apple.WindowManager"),

@@ -1,5 +1,3 @@
-#include "sim/SimDisplays.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 
 #include "platform/cg/CGDisplay.h"
 #include "sim/ScenarioLoader.h"
+#include "sim/SimDisplays.h"
 #include "sim/World.h"
 
 namespace {
@@ -27,9 +26,11 @@ std::vector<CGDirectDisplayID> displaysFor(cg::CGRect rect, std::uint32_t room,
 TEST(SimDisplays, DisplaysWithRectAreThoseItIntersectsInDisplayOrder) {
     sim::World world;
     auto installed = world.install();
-    EXPECT_EQ(world.displays(), (std::vector<sim::DisplayState>{{1, sim::kDefaultDisplayFrame}}));
+    EXPECT_EQ(world.displays().all(),
+              (std::vector<sim::DisplayState>{{1, sim::kDefaultDisplayFrame}}));
 
-    world.setDisplays({cg::CGRectMake(0, 0, 1000, 800), cg::CGRectMake(1000, 0, 1000, 800)});
+    world.displays().setDisplays(
+        {cg::CGRectMake(0, 0, 1000, 800), cg::CGRectMake(1000, 0, 1000, 800)});
     EXPECT_EQ(displaysFor(cg::CGRectMake(100, 100, 50, 50), 4), std::vector<CGDirectDisplayID>{1});
     EXPECT_EQ(displaysFor(cg::CGRectMake(1500, 100, 50, 50), 4), std::vector<CGDirectDisplayID>{2});
     EXPECT_EQ(displaysFor(cg::CGRectMake(900, 100, 200, 50), 4),
@@ -45,14 +46,15 @@ TEST(SimDisplays, DisplaysWithRectAreThoseItIntersectsInDisplayOrder) {
               cg::kCGErrorIllegalArgument);
 
     installed.uninstall();
-    EXPECT_TRUE(displaysFor(cg::CGRectMake(100, 100, 50, 50), 4, cg::kCGErrorNoneAvailable).empty());
+    EXPECT_TRUE(
+        displaysFor(cg::CGRectMake(100, 100, 50, 50), 4, cg::kCGErrorNoneAvailable).empty());
 }
 
 TEST(SimDisplays, ScenarioListsDisplaysByFrame) {
     auto loaded = sim::loadScenario(
         R"({ "displays": [ { "frame": [0, 0, 1440, 900] }, { "frame": [1440, -200, 1920, 1080] } ] })");
     ASSERT_TRUE(loaded) << loaded.error().message;
-    EXPECT_EQ((*loaded)->displays(),
+    EXPECT_EQ((*loaded)->displays().all(),
               (std::vector<sim::DisplayState>{{1, cg::CGRectMake(0, 0, 1440, 900)},
                                               {2, cg::CGRectMake(1440, -200, 1920, 1080)}}));
 

@@ -64,26 +64,28 @@ class SimWindowServerSpacesTest : public sim::testing::SimFixture {
 };
 
 TEST_F(SimWindowServerSpacesTest, DescribesEachDisplaysSpacesAndItsCurrentSpace) {
-    world.setDisplays({cg::CGRectMake(0, 0, 1512, 982), cg::CGRectMake(1512, 0, 1920, 1080)});
-    const sim::SpaceID second = world.addSpace({});
-    const sim::SpaceID external = world.addSpace({.display = 2});
-    const sim::SpaceID hidden = world.addSpace({.display = 2});
+    world.displays().setDisplays(
+        {cg::CGRectMake(0, 0, 1512, 982), cg::CGRectMake(1512, 0, 1920, 1080)});
+    const sim::SpaceID second = world.windowServer().addSpace({});
+    const sim::SpaceID external = world.windowServer().addSpace({.display = 2});
+    const sim::SpaceID hidden = world.windowServer().addSpace({.display = 2});
     // The external display's current Space: the lowest one on screen, none while none shows.
     EXPECT_EQ(described(), (std::vector<Described>{{{1, second}, 1}, {{external, hidden}, {}}}));
 
-    world.setSpaceOnScreen(hidden, true);
-    EXPECT_EQ(world.currentSpace(2), hidden);
+    world.windowServer().setSpaceOnScreen(hidden, true);
+    EXPECT_EQ(world.windowServer().currentSpace(2), hidden);
 
-    world.setCurrentSpace(external);
+    world.windowServer().setCurrentSpace(external);
     EXPECT_EQ(described(),
               (std::vector<Described>{{{1, second}, 1}, {{external, hidden}, external}}));
-    EXPECT_TRUE(world.spaces()[external - 1].onScreen);
-    EXPECT_FALSE(world.spaces()[hidden - 1].onScreen);  // switching desktops hides the other
-    EXPECT_TRUE(world.spaces()[0].onScreen);            // another display's Space stays
+    EXPECT_TRUE(world.windowServer().spaces()[external - 1].onScreen);
+    EXPECT_FALSE(
+        world.windowServer().spaces()[hidden - 1].onScreen);  // switching desktops hides the other
+    EXPECT_TRUE(world.windowServer().spaces()[0].onScreen);   // another display's Space stays
 }
 
 TEST_F(SimWindowServerSpacesTest, ListsTheWindowsOfTheAskedSpacesInOneOrderAcrossThem) {
-    const sim::SpaceID other = world.addSpace({});
+    const sim::SpaceID other = world.windowServer().addSpace({});
     const auto back = world.openWindow(mail, {.title = "Back"});
     const auto away = world.openWindow(mail, {.spaces = std::vector<sim::SpaceID>{other}});
     const auto front = world.openWindow(mail, {.title = "Front"});
@@ -104,7 +106,8 @@ TEST_F(SimWindowServerSpacesTest, ListsTheWindowsOfTheAskedSpacesInOneOrderAcros
 TEST_F(SimWindowServerSpacesTest, WholeCallsAnswerAnOverrideOrFail) {
     for (const char* call : {"CGSCopyManagedDisplaySpaces", "CGSCopyWindowsWithOptionsAndTags"}) {
         SCOPED_TRACE(call);
-        world.overrideWindowServerCall(call, cg::kCGNullWindowID, cf::makeString("odd"));
+        world.windowServer().overrideWindowServerCall(call, cg::kCGNullWindowID,
+                                                      cf::makeString("odd"));
         std::uint64_t tags = 0;
         const auto spaces = cf::makeArray({cf::makeNumber(1)});
         auto ask = [&] {
@@ -114,15 +117,15 @@ TEST_F(SimWindowServerSpacesTest, WholeCallsAnswerAnOverrideOrFail) {
                                                               &tags, &tags);
         };
         EXPECT_TRUE(cf::CFEqual(ask(), cf::makeString("odd")));
-        world.failWindowServerCall(call, cg::kCGNullWindowID, cg::kCGErrorFailure);
+        world.windowServer().failWindowServerCall(call, cg::kCGNullWindowID, cg::kCGErrorFailure);
         EXPECT_FALSE(ask());
-        world.clearWindowServerOverride(call, cg::kCGNullWindowID);
+        world.windowServer().clearWindowServerOverride(call, cg::kCGNullWindowID);
         EXPECT_TRUE(cf::cast<cf::Array>(ask()));
     }
 }
 
 TEST_F(SimWindowServerSpacesTest, ExcludingDesktopElementsListsWindowsOnScreenOrNot) {
-    const sim::SpaceID other = world.addSpace({});
+    const sim::SpaceID other = world.windowServer().addSpace({});
     const auto shown = world.openWindow(mail, {});
     const auto away = world.openWindow(mail, {.spaces = std::vector<sim::SpaceID>{other}});
     const auto minimized = world.openWindow(mail, {});

@@ -42,7 +42,7 @@ class SimWindowServerTest : public sim::testing::SimFixture {
     }
 
     pid_t mail = world.launchApp({.name = "Mail", .colour = sim::Colour{0, 0, 1}});
-    sim::SpaceID other = world.addSpace({});
+    sim::SpaceID other = world.windowServer().addSpace({});
     sim::CGWindowID inbox =
         world.openWindow(mail, {.title = "Inbox",
                                 .frame = platform::cg::CGRectMake(10, 20, 300, 200),
@@ -71,25 +71,25 @@ TEST_F(SimWindowServerTest, ListsEveryWindowFrontToBackWithItsWindowServerView) 
 
     world.raise(away);  // a raised window moves to the front of the whole list
     world.raise(inbox);
-    EXPECT_EQ(world.windowOrder(), (std::vector<sim::CGWindowID>{inbox, away}));
+    EXPECT_EQ(world.windowServer().windowOrder(), (std::vector<sim::CGWindowID>{inbox, away}));
 }
 
 TEST_F(SimWindowServerTest, OnScreenStateFollowsMinimisingHidingGhostsAndSpaces) {
-    EXPECT_TRUE(world.isOnScreen(inbox));
-    EXPECT_FALSE(world.isOnScreen(away));
-    world.setSpaceOnScreen(other, true);
-    EXPECT_TRUE(world.isOnScreen(away));
+    EXPECT_TRUE(world.windowServer().isOnScreen(inbox));
+    EXPECT_FALSE(world.windowServer().isOnScreen(away));
+    world.windowServer().setSpaceOnScreen(other, true);
+    EXPECT_TRUE(world.windowServer().isOnScreen(away));
     world.minimize(inbox);
-    EXPECT_FALSE(world.isOnScreen(inbox));
+    EXPECT_FALSE(world.windowServer().isOnScreen(inbox));
     world.restore(inbox);
     world.hide(mail);
-    EXPECT_FALSE(world.isOnScreen(inbox));
+    EXPECT_FALSE(world.windowServer().isOnScreen(inbox));
     world.unhide(mail);
-    world.setGhost(inbox, true);
-    EXPECT_FALSE(world.isOnScreen(inbox));
-    world.setGhost(inbox, false);
-    world.setWindowSpaces(inbox, {});
-    EXPECT_FALSE(world.isOnScreen(inbox));
+    world.windowServer().setGhost(inbox, true);
+    EXPECT_FALSE(world.windowServer().isOnScreen(inbox));
+    world.windowServer().setGhost(inbox, false);
+    world.windowServer().setWindowSpaces(inbox, {});
+    EXPECT_FALSE(world.windowServer().isOnScreen(inbox));
 }
 
 TEST_F(SimWindowServerTest, EachListShowsWhatChangedSinceTheLastOne) {
@@ -115,8 +115,10 @@ TEST_F(SimWindowServerTest, EachListShowsWhatChangedSinceTheLastOne) {
              world.moveWindow(inbox, {40, 50});
          },
          cg::kCGWindowBounds},
-        {"retitled", [&] { world.setServerTitle(inbox, "Drafts — Mail"); }, cg::kCGWindowName},
-        {"untitled", [&] { world.setServerTitle(inbox, std::nullopt); }, cg::kCGWindowName},
+        {"retitled", [&] { world.windowServer().setServerTitle(inbox, "Drafts — Mail"); },
+         cg::kCGWindowName},
+        {"untitled", [&] { world.windowServer().setServerTitle(inbox, std::nullopt); },
+         cg::kCGWindowName},
         {"hidden", [&] { world.hide(mail); }, cg::kCGWindowIsOnscreen},
         {"shown", [&] { world.unhide(mail); }, cg::kCGWindowIsOnscreen},
         {"closed", [&] { world.closeWindow(inbox); }, cg::kCGWindowNumber},
@@ -136,7 +138,7 @@ TEST_F(SimWindowServerTest, AXWindowsLeavesOutWindowsOnHiddenSpacesButTokensReac
     world.minimize(away);  // minimised windows stay listed wherever they are
     EXPECT_TRUE(listedInAXWindows(away));
     world.restore(away);
-    world.setSpaceOnScreen(other, true);
+    world.windowServer().setSpaceOnScreen(other, true);
     EXPECT_TRUE(listedInAXWindows(away));
     const auto unlisted = world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
     EXPECT_FALSE(listedInAXWindows(unlisted));
@@ -176,7 +178,7 @@ TEST_F(SimWindowServerTest, CaptureCostsItsLatencyAndAFailingWindowGivesNoImage)
 }
 
 TEST_F(SimWindowServerTest, SpaceCallsAnswerFromTheWorld) {
-    world.setWindowSpaces(inbox, {other, sim::kDesktopSpace});
+    world.windowServer().setWindowSpaces(inbox, {other, sim::kDesktopSpace});
     auto query = cf::makeArray({cf::makeNumber(inbox), cf::makeNumber(away)});
     auto spaces = cg::CGSCopySpacesForWindows(sim::kSimConnectionID, cg::kCGSAllSpacesMask, query);
     ASSERT_TRUE(spaces);
@@ -218,7 +220,7 @@ TEST(ScenarioLoaderWindowServer, ReadsSpacesColoursAndTheWindowServersView) {
               "spaces": [5, 6], "ghost": true, "listedInAXWindows": false } ] } ] })json");
     ASSERT_TRUE(loaded) << loaded.error().message;
     sim::World& world = **loaded;
-    const auto spaces = world.spaces();
+    const auto spaces = world.windowServer().spaces();
     ASSERT_EQ(spaces.size(), 3u);
     EXPECT_FALSE(spaces[0].onScreen);
     EXPECT_TRUE(spaces[1].onScreen);

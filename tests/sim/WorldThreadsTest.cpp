@@ -8,16 +8,17 @@
 #include "platform/ax/AX.h"
 #include "platform/cf/CF.h"
 #include "sim/World.h"
+#include "tests/support/DesktopFixture.h"
 
 namespace {
+
+using WorldThreads = testsupport::ThreadedDesktopFixture;
 
 using namespace platform::ax;
 
 // Readers on several threads while the machine changes under them: every answer is one of the
 // defined ones, and the sanitizers see no race on the World's state or journal.
-TEST(WorldThreads, CallsFromManyThreadsWhileWindowsOpenAndCloseAreSafe) {
-    sim::World world;
-    auto installed = world.install();
+TEST_F(WorldThreads, CallsFromManyThreadsWhileWindowsOpenAndCloseAreSafe) {
     const pid_t pid = world.launchApp({.name = "Mail"});
     std::atomic<bool> stop{false};
     std::atomic<int> unexpected{0};

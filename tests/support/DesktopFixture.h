@@ -34,8 +34,12 @@ class DesktopFixture : public ::testing::Test {
 
 class ThreadedDesktopFixture : public ::testing::Test {
   protected:
+    // `workers`: the threads of the runtime's shared executor (0: its default).
+    explicit ThreadedDesktopFixture(unsigned workers = 0)
+        : installed{world, sim::InstallTime::threaded, workers} {}
+
     sim::World world;
-    sim::Installation installed{world, sim::InstallTime::threaded};
+    sim::Installation installed;
     platform::runtime::ThreadedRuntime& runtime = installed.threadedRuntime();
 };
 

@@ -43,7 +43,7 @@ const cg::CGRect kSecondZoomed = cg::CGRectMake(1440, 24, 1920, 1056);
 
 class CardActionsTest : public testsupport::ControllerFixture {
   protected:
-    CardActionsTest() { world.setDisplays({kFirst, kSecond}); }
+    CardActionsTest() { world.displays().setDisplays({kFirst, kSecond}); }
 
     CGWindowID panelNumber() const {
         return static_cast<CGWindowID>(controller->panel()->windowNumber());
@@ -105,7 +105,7 @@ TEST_F(CardActionsTest, ClickingACardHidesThePanelTellsTheCoordinatorAndFocusesT
     EXPECT_EQ(selected, 1);
     runtime.advance(1s);
     EXPECT_FALSE(visible());
-    EXPECT_EQ(world.windowOrder().front(), b);
+    EXPECT_EQ(world.windowServer().windowOrder().front(), b);
     EXPECT_EQ(world.frontmost(), notes);
 }
 
@@ -116,7 +116,7 @@ TEST_F(CardActionsTest, ACardClickedAfterTheControllerWentStillFocusesItsWindow)
     controller.reset();
     ASSERT_TRUE(person.click(static_cast<CGWindowID>(panel->windowNumber()), card(a)));
     runtime.advance(1s);
-    EXPECT_EQ(world.windowOrder().front(), a);
+    EXPECT_EQ(world.windowServer().windowOrder().front(), a);
     EXPECT_EQ(world.frontmost(), notes);
 }
 
@@ -299,36 +299,36 @@ TEST_F(CardActionsTest, ZoomChangesNothingOrPartsAsTheMachineAllows) {
     const std::vector<Case> cases = {
         {"an unreadable frame",
          [&] {
-             world.failAttribute(world.windowElement(a), ax::kAXPositionAttribute,
+             world.accessibility().failAttribute(world.windowElement(a), ax::kAXPositionAttribute,
                                  ax::kAXErrorCannotComplete);
          },
-         [&] { world.clearOverride(world.windowElement(a), ax::kAXPositionAttribute); },
+         [&] { world.accessibility().clearOverride(world.windowElement(a), ax::kAXPositionAttribute); },
          {},
          start,
          false},
         {"no screen",
-         [&] { world.setDisplays({}); },
+         [&] { world.displays().setDisplays({}); },
          [&] {
-             world.setDisplays({kFirst, kSecond});
+             world.displays().setDisplays({kFirst, kSecond});
          },
          {},
          start,
          false},
         {"a fixed-size window",
          [&] {
-             world.failAttributeWrite(world.windowElement(a), ax::kAXSizeAttribute,
+             world.accessibility().failAttributeWrite(world.windowElement(a), ax::kAXSizeAttribute,
                                       ax::kAXErrorAttributeUnsupported);
          },
          [&] {
-             world.clearOverride(world.windowElement(a),
+             world.accessibility().clearOverride(world.windowElement(a),
                                  "set " + std::string(ax::kAXSizeAttribute));
          },
          {kSetPosition, kSetSize},
          cg::CGRect{kFirstZoomed.origin, start.size},
          true},
         {"no point value can be made",
-         [&] { world.setAXValueCreationFails(ax::kAXValueCGPointType, true); },
-         [&] { world.setAXValueCreationFails(ax::kAXValueCGPointType, false); },
+         [&] { world.accessibility().setAXValueCreationFails(ax::kAXValueCGPointType, true); },
+         [&] { world.accessibility().setAXValueCreationFails(ax::kAXValueCGPointType, false); },
          {kSetSize},
          cg::CGRect{start.origin, kFirstZoomed.size},
          true},

@@ -26,7 +26,7 @@ using platform::cg::CGWindowID;
 class HoverPanelEndToEndTest : public testsupport::PanelFixture {
   protected:
     HoverPanelEndToEndTest() {
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         world.activate(safari);  // Mail and Notes wait in the strip
         runtime.runUntilIdle();
         vexilo::Vexilo::shared()->start();
@@ -37,7 +37,7 @@ class HoverPanelEndToEndTest : public testsupport::PanelFixture {
     ~HoverPanelEndToEndTest() override { vexilo::Vexilo::shared()->stop(); }
 
     sim::StageTile tileOf(pid_t application) {
-        for (auto& t : world.stageTiles()) {
+        for (auto& t : world.stageManager().tiles()) {
             if (t.application == application) return t;
         }
         ADD_FAILURE() << "no tile for " << application;

@@ -55,7 +55,7 @@ class PanelFixture : public StageFixture {
     }
     // Turns Stage Manager on or off and lets its 2-second cache expire.
     void setStageManager(bool on) {
-        world.setStageManagerEnabled(on);
+        world.stageManager().setEnabled(on);
         runtime.advance(std::chrono::milliseconds(2100));
     }
 

@@ -303,7 +303,7 @@ class PanelPlacementTest : public testsupport::PanelFixture {
 };
 
 TEST_F(PanelPlacementTest, ThePanelStandsBesideTheStoredTileWithTheGapOfTheSettings) {
-    world.setDisplays({cg::CGRectMake(0, 0, 1440, 900)});
+    world.displays().setDisplays({cg::CGRectMake(0, 0, 1440, 900)});
     controller.positionPanel(*panel);
     EXPECT_EQ(panel->frame().origin, (cg::CGPoint{30, 40})) << "no tile stored: not moved";
 
@@ -312,7 +312,7 @@ TEST_F(PanelPlacementTest, ThePanelStandsBesideTheStoredTileWithTheGapOfTheSetti
     controller.positionPanel(*panel);
     EXPECT_EQ(panel->frame(), cg::CGRectMake(192, 654.5, 436, 199));
 
-    world.setDisplays({});
+    world.displays().setDisplays({});
     controller.positionBesideStageTile(*panel, cg::CGRectMake(1268, 90, 156, 112));
     EXPECT_EQ(panel->frame().origin, (cg::CGPoint{192, 654.5})) << "no screen: not moved";
 }

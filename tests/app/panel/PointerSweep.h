@@ -38,10 +38,10 @@ class PointerSweep {
     static constexpr std::chrono::milliseconds kStep{8}, kCrossing{900};
 
     PointerSweep() {
-        world.setDisplays({platform::cg::CGRectMake(0, 0, 2560, 1440)});
+        world.displays().setDisplays({platform::cg::CGRectMake(0, 0, 2560, 1440)});
         desktop = sim::generateDesktop(world);
-        world.setStageStripCapacity(kTiles);
-        world.setStageManagerEnabled(true);
+        world.stageManager().setStripCapacity(kTiles);
+        world.stageManager().setEnabled(true);
         world.activate(desktop.back().pid);
         runtime.runUntilIdle();
         vexilo::Vexilo::shared()->start();
@@ -49,7 +49,7 @@ class PointerSweep {
         (void)vistrel::ThumbnailGenerator::shared();
         coordinator->start();
         runtime.runUntilIdle();
-        tiles = world.stageTiles();
+        tiles = world.stageManager().tiles();
     }
     ~PointerSweep() {
         vexilo::Vexilo::shared()->stop();

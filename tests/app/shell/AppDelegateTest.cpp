@@ -249,7 +249,7 @@ class StripDesktopTest : public AppDelegateTest {
     // Rests the pointer on Mail's tile for a second; whether the panel shows.
     bool restOnMailsTile() {
         std::optional<sim::StageTile> tile;
-        for (const auto& t : world.stageTiles()) {
+        for (const auto& t : world.stageManager().tiles()) {
             if (t.application == desktop.mail) tile = t;
         }
         if (!tile) return false;
@@ -303,7 +303,7 @@ class FirstLaunchTest : public StripDesktopTest {
     void press(const std::string& label) {
         const auto text = platform::ui::Inspector(host()).findText(label);
         ASSERT_TRUE(text) << label;
-        const auto windows = world.ownWindows();
+        const auto windows = world.windowServer().ownWindows();
         const auto own = windows->window(delegate->onboardingWindow()->windowNumber());
         ASSERT_TRUE(own);
         const auto frame = windows->globalFrame(own->state);

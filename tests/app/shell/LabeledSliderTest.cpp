@@ -437,9 +437,9 @@ TEST_F(LabeledSliderTest, APersonDragsTheKnobAndTypesThroughTheMachinesInput) {
     runtime.runUntilIdle();
     ui::ViewHost& content = window->contentView()->host();
     content.rebuildIfNeeded();
-    const auto own = world.ownWindows()->window(window->windowNumber());
+    const auto own = world.windowServer().ownWindows()->window(window->windowNumber());
     ASSERT_TRUE(own);
-    const auto origin = world.ownWindows()->globalFrame(own->state).origin;
+    const auto origin = world.windowServer().ownWindows()->globalFrame(own->state).origin;
     auto global = [&](ui::CGPoint local) {
         return platform::cg::CGPoint{origin.x + local.x, origin.y + local.y};
     };

@@ -62,11 +62,12 @@ class OnboardingStepsTest : public testsupport::ShellFixture {
         auto text = ui::Inspector(host()).findText(label);
         ASSERT_TRUE(text) << label;
         const auto local = text->frame();
-        const auto own = world.ownWindows()->window(window->windowNumber());
+        const auto own = world.windowServer().ownWindows()->window(window->windowNumber());
         ASSERT_TRUE(own);
-        const auto frame = world.ownWindows()->globalFrame(own->state);
-        world.ownWindows()->click({frame.origin.x + local.origin.x + local.size.width / 2,
-                                   frame.origin.y + local.origin.y + local.size.height / 2});
+        const auto frame = world.windowServer().ownWindows()->globalFrame(own->state);
+        world.windowServer().ownWindows()->click(
+            {frame.origin.x + local.origin.x + local.size.width / 2,
+             frame.origin.y + local.origin.y + local.size.height / 2});
         runtime.runUntilIdle();
     }
     // A grant changed and the application became active, which checks the grants at once.

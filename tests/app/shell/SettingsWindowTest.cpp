@@ -97,9 +97,9 @@ class SettingsWindowTest : public testsupport::DelegateFixture {
     }
     // Moves onto the point of the settings window (its content's coordinates) and clicks.
     void clickAt(ui::CGPoint local) {
-        const auto own = world.ownWindows()->window(number());
+        const auto own = world.windowServer().ownWindows()->window(number());
         ASSERT_TRUE(own);
-        const auto frame = world.ownWindows()->globalFrame(own->state);
+        const auto frame = world.windowServer().ownWindows()->globalFrame(own->state);
         person.rest(platform::cg::CGPoint{frame.origin.x + local.x, frame.origin.y + local.y}, 0ms);
         person.click();
         runtime.runUntilIdle();
@@ -135,13 +135,13 @@ TEST_F(SettingsWindowTest, TheFirstChoiceMakesTheWindowOnGeneralAboveOthersAndAR
     launch(true);
     world.activate(finder);
     runtime.runUntilIdle();
-    const auto windowsBefore = world.ownWindows()->windows().size();
+    const auto windowsBefore = world.windowServer().ownWindows()->windows().size();
 
     chooseSettings();
     SettingsWindowController* const made = &controller();
     const auto window = controller().window();
     ASSERT_TRUE(window);
-    EXPECT_EQ(world.ownWindows()->windows().size(), windowsBefore + 1) << "made on first use";
+    EXPECT_EQ(world.windowServer().ownWindows()->windows().size(), windowsBefore + 1) << "made on first use";
     EXPECT_EQ(controller().selectedPaneIdentifier(), "general");
     EXPECT_EQ(window->title(), "General");
     EXPECT_EQ(window->level(), appkit::NSFloatingWindowLevel);
@@ -179,7 +179,7 @@ TEST_F(SettingsWindowTest, TheFirstChoiceMakesTheWindowOnGeneralAboveOthersAndAR
     chooseSettings();
     EXPECT_EQ(&controller(), made) << "kept for the run";
     EXPECT_EQ(controller().window(), window);
-    EXPECT_EQ(world.ownWindows()->windows().size(), windowsBefore + 1);
+    EXPECT_EQ(world.windowServer().ownWindows()->windows().size(), windowsBefore + 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(controller().selectedPaneIdentifier(), "permissions");
     EXPECT_EQ(window->title(), "Permissions");
@@ -390,7 +390,7 @@ TEST_F(SettingsWindowTest, ShowOnboardingAgainRaisesTheOpenOnboardingWindowOrOpe
     EXPECT_TRUE(onboarding->isKeyWindow());
     EXPECT_TRUE(controller().window()->isVisible()) << "the settings window stays open";
     std::size_t onboardingWindows = 0;
-    for (const auto& w : world.ownWindows()->visibleWindows())
+    for (const auto& w : world.windowServer().ownWindows()->visibleWindows())
         onboardingWindows += w.state.title == AppDelegate::kOnboardingWindowTitle;
     EXPECT_EQ(onboardingWindows, 1u);
 

@@ -18,7 +18,7 @@ struct StripDesktop {
               safari, {.title = "Page", .frame = platform::cg::CGRectMake(400, 100, 900, 700)})),
           inbox(world.openWindow(
               mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(320, 120, 800, 600)})) {
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         world.activate(safari);
     }
 

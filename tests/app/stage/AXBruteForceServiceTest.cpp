@@ -26,7 +26,7 @@ class AXBruteForceServiceTest : public testsupport::StageFixture {
 
     pid_t mail = world.launchApp({.name = "Mail"});
     // Objects 1 to 4 (the window and its three buttons), 5 to 8, 9 to 12.
-    sim::SpaceID other = world.addSpace({});
+    sim::SpaceID other = world.windowServer().addSpace({});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
     CGWindowID drafts = world.openWindow(mail, {.title = "Drafts"});
     CGWindowID away =
@@ -42,7 +42,7 @@ TEST_F(AXBruteForceServiceTest, TokenNamesTheProcessTheMagicAndTheElementLittleE
 }
 
 TEST_F(AXBruteForceServiceTest, ListsOnlyWindowElementsInElementIDOrder) {
-    ASSERT_TRUE(world.addElement(mail, {.role = "AXSheet"}));
+    ASSERT_TRUE(world.accessibility().addElement(mail, {.role = "AXSheet"}));
     const auto elements = AXBruteForceService::elementsForProcess(mail);
 
     ASSERT_EQ(elements.size(), 3u);
@@ -68,8 +68,8 @@ TEST_F(AXBruteForceServiceTest, FindsAWindowOnAnotherSpaceAndStopsThere) {
 
 TEST_F(AXBruteForceServiceTest, FirstElementWithTheWindowNumberWins) {
     // The drafts element claims to be the window on the other Space too.
-    world.overrideAttribute(world.windowElement(drafts), "_AXUIElementGetWindow",
-                            cf::makeNumber(away));
+    world.accessibility().overrideAttribute(world.windowElement(drafts), "_AXUIElementGetWindow",
+                                            cf::makeNumber(away));
     EXPECT_TRUE(cf::CFEqual(AXBruteForceService::elementForWindow(away, mail),
                             world.windowElement(drafts)));
 }
@@ -93,12 +93,14 @@ TEST_F(AXBruteForceServiceTest, StopsAfterFiveCannotCompleteAnswersInARow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (auto id : c.failing) {
-            world.failAttribute(object(id), ax::kAXRoleAttribute, ax::kAXErrorCannotComplete);
+            world.accessibility().failAttribute(object(id), ax::kAXRoleAttribute,
+                                                ax::kAXErrorCannotComplete);
         }
         world.clearJournal();
         EXPECT_EQ(AXBruteForceService::elementForWindow(away, mail) != nullptr, c.found);
         EXPECT_EQ(tokensMade(), c.tokens);
-        for (auto id : c.failing) world.clearOverride(object(id), ax::kAXRoleAttribute);
+        for (auto id : c.failing)
+            world.accessibility().clearOverride(object(id), ax::kAXRoleAttribute);
     }
 }
 

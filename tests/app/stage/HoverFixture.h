@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 class HoverFixture : public testsupport::DesktopFixture {
   protected:
     HoverFixture() {
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         world.activate(safari);
         monitor->onStageGroupHovered = [this](const std::optional<StageMouseMonitor::Group>& g) {
             reports.push_back("hovered " + (g ? StageMouseMonitor::groupKey(*g) : "nothing") +
@@ -44,7 +44,7 @@ class HoverFixture : public testsupport::DesktopFixture {
     std::string at() const { return " @" + std::to_string((runtime.now() - start) / 1ms); }
 
     sim::StageTile tile(pid_t application) {
-        for (auto& t : world.stageTiles()) {
+        for (auto& t : world.stageManager().tiles()) {
             if (t.application == application) return t;
         }
         ADD_FAILURE() << "no tile for " << application;

@@ -9,11 +9,13 @@
 #include "app/shell/AppSettings.h"
 #include "app/stage/StageMouseMonitor.h"
 #include "platform/runtime/Executor.h"
-#include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
 #include "tests/support/ConfigDirectory.h"
+#include "tests/support/DesktopFixture.h"
 
 namespace {
+
+using HoverThreadsTest = testsupport::ThreadedDesktopFixture;
 
 using namespace std::chrono_literals;
 using vistrel::StageMouseMonitor;
@@ -29,10 +31,7 @@ void onMain(F job) {
     ASSERT_EQ(done.get_future().wait_for(60s), std::future_status::ready) << "main queue stuck";
 }
 
-TEST(HoverThreadsTest, ARestingPointerIsReportedOnceOnRealThreads) {
-    platform::runtime::ThreadedRuntime runtime;
-    sim::World world;
-    auto installed = world.install();
+TEST_F(HoverThreadsTest, ARestingPointerIsReportedOnceOnRealThreads) {
     testsupport::ConfigDirectory config;
     platform::foundation::NSUserDefaults defaults(config.defaultsFile());
     vistrel::AppSettings settings(defaults);
@@ -41,8 +40,8 @@ TEST(HoverThreadsTest, ARestingPointerIsReportedOnceOnRealThreads) {
     const pid_t mail = world.launchApp({.name = "Mail"});
     const auto inbox = world.openWindow(mail, {.title = "Inbox"});
     world.activate(front);
-    world.setStageManagerEnabled(true);
-    const auto tile = world.stageTiles().at(0).frame;
+    world.stageManager().setEnabled(true);
+    const auto tile = world.stageManager().tiles().at(0).frame;
 
     std::promise<std::string> reported;
     std::atomic<int> reports{0};

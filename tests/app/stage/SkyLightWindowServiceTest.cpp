@@ -82,9 +82,11 @@ TEST_F(SkyLightWindowServiceTest, SortsIntoTheWindowServersOrderKeepingUnlistedW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.answer) {
-            world.overrideWindowServerCall(kWindowsOfSpaces, cg::kCGNullWindowID, c.answer);
+            world.windowServer().overrideWindowServerCall(kWindowsOfSpaces, cg::kCGNullWindowID,
+                                                          c.answer);
         } else {
-            world.failWindowServerCall(kWindowsOfSpaces, cg::kCGNullWindowID, cg::kCGErrorFailure);
+            world.windowServer().failWindowServerCall(kWindowsOfSpaces, cg::kCGNullWindowID,
+                                                      cg::kCGErrorFailure);
         }
         const auto given = records(c.given);
         EXPECT_EQ(idsOf(service.sortByWindowServerOrder(given)), c.sorted);
@@ -93,7 +95,7 @@ TEST_F(SkyLightWindowServiceTest, SortsIntoTheWindowServersOrderKeepingUnlistedW
 }
 
 TEST_F(SkyLightWindowServiceTest, AsksForTheWindowsOfEverySpaceInOneOrder) {
-    const sim::SpaceID other = world.addSpace({});
+    const sim::SpaceID other = world.windowServer().addSpace({});
     const CGWindowID back = world.openWindow(mail, {.title = "Back"});
     const CGWindowID away =
         world.openWindow(mail, {.title = "Away", .spaces = std::vector<sim::SpaceID>{other}});
@@ -161,34 +163,37 @@ TEST_F(SkyLightWindowServiceTest, SpaceQueriesSkipWhatHasTheWrongShape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.overrideWindowServerCall(kDisplaySpaces, cg::kCGNullWindowID, c.description);
+        world.windowServer().overrideWindowServerCall(kDisplaySpaces, cg::kCGNullWindowID,
+                                                      c.description);
         EXPECT_EQ(service.allSpaceIDs(), c.all);
         EXPECT_EQ(service.currentSpaceIDs(), c.current);
     }
-    world.failWindowServerCall(kDisplaySpaces, cg::kCGNullWindowID, cg::kCGErrorFailure);
+    world.windowServer().failWindowServerCall(kDisplaySpaces, cg::kCGNullWindowID,
+                                              cg::kCGErrorFailure);
     EXPECT_TRUE(service.allSpaceIDs().empty());
     EXPECT_TRUE(service.currentSpaceIDs().empty());
 }
 
 TEST_F(SkyLightWindowServiceTest, ReadsTheSimulatedDisplaysSpaces) {
-    world.setDisplays({cg::CGRectMake(0, 0, 1512, 982), cg::CGRectMake(1512, 0, 1920, 1080)});
-    const sim::SpaceID second = world.addSpace({.display = 1});
-    const sim::SpaceID external = world.addSpace({.display = 2});
-    world.setCurrentSpace(external);
+    world.displays().setDisplays(
+        {cg::CGRectMake(0, 0, 1512, 982), cg::CGRectMake(1512, 0, 1920, 1080)});
+    const sim::SpaceID second = world.windowServer().addSpace({.display = 1});
+    const sim::SpaceID external = world.windowServer().addSpace({.display = 2});
+    world.windowServer().setCurrentSpace(external);
 
     EXPECT_EQ(service.allSpaceIDs(),
               (std::vector<WindowServerSpaceID>{1, static_cast<WindowServerSpaceID>(second),
                                                 static_cast<WindowServerSpaceID>(external)}));
     EXPECT_EQ(service.currentSpaceIDs(),
               (std::set<WindowServerSpaceID>{1, static_cast<WindowServerSpaceID>(external)}));
-    world.setCurrentSpace(second);
+    world.windowServer().setCurrentSpace(second);
     EXPECT_EQ(service.currentSpaceIDs(),
               (std::set<WindowServerSpaceID>{static_cast<WindowServerSpaceID>(second),
                                              static_cast<WindowServerSpaceID>(external)}));
 }
 
 TEST_F(SkyLightWindowServiceTest, WindowSpacesAreEmptyForAnyAnswerThatDoesNotConvert) {
-    const sim::SpaceID other = world.addSpace({});
+    const sim::SpaceID other = world.windowServer().addSpace({});
     const CGWindowID both = world.openWindow(mail, {.spaces = std::vector<sim::SpaceID>{1, other}});
     EXPECT_EQ(service.windowSpaceIDs(both),
               (std::vector<WindowServerSpaceID>{1, static_cast<WindowServerSpaceID>(other)}));
@@ -206,9 +211,11 @@ TEST_F(SkyLightWindowServiceTest, WindowSpacesAreEmptyForAnyAnswerThatDoesNotCon
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.answer) {
-            world.overrideWindowServerCall("CGSCopySpacesForWindows", both, c.answer);
+            world.windowServer().overrideWindowServerCall("CGSCopySpacesForWindows", both,
+                                                          c.answer);
         } else {
-            world.failWindowServerCall("CGSCopySpacesForWindows", both, cg::kCGErrorFailure);
+            world.windowServer().failWindowServerCall("CGSCopySpacesForWindows", both,
+                                                      cg::kCGErrorFailure);
         }
         EXPECT_TRUE(service.windowSpaceIDs(both).empty());
     }

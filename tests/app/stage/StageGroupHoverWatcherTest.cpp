@@ -55,8 +55,8 @@ TEST_F(StageGroupHoverWatcherTest, TheBandIs260PointsAlongBothEdgesOfTheChosenSc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setDisplays(c.displays);
-        world.setMainScreen(c.mainScreen);
+        world.displays().setDisplays(c.displays);
+        world.displays().setMainScreen(c.mainScreen);
         EXPECT_EQ(isInStageStripZone(c.point), c.inside);
     }
 }
@@ -159,7 +159,7 @@ TEST_F(StageGroupHoverWatcherTest, WithTheSettingOffNothingIsLookedUpAndTheTileI
 }
 
 TEST_F(StageGroupHoverWatcherTest, WithStageManagerOffNothingIsLookedUp) {
-    world.setStageManagerEnabled(false);
+    world.stageManager().setEnabled(false);
     moveTo({100, 150});
     runtime.advance(1s);
     EXPECT_EQ(hitTests(), 0);

@@ -19,7 +19,7 @@ using Group = StageManagerHoverDetector::Group;
 
 class StageManagerHoverDetectorTest : public HoverFixture {
   protected:
-    pid_t manager() { return *world.windowManager(); }
+    pid_t manager() { return *world.stageManager().windowManager(); }
     static cf::TypeRef ids(std::vector<cf::TypeRef> numbers) {
         return cf::makeArray(std::move(numbers));
     }
@@ -54,47 +54,65 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
         {"a plain tile", [](auto&) {}, std::vector<std::uint32_t>{7, 9}},
         {"duplicate ids are kept",
          [&](auto& t) {
-             world.setElementAttribute(t, "AXWindowsIDs", ids({number(4), number(4)}));
+             world.accessibility().setElementAttribute(t, "AXWindowsIDs",
+                                                       ids({number(4), number(4)}));
          },
          std::vector<std::uint32_t>{4, 4}},
         {"numbers out of range convert by the clamped rules",
          [&](auto& t) {
-             world.setElementAttribute(
+             world.accessibility().setElementAttribute(
                  t, "AXWindowsIDs",
                  ids({number(-5), number(std::nan("")), number(1e20), number(12.9)}));
          },
          std::vector<std::uint32_t>{0, 0, 4294967295u, 12}},
-        {"an empty list", [&](auto& t) { world.setElementAttribute(t, "AXWindowsIDs", ids({})); },
+        {"an empty list",
+         [&](auto& t) { world.accessibility().setElementAttribute(t, "AXWindowsIDs", ids({})); },
          std::nullopt},
         {"a list holding a string",
          [&](auto& t) {
-             world.setElementAttribute(t, "AXWindowsIDs", ids({number(1), cf::makeString("2")}));
+             world.accessibility().setElementAttribute(t, "AXWindowsIDs",
+                                                       ids({number(1), cf::makeString("2")}));
          },
          std::nullopt},
         {"ids that are no list",
-         [&](auto& t) { world.setElementAttribute(t, "AXWindowsIDs", number(3)); }, std::nullopt},
+         [&](auto& t) { world.accessibility().setElementAttribute(t, "AXWindowsIDs", number(3)); },
+         std::nullopt},
         {"ids without a value",
-         [&](auto& t) { world.setElementAttribute(t, "AXWindowsIDs", nullptr); }, std::nullopt},
+         [&](auto& t) { world.accessibility().setElementAttribute(t, "AXWindowsIDs", nullptr); },
+         std::nullopt},
         {"reading the ids fails",
-         [&](auto& t) { world.failAttribute(t, "AXWindowsIDs", ax::kAXErrorCannotComplete); },
+         [&](auto& t) {
+             world.accessibility().failAttribute(t, "AXWindowsIDs", ax::kAXErrorCannotComplete);
+         },
          std::nullopt},
         {"not a button",
-         [&](auto& t) { world.setElementAttribute(t, "AXRole", cf::makeString("AXGroup")); },
+         [&](auto& t) {
+             world.accessibility().setElementAttribute(t, "AXRole", cf::makeString("AXGroup"));
+         },
          std::nullopt},
         {"a role that is no string",
-         [&](auto& t) { world.setElementAttribute(t, "AXRole", number(1)); }, std::nullopt},
-        {"reading the role fails",
-         [&](auto& t) { world.failAttribute(t, "AXRole", ax::kAXErrorFailure); }, std::nullopt},
-        {"the process id cannot be read",
-         [&](auto& t) { world.failAttribute(t, "AXUIElementGetPid", ax::kAXErrorFailure); },
+         [&](auto& t) { world.accessibility().setElementAttribute(t, "AXRole", number(1)); },
          std::nullopt},
-        {"no frame", [&](auto& t) { world.failAttribute(t, "AXPosition", ax::kAXErrorNoValue); },
+        {"reading the role fails",
+         [&](auto& t) { world.accessibility().failAttribute(t, "AXRole", ax::kAXErrorFailure); },
+         std::nullopt},
+        {"the process id cannot be read",
+         [&](auto& t) {
+             world.accessibility().failAttribute(t, "AXUIElementGetPid", ax::kAXErrorFailure);
+         },
+         std::nullopt},
+        {"no frame",
+         [&](auto& t) {
+             world.accessibility().failAttribute(t, "AXPosition", ax::kAXErrorNoValue);
+         },
          std::nullopt},
         {"a size that is no accessibility value",
-         [&](auto& t) { world.setElementAttribute(t, "AXSize", cf::makeString("big")); },
+         [&](auto& t) {
+             world.accessibility().setElementAttribute(t, "AXSize", cf::makeString("big"));
+         },
          std::nullopt},
         {"a position of another kind counts as the origin",
-         [&](auto& t) { world.setElementAttribute(t, "AXPosition", sizeValue); },
+         [&](auto& t) { world.accessibility().setElementAttribute(t, "AXPosition", sizeValue); },
          std::vector<std::uint32_t>{7, 9}, CGRectMake(origin.x, origin.y, 40, 40)},
     };
     double y = 560;
@@ -102,7 +120,7 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
         SCOPED_TRACE(c.name);
         const CGRect frame = CGRectMake(20, y, 40, 40);
         y += 10;  // each case's element lies above the earlier ones at its own place
-        auto element = world.addElement(
+        auto element = world.accessibility().addElement(
             manager(), {.role = "AXButton",
                         .frame = frame,
                         .attributes = {{"AXWindowsIDs", ids({number(7), number(9)})}}});
@@ -115,14 +133,14 @@ TEST_F(StageManagerHoverDetectorTest, TheHitTestAcceptsOnlyTiles) {
             EXPECT_EQ(found->windowIDs, *c.ids);
             EXPECT_EQ(found->frame, c.frame.value_or(frame));
         }
-        world.removeElement(element);
+        world.accessibility().removeElement(element);
     }
 }
 
 TEST_F(StageManagerHoverDetectorTest, ElementsOfOtherProcessesAndEmptyPlacesAreNoTiles) {
-    world.addElement(mail, {.role = "AXButton",
-                            .frame = CGRectMake(20, 600, 40, 40),
-                            .attributes = {{"AXWindowsIDs", ids({number(1001)})}}});
+    world.accessibility().addElement(mail, {.role = "AXButton",
+                                            .frame = CGRectMake(20, 600, 40, 40),
+                                            .attributes = {{"AXWindowsIDs", ids({number(1001)})}}});
     EXPECT_FALSE(StageManagerHoverDetector::groupAtPoint(30, 610)) << "a button of another process";
     EXPECT_FALSE(StageManagerHoverDetector::groupAtPoint(700, 400)) << "a window";
     EXPECT_FALSE(StageManagerHoverDetector::groupAtPoint(1400, 950)) << "nothing there";
@@ -137,26 +155,26 @@ TEST_F(StageManagerHoverDetectorTest, AWindowManagerThatDoesNotAnswerGivesNothin
 }
 
 TEST_F(StageManagerHoverDetectorTest, TheStripFollowsTheWindows) {
-    EXPECT_EQ(world.stageTiles().size(), 2u);
+    EXPECT_EQ(world.stageManager().tiles().size(), 2u);
     world.minimize(note);
-    auto tiles = world.stageTiles();
+    auto tiles = world.stageManager().tiles();
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles[0].application, mail);
     world.activate(mail);
-    tiles = world.stageTiles();
+    tiles = world.stageManager().tiles();
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles[0].application, safari);
     EXPECT_EQ(tiles[0].windows, std::vector<CGWindowID>{page});
-    world.setStageStripSide(sim::StripSide::right);
-    EXPECT_EQ(world.stageTiles()[0].frame, CGRectMake(1512 - 16 - 156, 90, 156, 112));
-    world.setStageManagerEnabled(false);
-    EXPECT_TRUE(world.stageTiles().empty());
+    world.stageManager().setStripSide(sim::StripSide::right);
+    EXPECT_EQ(world.stageManager().tiles()[0].frame, CGRectMake(1512 - 16 - 156, 90, 156, 112));
+    world.stageManager().setEnabled(false);
+    EXPECT_TRUE(world.stageManager().tiles().empty());
 }
 
 TEST_F(StageManagerHoverDetectorTest, AxFrameReadsPositionThenSize) {
     const auto element = tile(mail).element;
     EXPECT_EQ(axFrame(element), tile(mail).frame);
-    world.failAttribute(element, "AXPosition", ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(element, "AXPosition", ax::kAXErrorCannotComplete);
     world.clearJournal();
     EXPECT_EQ(axFrame(element), std::nullopt);
     for (const auto& entry : world.journal()) EXPECT_NE(entry.name, "AXSize");

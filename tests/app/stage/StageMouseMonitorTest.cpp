@@ -244,8 +244,8 @@ TEST_F(StageMouseMonitorTest, FlipToTopLeftChoosesTheScreenAtTheOrigin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setDisplays(c.displays);
-        world.setMainScreen(c.mainScreen);
+        world.displays().setDisplays(c.displays);
+        world.displays().setMainScreen(c.mainScreen);
         const CGPoint p = StageMouseMonitor::flipToTopLeft({10, 100});
         EXPECT_EQ(p.x, 10);
         EXPECT_EQ(p.y, c.flippedY);

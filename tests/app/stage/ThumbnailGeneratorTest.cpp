@@ -188,7 +188,7 @@ TEST(CaptureDimension, IsAWholeNumberOfAtLeastOneWithOutsideValuesClamped) {
 class FullSizePreviewTest : public ThumbnailGeneratorTest {
   protected:
     void offStage() {
-        world.setStageManagerEnabled(true);
+        world.stageManager().setEnabled(true);
         world.activate(mail);
     }
     FullSizePreviewResult preview(const WindowInfo& window) {
@@ -279,8 +279,8 @@ TEST_F(ThumbnailGeneratorTest, AnActivationPrewarmsTheCacheAfterFourTenthsOfASec
     const CGWindowID hidden = world.openWindow(notes, {.title = "Hidden"});
     const CGWindowID elsewhere = world.openWindow(notes, {.title = "Elsewhere"});
     world.minimize(hidden);
-    const auto other = world.addSpace({});
-    world.setWindowSpaces(elsewhere, {other});
+    const auto other = world.windowServer().addSpace({});
+    world.windowServer().setWindowSpaces(elsewhere, {other});
     library->records = {recordOf(draft), recordOf(hidden), recordOf(elsewhere)};
     runtime.runUntilIdle();
     const int before = captures();

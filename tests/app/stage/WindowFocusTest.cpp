@@ -66,7 +66,7 @@ class WindowFocusTest : public testsupport::StageFixture {
     pid_t mail = world.launchApp({.name = "Mail"});
     appkit::NSRunningApplicationRef app =
         appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(mail);
-    sim::SpaceID other = world.addSpace({});
+    sim::SpaceID other = world.windowServer().addSpace({});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
     CGWindowID away =
         world.openWindow(mail, {.title = "Away", .spaces = std::vector<sim::SpaceID>{other}});
@@ -79,7 +79,7 @@ TEST_F(WindowFocusTest, LibraryFocusThatSucceedsMakesNoCallOfTheFallback) {
     vistrel::focusWindow(infoOf(inbox), app);
     runtime.advance(1s);
 
-    EXPECT_EQ(world.windowOrder().front(), inbox);
+    EXPECT_EQ(world.windowServer().windowOrder().front(), inbox);
     EXPECT_EQ(count("_AXUIElementCreateWithRemoteToken"), 0);
     EXPECT_FALSE(journalHas("ax AXUIElementCopyAttributeValue application AXWindows"));
     EXPECT_FALSE(journalHas("ax AXUIElementSetAttributeValue application AXFocusedWindow"));
@@ -106,15 +106,15 @@ TEST_F(WindowFocusTest, AnyFailureOfTheLibraryFocusRunsTheFallback) {
             info = WindowInfo(f);
         }
         if (c.raiseCannotComplete) {
-            world.failAttribute(world.windowElement(inbox), ax::kAXRaiseAction,
-                                ax::kAXErrorCannotComplete);
+            world.accessibility().failAttribute(world.windowElement(inbox), ax::kAXRaiseAction,
+                                                ax::kAXErrorCannotComplete);
         }
         world.clearJournal();
         vistrel::focusWindow(info, app);
         runtime.advance(1s);
         EXPECT_TRUE(journalHas("ax AXUIElementSetAttributeValue application AXFocusedWindow"));
         EXPECT_TRUE(journalHas("appkit activate options=0"));
-        world.clearOverride(world.windowElement(inbox), ax::kAXRaiseAction);
+        world.accessibility().clearOverride(world.windowElement(inbox), ax::kAXRaiseAction);
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(WindowFocusTest, WindowOfTheCurrentSpaceIsRaisedThenRaisedAgainAfterTheAc
     const auto again = raiseThroughTheList(0);  // now inbox leads the list
     expected.insert(expected.end(), again.begin(), again.end());
     EXPECT_EQ(calls(), expected);
-    EXPECT_EQ(world.windowOrder().front(), inbox);
+    EXPECT_EQ(world.windowServer().windowOrder().front(), inbox);
     EXPECT_EQ(world.frontmost(), mail);
 }
 
@@ -213,7 +213,7 @@ TEST_F(WindowFocusTest, MinimisedWindowIsRestoredByTitleAndRaisedShortlyAfter) {
                     {"appkit activate options=0", "ax AXUIElementSetAttributeValue window AXMain",
                      "ax AXUIElementPerformAction window AXRaise"});
     EXPECT_EQ(calls(), expected);
-    EXPECT_EQ(world.windowOrder().front(), inbox);
+    EXPECT_EQ(world.windowServer().windowOrder().front(), inbox);
 }
 
 TEST_F(WindowFocusTest, MinimisedWindowRestoredIsTheFirstWhoseTitleMatches) {
@@ -309,7 +309,8 @@ TEST_F(WindowFocusTest, TitlesMatchWhenEqualAsTextOrEitherIsEmpty) {
         world.setTitle(inbox, c.own);
         EXPECT_EQ(vistrel::axTitleMatches(world.windowElement(inbox), c.given), c.matches);
     }
-    world.failAttribute(world.windowElement(inbox), ax::kAXTitleAttribute, ax::kAXErrorFailure);
+    world.accessibility().failAttribute(world.windowElement(inbox), ax::kAXTitleAttribute,
+                                        ax::kAXErrorFailure);
     EXPECT_TRUE(vistrel::axTitleMatches(world.windowElement(inbox), "Inbox"));
 }
 

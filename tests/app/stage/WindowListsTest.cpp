@@ -85,7 +85,7 @@ class WindowListsTest : public testsupport::StageFixture {
     testsupport::ConfigDirectory config;
     std::shared_ptr<StoredWindows> library = std::make_shared<StoredWindows>();
     pid_t mail = world.launchApp({.name = "Mail"});
-    sim::SpaceID other = world.addSpace({});
+    sim::SpaceID other = world.windowServer().addSpace({});
 };
 
 TEST_F(WindowListsTest, KeepsOnlyWindowsThePanelMayShow) {
@@ -99,11 +99,13 @@ TEST_F(WindowListsTest, KeepsOnlyWindowsThePanelMayShow) {
     };
     auto subroleReads = [](cf::TypeRef value) {
         return [value](sim::World& w, CGWindowID id) {
-            w.overrideAttribute(w.windowElement(id), ax::kAXSubroleAttribute, value);
+            w.accessibility().overrideAttribute(w.windowElement(id), ax::kAXSubroleAttribute,
+                                                value);
         };
     };
     auto subroleFails = [](sim::World& w, CGWindowID id) {
-        w.failAttribute(w.windowElement(id), ax::kAXSubroleAttribute, ax::kAXErrorFailure);
+        w.accessibility().failAttribute(w.windowElement(id), ax::kAXSubroleAttribute,
+                                        ax::kAXErrorFailure);
     };
     const std::string standard = "AXStandardWindow";
     const std::vector<Case> cases = {
@@ -160,7 +162,7 @@ TEST_F(WindowListsTest, WindowsTheWindowServerDoesNotListStayOnlyWhenMinimised) 
     // Front to back: the minimised window was opened last.
     EXPECT_EQ(idsOf(windowsOf(mail)), (std::vector<CGWindowID>{minimized, shown}));
 
-    world.setWindowListAvailable(false);
+    world.windowServer().setWindowListAvailable(false);
     EXPECT_EQ(idsOf(windowsOf(mail)), (std::vector<CGWindowID>{minimized}));
 }
 
@@ -219,8 +221,9 @@ TEST_F(WindowListsTest, OrdersFrontToBackAndMarksTheFirstWindowNotMinimisedActiv
     EXPECT_TRUE(find(infos, middle).isActive());
 
     // A window the window server's order leaves out comes after the listed ones.
-    world.overrideWindowServerCall("CGSCopyWindowsWithOptionsAndTags", cg::kCGNullWindowID,
-                                   cf::makeArray({cf::makeNumber(back), cf::makeNumber(front)}));
+    world.windowServer().overrideWindowServerCall(
+        "CGSCopyWindowsWithOptionsAndTags", cg::kCGNullWindowID,
+        cf::makeArray({cf::makeNumber(back), cf::makeNumber(front)}));
     EXPECT_EQ(idsOf(windowsOf(mail)), (std::vector<CGWindowID>{back, front, middle}));
 
     world.minimize(back);
@@ -250,12 +253,14 @@ TEST_F(WindowListsTest, MarksWindowsThatLieOnlyOnSpacesNotShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CGWindowID id = world.openWindow(mail, {.spaces = c.spaces});
-        if (c.spacesFail) world.failWindowServerCall("CGSCopySpacesForWindows", id, *c.spacesFail);
+        if (c.spacesFail)
+            world.windowServer().failWindowServerCall("CGSCopySpacesForWindows", id, *c.spacesFail);
         if (c.currentFails) {
-            world.failWindowServerCall("CGSCopyManagedDisplaySpaces", cg::kCGNullWindowID,
-                                       *c.currentFails);
+            world.windowServer().failWindowServerCall("CGSCopyManagedDisplaySpaces",
+                                                      cg::kCGNullWindowID, *c.currentFails);
         } else {
-            world.clearWindowServerOverride("CGSCopyManagedDisplaySpaces", cg::kCGNullWindowID);
+            world.windowServer().clearWindowServerOverride("CGSCopyManagedDisplaySpaces",
+                                                           cg::kCGNullWindowID);
         }
         store({id});
         const auto infos = windowsOf(mail);
@@ -324,7 +329,7 @@ TEST_F(WindowListsTest, GroupGivesItsApplicationsRecordsInTileOrder) {
         EXPECT_EQ(idsOf(group->windows), *c.answer);
     }
 
-    world.setWindowListAvailable(false);
+    world.windowServer().setWindowListAvailable(false);
     EXPECT_FALSE(onMain(vistrel::windowsForGroup(library, {a})));
 }
 

@@ -77,7 +77,7 @@ TEST_F(NSStatusBarTest, ItemsStandRightToLeftInCreationOrderAndARemovalClosesThe
     EXPECT_GT(next.size.width, first.size.width);  // as wide as its title
     EXPECT_DOUBLE_EQ(next.origin.x + next.size.width, first.origin.x);
     EXPECT_DOUBLE_EQ(first.origin.y + first.size.height, screen.origin.y + screen.size.height);
-    EXPECT_EQ(world.ownWindows()->window(numberOf(item->window()))->state.level,
+    EXPECT_EQ(world.windowServer().ownWindows()->window(numberOf(item->window()))->state.level,
               NSStatusWindowLevel);
 
     NSStatusBar::systemStatusBar().removeStatusItem(item);
@@ -128,7 +128,7 @@ TEST_F(NSStatusBarTest, WithAMenuAClickOpensItAtPopUpLevelAndSendsNoButtonAction
     ASSERT_TRUE(open);
     EXPECT_EQ(open->rows,
               (std::vector<std::string>{"About", "Settings\u2026", "Disabled", "-", "Quit"}));
-    const auto shown = world.ownWindows()->window(open->window);
+    const auto shown = world.windowServer().ownWindows()->window(open->window);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->state.level, NSPopUpMenuWindowLevel);
     // Below the item, its left edge under the item's unless that would take it off the screen.
@@ -156,7 +156,7 @@ TEST_F(NSStatusBarTest, AClickedRowRunsItsActionAfterTheMenuClosedBeforeTheClick
 
     EXPECT_EQ(log, std::vector<std::string>{"settings"});
     EXPECT_FALSE(menu->isOpen());
-    EXPECT_FALSE(world.ownWindows()->window(window)->state.visible);
+    EXPECT_FALSE(world.windowServer().ownWindows()->window(window)->state.visible);
     EXPECT_EQ(world.menus().opened().back().chosen, "Settings\u2026");
 }
 

@@ -208,7 +208,7 @@ TEST_F(NSWindowTest, PointerInputReachesTheViewsOfTheTopmostWindowThatTakesMouse
     upper->setIgnoresMouseEvents(true);
     lower->orderFront();
     upper->orderFront();
-    auto own = world.ownWindows();
+    auto own = world.windowServer().ownWindows();
     own->pointerMoved({50, 50});
     EXPECT_EQ(own->windowUnderPointer(), lower->windowNumber());
     upper->setIgnoresMouseEvents(false);
@@ -228,7 +228,8 @@ namespace {
 class NSWindowShellTest : public testsupport::DesktopFixture {
   protected:
     NSWindowShellTest() {
-        world.setDisplays({cg::CGRectMake(0, 0, 1440, 900), cg::CGRectMake(1440, 0, 1920, 1080)});
+        world.displays().setDisplays(
+            {cg::CGRectMake(0, 0, 1440, 900), cg::CGRectMake(1440, 0, 1920, 1080)});
     }
     std::shared_ptr<NSWindow> titled(cg::CGRect frame,
                                      NSWindowStyleMask extra = NSWindowStyleMaskClosable) {
@@ -262,7 +263,7 @@ TEST_F(NSWindowShellTest, APersonPressingTheCloseButtonClosesTheWindowAfterWillC
     EXPECT_EQ(recorder->closedWhileVisible, true);
     EXPECT_FALSE(window->isVisible());
     // Released when closed (the default): it left the window server and cannot come back.
-    EXPECT_FALSE(world.ownWindows()->window(number));
+    EXPECT_FALSE(world.windowServer().ownWindows()->window(number));
     window->orderFront();
     EXPECT_FALSE(window->isVisible());
 }
@@ -272,7 +273,8 @@ TEST_F(NSWindowShellTest, APressThatLeavesTheCloseButtonOrAWindowWithoutOneClose
     kept->setReleasedWhenClosed(false);
     kept->makeKeyAndOrderFront();
     const auto number = static_cast<cg::CGWindowID>(kept->windowNumber());
-    const auto frame = world.ownWindows()->globalFrame(world.ownWindows()->window(number)->state);
+    const auto frame = world.windowServer().ownWindows()->globalFrame(
+        world.windowServer().ownWindows()->window(number)->state);
     const auto button = *kept->closeButtonFrame();
     person.rest(
         cg::CGPoint{frame.origin.x + button.origin.x + 2, frame.origin.y + button.origin.y + 2},

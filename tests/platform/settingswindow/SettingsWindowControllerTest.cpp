@@ -76,7 +76,8 @@ TEST_F(SettingsWindowControllerTest, TheLevelIsTheWindowsAndTheToolbarHidesForOn
     controller.window()->setLevel(appkit::NSFloatingWindowLevel);
     controller.show();
     const auto number = static_cast<platform::cg::CGWindowID>(controller.window()->windowNumber());
-    EXPECT_EQ(world.ownWindows()->window(number)->state.level, appkit::NSFloatingWindowLevel);
+    EXPECT_EQ(world.windowServer().ownWindows()->window(number)->state.level,
+              appkit::NSFloatingWindowLevel);
     EXPECT_TRUE(controller.isToolbarShown());
 
     SettingsWindowController single(panes({"general"}), {});

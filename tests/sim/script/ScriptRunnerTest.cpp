@@ -82,7 +82,7 @@ TEST_F(ScriptRunnerTest, PlaysEachStepThroughTheMachineOnTheVirtualClock) {
     EXPECT_EQ(world->input().pointer(), (platform::cg::CGPoint{95, 146}));
     EXPECT_TRUE(world->permissions().screenCaptureGranted());
     EXPECT_FALSE(world->permissions().accessibilityEnabled());
-    EXPECT_TRUE(world->stageManagerEnabled()) << "the window manager follows its switch";
+    EXPECT_TRUE(world->stageManager().enabled()) << "the window manager follows its switch";
     EXPECT_TRUE(std::filesystem::is_regular_file(snapshots / "after.png"));
 }
 

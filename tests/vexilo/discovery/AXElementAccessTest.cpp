@@ -70,9 +70,10 @@ TEST_F(AXElementAccessTest, ReadRuleMapsFailuresAndForeignTypes) {
         for (std::string_view attribute : {ax::kAXTitleAttribute, ax::kAXMinimizedAttribute,
                                            ax::kAXPositionAttribute, ax::kAXCloseButtonAttribute}) {
             if (auto* value = std::get_if<cf::TypeRef>(&c.answer)) {
-                world.overrideAttribute(window, attribute, *value);
+                world.accessibility().overrideAttribute(window, attribute, *value);
             } else {
-                world.failAttribute(window, attribute, std::get<ax::AXError>(c.answer));
+                world.accessibility().failAttribute(window, attribute,
+                                                    std::get<ax::AXError>(c.answer));
             }
         }
         const auto expectRead = [&](const auto& read) {
@@ -93,8 +94,8 @@ TEST_F(AXElementAccessTest, ReadRuleMapsFailuresAndForeignTypes) {
 
 TEST_F(AXElementAccessTest, GeometryOfAnotherKindIsAbsent) {
     const platform::cg::CGSize extent{5, 6};
-    world.overrideAttribute(window, ax::kAXPositionAttribute,
-                            ax::AXValueCreate(ax::kAXValueCGSizeType, &extent));
+    world.accessibility().overrideAttribute(window, ax::kAXPositionAttribute,
+                                            ax::AXValueCreate(ax::kAXValueCGSizeType, &extent));
     EXPECT_EQ(vexilo::position(window).value(), std::nullopt);
     EXPECT_EQ(
         vexilo::geometryAttribute(window, ax::kAXPositionAttribute, ax::kAXValueCGSizeType).value(),
@@ -114,15 +115,16 @@ TEST_F(AXElementAccessTest, NumbersBridgeToBooleansOnlyAsZeroOrOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        world.overrideAttribute(window, ax::kAXMinimizedAttribute, c.value);
+        world.accessibility().overrideAttribute(window, ax::kAXMinimizedAttribute, c.value);
         EXPECT_EQ(vexilo::isMinimized(window).value(), c.read);
     }
 }
 
 TEST_F(AXElementAccessTest, ListWithAStrayEntryIsAbsent) {
     const auto app = vexilo::application(notes);
-    world.overrideAttribute(app, ax::kAXWindowsAttribute,
-                            cf::makeArray({window, cf::TypeRef(cf::makeString("not an element"))}));
+    world.accessibility().overrideAttribute(
+        app, ax::kAXWindowsAttribute,
+        cf::makeArray({window, cf::TypeRef(cf::makeString("not an element"))}));
     EXPECT_EQ(vexilo::windows(app).value(), std::nullopt);
 }
 
@@ -166,7 +168,7 @@ TEST_F(AXElementAccessTest, WriteAndActionChangeTheWindow) {
 }
 
 TEST_F(AXElementAccessTest, WindowNumberZeroIsReadAsZero) {
-    world.overrideAttribute(window, "_AXUIElementGetWindow", cf::makeNumber(0));
+    world.accessibility().overrideAttribute(window, "_AXUIElementGetWindow", cf::makeNumber(0));
     EXPECT_EQ(vexilo::windowID(window).value(), std::optional<platform::cg::CGWindowID>(0));
 }
 
@@ -203,17 +205,17 @@ TEST_F(AXCanaryTest, AnswersWhetherTheFinderReadsAsAnApplicationWithAWindow) {
     EXPECT_FALSE(vexilo::runAXCanary()) << "Finder without windows";
 
     const auto first = world.openWindow(finder, {.title = "Desktop"});
-    world.failAttribute(world.windowElement(first), ax::kAXRoleAttribute,
-                        ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(world.windowElement(first), ax::kAXRoleAttribute,
+                                        ax::kAXErrorCannotComplete);
     EXPECT_FALSE(vexilo::runAXCanary()) << "the only window does not answer";
 
     world.openWindow(finder, {.title = "Documents"});
     EXPECT_TRUE(vexilo::runAXCanary()) << "a later window answers";
 
-    world.overrideAttribute(vexilo::application(finder), ax::kAXRoleAttribute,
-                            cf::makeString("AXWindow"));
+    world.accessibility().overrideAttribute(vexilo::application(finder), ax::kAXRoleAttribute,
+                                            cf::makeString("AXWindow"));
     EXPECT_FALSE(vexilo::runAXCanary()) << "the application element is no application";
-    world.clearOverride(vexilo::application(finder), ax::kAXRoleAttribute);
+    world.accessibility().clearOverride(vexilo::application(finder), ax::kAXRoleAttribute);
 
     world.permissions().setAccessibilityEnabled(false);
     EXPECT_FALSE(vexilo::runAXCanary()) << "accessibility off";

@@ -116,7 +116,7 @@ class WindowListTest : public testsupport::DesktopFixture {
   protected:
     pid_t mail = world.launchApp({.name = "Mail", .pid = 412});
     pid_t notes = world.launchApp({.name = "Notes"});
-    sim::SpaceID otherSpace = world.addSpace({});
+    sim::SpaceID otherSpace = world.windowServer().addSpace({});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
     CGWindowID offScreen = world.openWindow(
         mail, {.title = "Drafts", .spaces = std::vector<sim::SpaceID>{otherSpace}});
@@ -142,45 +142,45 @@ TEST_F(WindowListTest,
 }
 
 TEST_F(WindowListTest, UnreadableWindowListGivesNoDescriptorsAndNoSpaces) {
-    world.setWindowListAvailable(false);
+    world.windowServer().setWindowListAvailable(false);
     EXPECT_TRUE(vexilo::windowDescriptorsForPid(mail).empty());
     EXPECT_TRUE(vexilo::onScreenSpaceIDs().empty());
-    world.setWindowListAvailable(true);
+    world.windowServer().setWindowListAvailable(true);
     // One entry that is not a dictionary makes the whole list unreadable.
-    world.addRawWindowListEntry(cf::makeString("not an entry"));
+    world.windowServer().addRawWindowListEntry(cf::makeString("not an entry"));
     EXPECT_TRUE(vexilo::windowDescriptorsForPid(mail).empty());
     EXPECT_TRUE(vexilo::onScreenSpaceIDs().empty());
 }
 
 TEST_F(WindowListTest, EntriesThatDoNotParseAreSkipped) {
-    world.addRawWindowListEntry(
+    world.windowServer().addRawWindowListEntry(
         cf::makeDictionary(Entry{{"kCGWindowOwnerPID", cf::makeNumber(mail)}}));
     EXPECT_EQ(vexilo::windowDescriptorsForPid(mail).size(), 2u);
 }
 
 TEST_F(WindowListTest, OnScreenSpacesComeFromOnScreenLayerZeroWindowsOnly) {
-    const sim::SpaceID paletteSpace = world.addSpace({.onScreen = true});
-    const sim::SpaceID lonelySpace = world.addSpace({.onScreen = true});
-    world.setWindowSpaces(palette, {paletteSpace});
+    const sim::SpaceID paletteSpace = world.windowServer().addSpace({.onScreen = true});
+    const sim::SpaceID lonelySpace = world.windowServer().addSpace({.onScreen = true});
+    world.windowServer().setWindowSpaces(palette, {paletteSpace});
     EXPECT_EQ(vexilo::onScreenSpaceIDs(), (std::set<vexilo::SpaceID>{sim::kDesktopSpace}));
 
     // Hand-made entries for a ghost on `lonelySpace` (its own entry says it is off screen):
     // without a layer key it is not taken as layer 0, and without an on-screen key it is not on
     // screen.
-    world.setWindowSpaces(offScreen, {lonelySpace});
-    world.setGhost(offScreen, true);
+    world.windowServer().setWindowSpaces(offScreen, {lonelySpace});
+    world.windowServer().setGhost(offScreen, true);
     const cf::TypeRef number = cf::makeNumber(offScreen);
-    world.addRawWindowListEntry(cf::makeDictionary(
+    world.windowServer().addRawWindowListEntry(cf::makeDictionary(
         Entry{{"kCGWindowNumber", number}, {"kCGWindowIsOnscreen", cf::booleanTrue()}}));
-    world.addRawWindowListEntry(cf::makeDictionary(
+    world.windowServer().addRawWindowListEntry(cf::makeDictionary(
         Entry{{"kCGWindowNumber", number}, {"kCGWindowLayer", cf::makeNumber(0)}}));
-    world.addRawWindowListEntry(
+    world.windowServer().addRawWindowListEntry(
         cf::makeDictionary(Entry{{"kCGWindowNumber", str("x")},
                                  {"kCGWindowLayer", cf::makeNumber(0)},
                                  {"kCGWindowIsOnscreen", cf::booleanTrue()}}));
     EXPECT_EQ(vexilo::onScreenSpaceIDs(), (std::set<vexilo::SpaceID>{sim::kDesktopSpace}));
 
-    world.addRawWindowListEntry(
+    world.windowServer().addRawWindowListEntry(
         cf::makeDictionary(Entry{{"kCGWindowNumber", number},
                                  {"kCGWindowLayer", cf::makeNumber(0)},
                                  {"kCGWindowIsOnscreen", cf::makeNumber(1)}}));

@@ -39,7 +39,7 @@ class DiscoveredWindowBuilderTest : public testsupport::DesktopFixture {
                               .frame = w->frame,
                               .title = w->serverTitle,
                               .windowLayer = w->layer,
-                              .isOnScreen = world.isOnScreen(id),
+                              .isOnScreen = world.windowServer().isOnScreen(id),
                               .owningApplication = sck::SCRunningApplication(mail, "Mail")});
     }
 
@@ -163,12 +163,15 @@ TEST_F(DiscoveredWindowBuilderTest, MatchTakesTheGetWindowIdThenTitleThenGeometr
         for (const Element& e : c.elements) {
             auto element = world.windowElement(e.window);
             if (e.direct == Direct::fails) {
-                world.failAttribute(element, "_AXUIElementGetWindow", ax::kAXErrorFailure);
+                world.accessibility().failAttribute(element, "_AXUIElementGetWindow",
+                                                    ax::kAXErrorFailure);
             } else if (e.direct == Direct::zero) {
-                world.overrideAttribute(element, "_AXUIElementGetWindow", cf::makeNumber(0));
+                world.accessibility().overrideAttribute(element, "_AXUIElementGetWindow",
+                                                        cf::makeNumber(0));
             }
             if (e.positionFails) {
-                world.failAttribute(element, "AXPosition", ax::kAXErrorCannotComplete);
+                world.accessibility().failAttribute(element, "AXPosition",
+                                                    ax::kAXErrorCannotComplete);
             }
             elements.push_back(element);
         }
@@ -179,8 +182,8 @@ TEST_F(DiscoveredWindowBuilderTest, MatchTakesTheGetWindowIdThenTitleThenGeometr
             EXPECT_TRUE(cf::CFEqual(*match, world.windowElement(*c.match)));
         }
         for (const auto& element : elements) {
-            world.clearOverride(element, "_AXUIElementGetWindow");
-            world.clearOverride(element, "AXPosition");
+            world.accessibility().clearOverride(element, "_AXUIElementGetWindow");
+            world.accessibility().clearOverride(element, "AXPosition");
         }
     }
 }
@@ -218,9 +221,10 @@ TEST_F(DiscoveredWindowBuilderTest, ScreenCaptureRecordNeedsACloseOrAMinimiseBut
 
 TEST_F(DiscoveredWindowBuilderTest, ScreenCaptureRecordGivesNothingWithoutAnAccessibilityWindow) {
     SCOPED_TRACE("the window list cannot be read");
-    world.failAttribute(vexilo::application(mail), "AXWindows", ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(vexilo::application(mail), "AXWindows",
+                                        ax::kAXErrorCannotComplete);
     EXPECT_FALSE(builder.buildFromSCK(listed(inbox), *app(), noneFresh));
-    world.clearOverride(vexilo::application(mail), "AXWindows");
+    world.accessibility().clearOverride(vexilo::application(mail), "AXWindows");
 
     SCOPED_TRACE("no element matches");
     const sck::SCWindow stranger({.windowID = 9999,
@@ -234,7 +238,7 @@ TEST_F(DiscoveredWindowBuilderTest, ScreenCaptureRecordGivesNothingWithoutAnAcce
 TEST_F(DiscoveredWindowBuilderTest, ScreenCaptureRecordTakesTitleAndGeometryFromTheCaptureWindow) {
     world.hide(mail);
     const auto element = world.windowElement(inbox);
-    world.overrideAttribute(element, "AXMinimized", cf::makeBoolean(true));
+    world.accessibility().overrideAttribute(element, "AXMinimized", cf::makeBoolean(true));
     // Within 10 points of the accessibility frame, and with a title of its own.
     const sck::SCWindow window({.windowID = inbox,
                                 .frame = cg::CGRectMake(14, 24, 804, 596),
@@ -284,16 +288,16 @@ TEST_F(DiscoveredWindowBuilderTest, AccessibilityRecordFallsBackOnTheWindowServe
     const auto element = world.windowElement(inbox);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        world.setServerTitle(inbox, c.serverTitle);
+        world.windowServer().setServerTitle(inbox, c.serverTitle);
         if (c.titleError) {
-            world.failAttribute(element, "AXTitle", *c.titleError);
+            world.accessibility().failAttribute(element, "AXTitle", *c.titleError);
         } else if (!c.readable) {
-            world.overrideAttribute(element, "AXTitle", nullptr);
+            world.accessibility().overrideAttribute(element, "AXTitle", nullptr);
         }
         const auto record =
             builder.buildFromAX(candidate(inbox), *app(), vexilo::application(mail), noneFresh);
         EXPECT_EQ(record.title(), c.title);
-        world.clearOverride(element, "AXTitle");
+        world.accessibility().clearOverride(element, "AXTitle");
     }
 }
 
@@ -318,8 +322,9 @@ TEST_F(DiscoveredWindowBuilderTest, AccessibilityRecordTakesGeometryFromTheDescr
 // Fields both builders fill alike
 
 TEST_F(DiscoveredWindowBuilderTest, RecordsNameTheWindowsDisplayAndFirstSpace) {
-    world.setDisplays({cg::CGRectMake(0, 0, 1512, 982), cg::CGRectMake(1512, 0, 1920, 1080)});
-    const sim::SpaceID other = world.addSpace({.onScreen = false});
+    world.displays().setDisplays(
+        {cg::CGRectMake(0, 0, 1512, 982), cg::CGRectMake(1512, 0, 1920, 1080)});
+    const sim::SpaceID other = world.windowServer().addSpace({.onScreen = false});
     struct Case {
         const char* name;
         cg::CGRect frame;

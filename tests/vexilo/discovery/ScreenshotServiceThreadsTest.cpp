@@ -12,11 +12,17 @@
 
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/runtime/Spawn.h"
-#include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
+#include "tests/support/DesktopFixture.h"
 #include "vexilo/discovery/ScreenshotService.h"
 
 namespace {
+
+// Eight workers, so that four captures can be in flight at once.
+class ScreenshotServiceThreads : public testsupport::ThreadedDesktopFixture {
+  protected:
+    ScreenshotServiceThreads() : ThreadedDesktopFixture(8) {}
+};
 
 namespace cf = platform::cf;
 namespace cg = platform::cg;
@@ -82,10 +88,7 @@ class CaptureCounter final : public cg::WindowServerBackend {
     bool awaitOverlap_ = false;
 };
 
-TEST(ScreenshotServiceThreads, BatchNeverHasMoreCapturesInFlightThanItsLimit) {
-    platform::runtime::ThreadedRuntime runtime({.workers = 8});
-    sim::World world;
-    auto installed = world.install();
+TEST_F(ScreenshotServiceThreads, BatchNeverHasMoreCapturesInFlightThanItsLimit) {
     const pid_t mail = world.launchApp({.name = "Mail"});
     std::vector<cg::CGWindowID> ids;
     for (int i = 0; i < 10; ++i) ids.push_back(world.openWindow(mail, {.title = "Message"}));

@@ -86,12 +86,12 @@ TEST_F(SkyLightTest, AMissingFunctionEmptiesOnlyItsOwnSlot) {
 TEST_F(SkyLightTest, SpaceWrappersPassNumbersAndSkipAMissingFunction) {
     vexilo::SkyLightLoader loader;
     const auto connection = vexilo::mainConnectionID();
-    const sim::SpaceID space = world.addSpace({});
+    const sim::SpaceID space = world.windowServer().addSpace({});
     const std::vector<vexilo::SpaceID> spaces = {space};
     const std::vector<CGWindowID> windows = {note};
     loader.showSpaces(connection, spaces);
     loader.addWindowsToSpace(connection, space, windows);
-    EXPECT_TRUE(world.spaces().back().onScreen);
+    EXPECT_TRUE(world.windowServer().spaces().back().onScreen);
     EXPECT_EQ(world.window(note)->spaces, std::vector<sim::SpaceID>{space});
     const auto calls = skyLightCalls();
     EXPECT_EQ(calls[calls.size() - 2], "SLSShowSpaces spaces=" + std::to_string(space));
@@ -101,7 +101,7 @@ TEST_F(SkyLightTest, SpaceWrappersPassNumbersAndSkipAMissingFunction) {
     world.skyLight().setFunctionAvailable("SLSShowSpaces", false);
     world.skyLight().setFunctionAvailable("SLSSpaceAddWindowsAndRemoveFromSpaces", false);
     vexilo::SkyLightLoader partial;
-    world.setWindowSpaces(note, {sim::kDesktopSpace});
+    world.windowServer().setWindowSpaces(note, {sim::kDesktopSpace});
     world.clearJournal();
     partial.showSpaces(connection, spaces);
     partial.addWindowsToSpace(connection, space, windows);
@@ -119,7 +119,7 @@ TEST_F(SkyLightTest, SharedLoaderServesTheFreeFunctions) {
     EXPECT_NE(space, 0u);
     const std::vector<vexilo::SpaceID> spaces = {static_cast<vexilo::SpaceID>(space)};
     vexilo::showSpaces(vexilo::mainConnectionID(), spaces);
-    EXPECT_TRUE(world.spaces().back().onScreen);
+    EXPECT_TRUE(world.windowServer().spaces().back().onScreen);
 }
 
 }  // namespace

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "sim/World.h"
+#include "tests/support/DesktopFixture.h"
 #include "vexilo/discovery/SkyLight.h"
 
 namespace {
 
+using SkyLightThreads = testsupport::ThreadedDesktopFixture;
+
 // Threads that arrive at the first load together open the framework once between them, and
 // every one of them sees the filled table when its load returns.
-TEST(SkyLightThreads, ConcurrentFirstLoadsOpenTheFrameworkOnce) {
-    sim::World world;
-    auto installed = world.install();
+TEST_F(SkyLightThreads, ConcurrentFirstLoadsOpenTheFrameworkOnce) {
     vexilo::SkyLightLoader loader;
     std::atomic<int> ready{0};
     std::atomic<int> empty{0};

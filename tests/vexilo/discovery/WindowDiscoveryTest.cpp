@@ -243,8 +243,7 @@ TEST_F(WindowDiscoveryTest, CancelledDiscoveryEndsTheProbeOfASlowApplicationWith
     const auto rbegin = std::make_reverse_iterator(journal.end());
     const auto rend = std::make_reverse_iterator(journal.begin());
     const auto lastToken = std::ranges::find_if(
-        rbegin, rend,
-        [](const auto& e) { return e.call == "_AXUIElementCreateWithRemoteToken"; });
+        rbegin, rend, [](const auto& e) { return e.call == "_AXUIElementCreateWithRemoteToken"; });
     ASSERT_NE(lastToken, rend);
     EXPECT_EQ(lastToken->name, "20");
     // The subrole of id 20 is the one call on Mail after the stop; no candidate is tested.
@@ -292,7 +291,7 @@ TEST_F(WindowDiscoveryTest, ScreenCaptureWindowTestNeedsSizeLayerZeroAndTheScree
 // Accessibility candidates
 
 TEST_F(WindowDiscoveryTest, AccessibilityCandidatesAreTheWindowsAUserCanReach) {
-    const sim::SpaceID hiddenSpace = world.addSpace({.onScreen = false});
+    const sim::SpaceID hiddenSpace = world.windowServer().addSpace({.onScreen = false});
     world.openWindow(mail, {.title = "Elsewhere", .spaces = std::vector{hiddenSpace}});
     world.openWindow(mail, {.title = "Ghost", .ghost = true});
     world.openWindow(mail, {.title = "Tiny", .frame = cg::CGRectMake(0, 0, 99, 99)});
@@ -323,7 +322,8 @@ TEST_F(WindowDiscoveryTest, MatchedCandidateNeverTakesAnIdAnEarlierOneTook) {
     const CGWindowID first = world.openWindow(editor, {.title = "Untitled"});
     const CGWindowID second = world.openWindow(editor, {.title = "Untitled"});
     for (CGWindowID id : {first, second}) {
-        world.failAttribute(world.windowElement(id), "_AXUIElementGetWindow", ax::kAXErrorFailure);
+        world.accessibility().failAttribute(world.windowElement(id), "_AXUIElementGetWindow",
+                                            ax::kAXErrorFailure);
     }
     std::set<CGWindowID> ids;
     for (const auto& c : discovery.collectAXCandidates(editor, {}, *appOf(editor))) {

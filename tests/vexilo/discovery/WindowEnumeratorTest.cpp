@@ -49,9 +49,9 @@ class WindowEnumeratorTest : public testsupport::DesktopFixture {
     using Answer = std::variant<cf::TypeRef, ax::AXError>;
     void answer(const ax::AXUIElementRef& element, std::string_view attribute, const Answer& a) {
         if (auto* value = std::get_if<cf::TypeRef>(&a)) {
-            world.overrideAttribute(element, attribute, *value);
+            world.accessibility().overrideAttribute(element, attribute, *value);
         } else {
-            world.failAttribute(element, attribute, std::get<ax::AXError>(a));
+            world.accessibility().failAttribute(element, attribute, std::get<ax::AXError>(a));
         }
     }
 
@@ -102,7 +102,8 @@ TEST_F(WindowEnumeratorTest, StandardWindowTestDecidesAtTheFirstDecisiveRead) {
         SCOPED_TRACE(c.name);
         for (const auto& [attribute, a] : c.answers) answer(inbox, attribute, a);
         EXPECT_EQ(rules.isStandardWindow(inbox), c.standard);
-        for (const auto& [attribute, a] : c.answers) world.clearOverride(inbox, attribute);
+        for (const auto& [attribute, a] : c.answers)
+            world.accessibility().clearOverride(inbox, attribute);
     }
 }
 
@@ -130,9 +131,11 @@ TEST_F(WindowEnumeratorTest, EligibilityNeedsSizeOpacityAndTheNormalLevel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.level) {
-            world.overrideWindowServerCall("CGSGetWindowLevel", inboxID, cf::makeNumber(*c.level));
+            world.windowServer().overrideWindowServerCall("CGSGetWindowLevel", inboxID,
+                                                          cf::makeNumber(*c.level));
         } else {
-            world.failWindowServerCall("CGSGetWindowLevel", inboxID, cg::kCGErrorFailure);
+            world.windowServer().failWindowServerCall("CGSGetWindowLevel", inboxID,
+                                                      cg::kCGErrorFailure);
         }
         const auto d = descriptor(inboxID, "Inbox", {{0, 0}, c.size}, c.alpha);
         EXPECT_EQ(rules.isEligibleWindow(inboxID, d), c.eligible);
@@ -162,7 +165,7 @@ class AcceptanceTest : public WindowEnumeratorTest {
 TEST_F(AcceptanceTest, WindowMarkedOnScreenIsAlwaysAccepted) {
     EXPECT_EQ(verdict(onScreen, desktopShows), WindowAcceptance::accepted);
     EXPECT_EQ(verdict(onScreen, {}), WindowAcceptance::accepted);
-    world.setWindowSpaces(inboxID, {});
+    world.windowServer().setWindowSpaces(inboxID, {});
     EXPECT_EQ(verdict(onScreen, {}), WindowAcceptance::accepted);
     EXPECT_TRUE(logged.empty());
 }
@@ -175,19 +178,19 @@ TEST_F(AcceptanceTest, OffScreenWindowOnAVisibleSpaceIsAGhostEvenWhenOffScreenWi
 }
 
 TEST_F(AcceptanceTest, MinimisedFullScreenOrHiddenWindowsAreAcceptedWhateverTheirSpaces) {
-    const sim::SpaceID hidden = world.addSpace({});
+    const sim::SpaceID hidden = world.windowServer().addSpace({});
     for (const auto& spaces : {std::vector<sim::SpaceID>{sim::kDesktopSpace},
                                std::vector<sim::SpaceID>{hidden}, std::vector<sim::SpaceID>{}}) {
         SCOPED_TRACE(spaces.size() == 0    ? "no Space"
                      : spaces[0] == hidden ? "hidden Space"
                                            : "visible Space");
-        world.setWindowSpaces(inboxID, spaces);
-        world.overrideAttribute(inbox, "AXMinimized", cf::booleanTrue());
+        world.windowServer().setWindowSpaces(inboxID, spaces);
+        world.accessibility().overrideAttribute(inbox, "AXMinimized", cf::booleanTrue());
         EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);
-        world.clearOverride(inbox, "AXMinimized");
-        world.overrideAttribute(inbox, "AXFullScreen", cf::booleanTrue());
+        world.accessibility().clearOverride(inbox, "AXMinimized");
+        world.accessibility().overrideAttribute(inbox, "AXFullScreen", cf::booleanTrue());
         EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);
-        world.clearOverride(inbox, "AXFullScreen");
+        world.accessibility().clearOverride(inbox, "AXFullScreen");
         world.hide(mail);
         EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);
         world.unhide(mail);
@@ -196,8 +199,8 @@ TEST_F(AcceptanceTest, MinimisedFullScreenOrHiddenWindowsAreAcceptedWhateverThei
 }
 
 TEST_F(AcceptanceTest, UnreadableFlagsCountAsFalse) {
-    world.failAttribute(inbox, "AXMinimized", ax::kAXErrorCannotComplete);
-    world.overrideAttribute(inbox, "AXFullScreen", cf::makeString("yes"));
+    world.accessibility().failAttribute(inbox, "AXMinimized", ax::kAXErrorCannotComplete);
+    world.accessibility().overrideAttribute(inbox, "AXFullScreen", cf::makeString("yes"));
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::ghost);
 }
 
@@ -212,17 +215,18 @@ TEST_F(AcceptanceTest,
 }
 
 TEST_F(AcceptanceTest, OffScreenWindowInNoSpaceIsAcceptedOnlyAsTheMainWindow) {
-    world.setWindowSpaces(inboxID, {});
+    world.windowServer().setWindowSpaces(inboxID, {});
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);  // the main window
-    world.overrideAttribute(inbox, "AXMain", cf::booleanFalse());
+    world.accessibility().overrideAttribute(inbox, "AXMain", cf::booleanFalse());
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::notMainWindow);
     EXPECT_EQ(logged.back(), "DEBUG Window rejected by acceptance criteria [id=" +
                                  std::to_string(inboxID) + ", onScreen=false, spaces=[]]");
-    world.failAttribute(inbox, "AXMain", ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(inbox, "AXMain", ax::kAXErrorCannotComplete);
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::notMainWindow);
-    world.failWindowServerCall("CGSCopySpacesForWindows", inboxID, cg::kCGErrorFailure);
-    world.clearOverride(inbox, "AXMain");
-    world.setWindowSpaces(inboxID, {sim::kDesktopSpace});
+    world.windowServer().failWindowServerCall("CGSCopySpacesForWindows", inboxID,
+                                              cg::kCGErrorFailure);
+    world.accessibility().clearOverride(inbox, "AXMain");
+    world.windowServer().setWindowSpaces(inboxID, {sim::kDesktopSpace});
     // A Space query without an answer puts the window in no Space.
     EXPECT_EQ(verdict(offScreen, desktopShows), WindowAcceptance::accepted);
 }
@@ -262,10 +266,10 @@ TEST_F(MatchTest, ElementOfSizeZeroOrWithoutPositionIsMatchedByTitleOnly) {
     EXPECT_EQ(match({zero}), std::nullopt);
     EXPECT_EQ(match({zero, descriptor(2, "Inbox", far)}), 2u);
     world.resizeWindow(inboxID, {800, 600});
-    world.overrideAttribute(inbox, "AXPosition", nullptr);
+    world.accessibility().overrideAttribute(inbox, "AXPosition", nullptr);
     EXPECT_EQ(match({descriptor(1, "Other", same)}), std::nullopt);
-    world.clearOverride(inbox, "AXPosition");
-    world.failAttribute(inbox, "AXSize", ax::kAXErrorCannotComplete);
+    world.accessibility().clearOverride(inbox, "AXPosition");
+    world.accessibility().failAttribute(inbox, "AXSize", ax::kAXErrorCannotComplete);
     EXPECT_EQ(match({descriptor(1, "Other", same)}), std::nullopt);
 }
 
@@ -275,7 +279,7 @@ TEST_F(MatchTest, ExcludedIdsAreNeverMatchedButADirectIdIsAnsweredAnyway) {
     EXPECT_EQ(match(candidates, {inboxID}), 2u);
     EXPECT_EQ(match(candidates, {inboxID, 2}), std::nullopt);
     EXPECT_EQ(rules.windowID(inbox, candidates, {inboxID}), inboxID);
-    world.overrideAttribute(inbox, "_AXUIElementGetWindow", cf::makeNumber(0));
+    world.accessibility().overrideAttribute(inbox, "_AXUIElementGetWindow", cf::makeNumber(0));
     EXPECT_EQ(rules.windowID(inbox, candidates, {inboxID}), 2u);
 }
 
@@ -358,7 +362,8 @@ TEST_F(WindowEnumeratorTest, ValidityFollowsGeometryThenTheApplicationsWindowLis
         SCOPED_TRACE(c.name);
         for (const auto& [attribute, a] : c.answers) answer(inbox, attribute, a);
         EXPECT_EQ(rules.isValidElement(inbox, {}), c.valid);
-        for (const auto& [attribute, a] : c.answers) world.clearOverride(inbox, attribute);
+        for (const auto& [attribute, a] : c.answers)
+            world.accessibility().clearOverride(inbox, attribute);
     }
     ASSERT_EQ(log.linesStartingWith("isValidElement").size(), 1u);
     EXPECT_TRUE(
@@ -374,14 +379,15 @@ TEST_F(WindowEnumeratorTest, WindowNotInTheListIsValidOnlyWhenAListedWindowShare
         world.openWindow(mail, {.title = "Unlisted", .listedInAXWindows = false});
     const CGWindowID listedID = world.openWindow(mail, {.title = "Listed"});
     const auto unlisted = world.windowElement(unlistedID);
-    world.overrideAttribute(unlisted, "AXPosition", nullptr);
+    world.accessibility().overrideAttribute(unlisted, "AXPosition", nullptr);
     EXPECT_FALSE(rules.isValidElement(unlisted, {}));
     // A window id of 0 counts like any other: a listed window answering 0 matches.
-    world.overrideAttribute(unlisted, "_AXUIElementGetWindow", cf::makeNumber(0));
-    world.overrideAttribute(world.windowElement(listedID), "_AXUIElementGetWindow",
-                            cf::makeNumber(0));
+    world.accessibility().overrideAttribute(unlisted, "_AXUIElementGetWindow", cf::makeNumber(0));
+    world.accessibility().overrideAttribute(world.windowElement(listedID), "_AXUIElementGetWindow",
+                                            cf::makeNumber(0));
     EXPECT_TRUE(rules.isValidElement(unlisted, {}));
-    world.failAttribute(vexilo::application(mail), "AXWindows", ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(vexilo::application(mail), "AXWindows",
+                                        ax::kAXErrorCannotComplete);
     EXPECT_FALSE(rules.isValidElement(unlisted, {}));
     world.quit(mail);
     EXPECT_FALSE(rules.isValidElement(unlisted, {}));

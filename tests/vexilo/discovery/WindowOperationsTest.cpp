@@ -112,7 +112,7 @@ TEST_F(WindowOperationsTest, FocusShowsTheApplicationRestoresTheWindowAndBringsI
     EXPECT_FALSE(world.process(mail)->hidden);
     EXPECT_FALSE(world.window(inbox)->minimized);
     EXPECT_TRUE(world.window(inbox)->main);
-    EXPECT_EQ(world.windowOrder().front(), inbox);
+    EXPECT_EQ(world.windowServer().windowOrder().front(), inbox);
     EXPECT_EQ(world.frontmost(), mail);
 }
 
@@ -183,7 +183,7 @@ TEST_F(WindowOperationsTest, FocusStopsAtTheFirstStepThatCannotComplete) {
         SCOPED_TRACE(c.name);
         const CGWindowID id = world.openWindow(mail, {.title = c.name});
         world.hide(mail);
-        world.failAttribute(world.windowElement(id), c.failing, c.error);
+        world.accessibility().failAttribute(world.windowElement(id), c.failing, c.error);
         world.clearJournal();
         CapturedWindow window = recordOf(id);
 
@@ -218,11 +218,12 @@ TEST_F(WindowOperationsTest, FocusOfAMinimisedWindowStopsOnlyWhenRestoringCannot
         const CGWindowID id = world.openWindow(mail, {.title = c.name, .minimized = true});
         CapturedWindow window = recordOf(id);
         if (c.readError != ax::kAXErrorSuccess) {
-            world.failAttribute(world.windowElement(id), ax::kAXMinimizedAttribute, c.readError);
+            world.accessibility().failAttribute(world.windowElement(id), ax::kAXMinimizedAttribute,
+                                                c.readError);
         }
         if (c.setError != ax::kAXErrorSuccess) {
-            world.failAttributeWrite(world.windowElement(id), ax::kAXMinimizedAttribute,
-                                     c.setError);
+            world.accessibility().failAttributeWrite(world.windowElement(id),
+                                                     ax::kAXMinimizedAttribute, c.setError);
         }
         world.clearJournal();
 
@@ -304,8 +305,8 @@ TEST_F(WindowOperationsTest, ClosePressesTheStoredButtonElseTheOneTheWindowRepor
         const CGWindowID id =
             world.openWindow(mail, {.title = c.name, .closeButton = c.windowHasButton});
         if (c.pressCannotComplete) {
-            world.failAttribute(world.closeButtonElement(id), ax::kAXPressAction,
-                                ax::kAXErrorCannotComplete);
+            world.accessibility().failAttribute(world.closeButtonElement(id), ax::kAXPressAction,
+                                                ax::kAXErrorCannotComplete);
         }
         world.clearJournal();
 
@@ -498,8 +499,9 @@ TEST_F(WindowOperationsTest, ZoomAndFullScreenPressTheButtonOrSetTheAttribute) {
             mail, {.fullScreen = c.state == FullScreen::yes, .zoomButton = c.button});
         if (c.state == FullScreen::unreadable) {
             // A value of another type reads as absent; writes still reach the window.
-            world.overrideAttribute(world.windowElement(id), ax::kAXFullScreenAttribute,
-                                    platform::cf::makeString("maybe"));
+            world.accessibility().overrideAttribute(world.windowElement(id),
+                                                    ax::kAXFullScreenAttribute,
+                                                    platform::cf::makeString("maybe"));
         }
         const CapturedWindow window = recordOf(id);
         world.clearJournal();
@@ -549,14 +551,14 @@ TEST_F(WindowOperationsTest, SetFrameWhoseMoveFailsDoesNotResize) {
     const std::vector<Case> cases = {
         {"the point cannot be wrapped",
          [](sim::World& w, CGWindowID) {
-             w.setAXValueCreationFails(ax::kAXValueCGPointType, true);
+             w.accessibility().setAXValueCreationFails(ax::kAXValueCGPointType, true);
          },
          WindowManipulationError::invalidValue,
          {}},
         {"the move cannot complete",
          [](sim::World& w, CGWindowID id) {
-             w.failAttribute(w.windowElement(id), ax::kAXPositionAttribute,
-                             ax::kAXErrorCannotComplete);
+             w.accessibility().failAttribute(w.windowElement(id), ax::kAXPositionAttribute,
+                                             ax::kAXErrorCannotComplete);
          },
          AccessibilityError::operationFailed,
          {"ax AXUIElementSetAttributeValue window AXPosition"}},
@@ -572,12 +574,12 @@ TEST_F(WindowOperationsTest, SetFrameWhoseMoveFailsDoesNotResize) {
         EXPECT_EQ(run(vexilo::setFrame(recordOf(id), frame)), failed(c.error));
         EXPECT_EQ(calls(), c.calls);
         EXPECT_EQ(world.window(id)->frame, before);
-        world.setAXValueCreationFails(ax::kAXValueCGPointType, false);
+        world.accessibility().setAXValueCreationFails(ax::kAXValueCGPointType, false);
     }
 }
 
 TEST_F(WindowOperationsTest, ResizeWithASizeThatCannotBeWrappedDoesNoQueueWork) {
-    world.setAXValueCreationFails(ax::kAXValueCGSizeType, true);
+    world.accessibility().setAXValueCreationFails(ax::kAXValueCGSizeType, true);
     EXPECT_EQ(run(vexilo::resize(recordOf(inbox), {300, 200})),
               failed(WindowManipulationError::invalidValue));
     EXPECT_TRUE(calls().empty());

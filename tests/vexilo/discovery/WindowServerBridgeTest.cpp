@@ -75,7 +75,7 @@ class BridgeTest : public testsupport::DesktopFixture {
     testsupport::LogCapture log;
     std::vector<std::string>& logged = log.lines;
     pid_t mail = world.launchApp({.name = "Mail", .pid = 412});
-    sim::SpaceID hiddenSpace = world.addSpace({});
+    sim::SpaceID hiddenSpace = world.windowServer().addSpace({});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
     CGWindowID elsewhere = world.openWindow(
         mail, {.title = "Elsewhere", .spaces = std::vector<sim::SpaceID>{hiddenSpace}});
@@ -123,15 +123,17 @@ TEST_F(BridgeTest, ProbeTriesIdsZeroTo999AndKeepsStandardWindowsAndDialogsInIdOr
 }
 
 TEST_F(BridgeTest, ProbeDropsElementsWithoutASubroleOrWithAnotherOne) {
-    world.overrideAttribute(world.windowElement(inbox), "AXSubrole", nullptr);
-    world.overrideAttribute(world.windowElement(prefs), "AXSubrole", cf::makeNumber(1));
-    world.overrideAttribute(world.windowElement(elsewhere), "AXSubrole",
-                            cf::makeString("AXStandardWindowX"));
+    world.accessibility().overrideAttribute(world.windowElement(inbox), "AXSubrole", nullptr);
+    world.accessibility().overrideAttribute(world.windowElement(prefs), "AXSubrole",
+                                            cf::makeNumber(1));
+    world.accessibility().overrideAttribute(world.windowElement(elsewhere), "AXSubrole",
+                                            cf::makeString("AXStandardWindowX"));
     EXPECT_TRUE(vexilo::probeRemoteTokenWindows(mail).empty());
 }
 
 TEST_F(BridgeTest, ProbeSkipsOneIdThatCannotCompleteAndGoesOn) {
-    world.failAttribute(world.windowElement(inbox), "AXSubrole", ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(world.windowElement(inbox), "AXSubrole",
+                                        ax::kAXErrorCannotComplete);
     const auto found = vexilo::probeRemoteTokenWindows(mail);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_TRUE(cf::CFEqual(found[0], world.windowElement(elsewhere)));
@@ -156,7 +158,7 @@ TEST_F(BridgeTest, TimeoutsThatAreNotInARowDoNotStopTheProbe) {
           world.minimizeButtonElement(inbox), world.zoomButtonElement(inbox),
           world.closeButtonElement(elsewhere), world.minimizeButtonElement(elsewhere),
           world.zoomButtonElement(elsewhere), world.windowElement(prefs)}) {
-        world.failAttribute(element, "AXSubrole", ax::kAXErrorCannotComplete);
+        world.accessibility().failAttribute(element, "AXSubrole", ax::kAXErrorCannotComplete);
     }
     const auto found = vexilo::probeRemoteTokenWindows(mail);
     ASSERT_EQ(found.size(), 1u);
@@ -217,7 +219,8 @@ TEST_F(BridgeTest, AllWindowsHoldEachWindowOnceFromTheListAndTheProbe) {
 }
 
 TEST_F(BridgeTest, AllWindowsKeepTheProbeWhenTheListCannotComplete) {
-    world.failAttribute(vexilo::application(mail), "AXWindows", ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(vexilo::application(mail), "AXWindows",
+                                        ax::kAXErrorCannotComplete);
     EXPECT_EQ(vexilo::allAXWindows(mail).size(), 3u);
     world.quit(mail);
     EXPECT_TRUE(vexilo::allAXWindows(mail).empty());
@@ -225,44 +228,48 @@ TEST_F(BridgeTest, AllWindowsKeepTheProbeWhenTheListCannotComplete) {
 
 TEST_F(BridgeTest, WindowIdOfAnElementIsAbsentForZeroOrAFailedCall) {
     EXPECT_EQ(vexilo::axWindowID(world.windowElement(inbox)), inbox);
-    world.overrideAttribute(world.windowElement(inbox), "_AXUIElementGetWindow", cf::makeNumber(0));
+    world.accessibility().overrideAttribute(world.windowElement(inbox), "_AXUIElementGetWindow",
+                                            cf::makeNumber(0));
     EXPECT_EQ(vexilo::axWindowID(world.windowElement(inbox)), std::nullopt);
     EXPECT_EQ(vexilo::windowID(world.windowElement(inbox)).value(), 0u);
-    world.failAttribute(world.windowElement(inbox), "_AXUIElementGetWindow",
-                        ax::kAXErrorCannotComplete);
+    world.accessibility().failAttribute(world.windowElement(inbox), "_AXUIElementGetWindow",
+                                        ax::kAXErrorCannotComplete);
     EXPECT_EQ(vexilo::axWindowID(world.windowElement(inbox)), std::nullopt);
 }
 
 TEST_F(BridgeTest, SpacesLevelAndTitleOfAWindow) {
     const auto connection = vexilo::mainConnectionID();
     EXPECT_NE(connection, 0u);
-    world.setWindowSpaces(inbox, {3, 1});
+    world.windowServer().setWindowSpaces(inbox, {3, 1});
     EXPECT_EQ(vexilo::spacesForWindow(connection, inbox), (std::vector<vexilo::SpaceID>{3, 1}));
     EXPECT_TRUE(vexilo::spacesForWindow(connection + 1, inbox).empty());
-    world.overrideWindowServerCall("CGSCopySpacesForWindows", inbox,
-                                   cf::makeArray({cf::makeNumber(4), cf::makeString("5")}));
+    world.windowServer().overrideWindowServerCall(
+        "CGSCopySpacesForWindows", inbox, cf::makeArray({cf::makeNumber(4), cf::makeString("5")}));
     EXPECT_TRUE(vexilo::spacesForWindow(connection, inbox).empty());
-    world.overrideWindowServerCall(
+    world.windowServer().overrideWindowServerCall(
         "CGSCopySpacesForWindows", inbox,
         cf::makeArray({cf::makeNumber(4), cf::makeNumber(~std::uint64_t{0})}));
     EXPECT_EQ(vexilo::spacesForWindow(connection, inbox), (std::vector<vexilo::SpaceID>{4}));
-    world.failWindowServerCall("CGSCopySpacesForWindows", inbox, cg::kCGErrorFailure);
+    world.windowServer().failWindowServerCall("CGSCopySpacesForWindows", inbox,
+                                              cg::kCGErrorFailure);
     EXPECT_TRUE(vexilo::spacesForWindow(connection, inbox).empty());
 
     const CGWindowID floating = world.openWindow(mail, {.title = "Float", .level = 3});
     EXPECT_EQ(vexilo::windowLevel(connection, floating), 3);
-    world.overrideWindowServerCall("CGSGetWindowLevel", floating, cf::makeNumber(-20));
+    world.windowServer().overrideWindowServerCall("CGSGetWindowLevel", floating,
+                                                  cf::makeNumber(-20));
     EXPECT_EQ(vexilo::windowLevel(connection, floating), -20);
-    world.failWindowServerCall("CGSGetWindowLevel", floating, cg::kCGErrorFailure);
+    world.windowServer().failWindowServerCall("CGSGetWindowLevel", floating, cg::kCGErrorFailure);
     EXPECT_EQ(vexilo::windowLevel(connection, floating), 0);
 
-    world.setServerTitle(inbox, "Inbox – 3 unread");
+    world.windowServer().setServerTitle(inbox, "Inbox – 3 unread");
     EXPECT_EQ(vexilo::windowTitleProperty(connection, inbox), "Inbox – 3 unread");
-    world.setServerTitle(inbox, std::nullopt);
+    world.windowServer().setServerTitle(inbox, std::nullopt);
     EXPECT_EQ(vexilo::windowTitleProperty(connection, inbox), std::nullopt);
-    world.overrideWindowServerCall("CGSCopyWindowProperty", inbox, cf::makeNumber(1));
+    world.windowServer().overrideWindowServerCall("CGSCopyWindowProperty", inbox,
+                                                  cf::makeNumber(1));
     EXPECT_EQ(vexilo::windowTitleProperty(connection, inbox), std::nullopt);
-    world.failWindowServerCall("CGSCopyWindowProperty", inbox, cg::kCGErrorFailure);
+    world.windowServer().failWindowServerCall("CGSCopyWindowProperty", inbox, cg::kCGErrorFailure);
     EXPECT_EQ(vexilo::windowTitleProperty(connection, inbox), std::nullopt);
 }
 

@@ -125,10 +125,10 @@ TEST_F(AccessibilityRouterTest, AMoveOrResizeNeedsPositionAndSizeAndReadsFullScr
                                 platform::cg::CGRectMake(100, 100, 800, 600));
         const auto element = world.windowElement(inbox);
         world.moveWindow(inbox, {300, 200});
-        world.failAttribute(element, c.failing, c.error);
+        world.accessibility().failAttribute(element, c.failing, c.error);
         deliver(Kind::windowMoved, element);
         runtime.advance(1s);
-        world.clearOverride(element, c.failing);
+        world.accessibility().clearOverride(element, c.failing);
         EXPECT_EQ(stored(inbox)->bounds().origin.x, c.moved ? 300 : 100);
         EXPECT_EQ(stored(inbox)->isFullscreen(), c.fullScreen);
         world.moveWindow(inbox, {100, 100});
@@ -149,7 +149,7 @@ TEST_F(AccessibilityRouterTest, FiveMovesWithin300msCostOneWaitAndEndWithTheLast
 
 TEST_F(AccessibilityRouterTest, AMinimisedWindowIsFoundByItsElementWhenItHasNoNumber) {
     const auto element = world.windowElement(inbox);
-    world.failAttribute(element, "_AXUIElementGetWindow", ax::kAXErrorFailure);
+    world.accessibility().failAttribute(element, "_AXUIElementGetWindow", ax::kAXErrorFailure);
     deliver(Kind::windowMinimized, element);
     runtime.advance(1s);
     EXPECT_TRUE(stored(inbox)->isMinimized());
@@ -157,7 +157,7 @@ TEST_F(AccessibilityRouterTest, AMinimisedWindowIsFoundByItsElementWhenItHasNoNu
 
     const CGWindowID unknown = world.openWindow(mail, {.title = "Unknown"});
     const auto other = world.windowElement(unknown);
-    world.failAttribute(other, "_AXUIElementGetWindow", ax::kAXErrorFailure);
+    world.accessibility().failAttribute(other, "_AXUIElementGetWindow", ax::kAXErrorFailure);
     deliver(Kind::windowMinimized, other);
     runtime.advance(1s);
     EXPECT_THAT(takeEvents(), IsEmpty());
@@ -202,12 +202,12 @@ TEST_F(AccessibilityRouterTest, ANewWindowAndAnActivationShareOneWaitAndRunInArr
 }
 
 TEST_F(AccessibilityRouterTest, ThreeBannersWithin300msGiveOneWaitThenThreeBannerEvents) {
-    world.launchNotificationCenter();
+    world.notificationCenter().launch();
     tracker->startTracking();
     runtime.advance(5s);
     takeEvents();
     for (int i = 0; i < 3; ++i) {
-        world.showBanner("Banner " + std::to_string(i));
+        world.notificationCenter().showBanner("Banner " + std::to_string(i));
         runtime.advance(150ms);
     }
     EXPECT_THAT(takeEvents(), IsEmpty());

@@ -158,11 +158,11 @@ TEST_F(AccessibilityWatcherTest, CoalescesNotificationsOfOneKeyWithinATenthOfASe
          {"+100ms 12 applicationHidden -", "+300ms 12 applicationRevealed -"}},
         {"a name outside the table and a callout without context give nothing",
          [this] {
-             world.postRawAccessibilityNotification(mail, world.windowElement(inbox),
-                                                    "AXSelectedTextChanged");
-             world.postRawAccessibilityNotification(mail, world.windowElement(inbox),
-                                                    ax::kAXWindowMovedNotification,
-                                                    sim::RawContext::absent);
+             world.announcements().postRawAccessibilityNotification(
+                 mail, world.windowElement(inbox), "AXSelectedTextChanged");
+             world.announcements().postRawAccessibilityNotification(
+                 mail, world.windowElement(inbox), ax::kAXWindowMovedNotification,
+                 sim::RawContext::absent);
          },
          {}},
 
@@ -226,19 +226,19 @@ TEST_F(AccessibilityWatcherTest, WatchIsIdempotentAndRegistersTheElevenNotificat
 }
 
 TEST_F(AccessibilityWatcherTest, AFailedObserverCreationLeavesTheTablesAsTheyWere) {
-    world.failObserverCreation(mail, true);
+    world.accessibility().failObserverCreation(mail, true);
     EXPECT_FALSE(manager->watch(mail));
     EXPECT_FALSE(manager->isWatching(mail));
     EXPECT_TRUE(world.registrations(mail).empty());
     EXPECT_EQ(AccessibilityWatcher::create(mail), nullptr);
-    world.failObserverCreation(mail, false);
+    world.accessibility().failObserverCreation(mail, false);
     EXPECT_TRUE(manager->watch(mail));
 }
 
 TEST_F(AccessibilityWatcherTest, ReRegisterAllDropsAProcessWhoseObserverNowFails) {
     ASSERT_TRUE(manager->watch(mail));
     ASSERT_TRUE(manager->watch(notes));
-    world.failObserverCreation(notes, true);
+    world.accessibility().failObserverCreation(notes, true);
     manager->reRegisterAll();
     EXPECT_TRUE(manager->isWatching(mail));
     EXPECT_FALSE(manager->isWatching(notes));

@@ -300,7 +300,7 @@ class ConvergenceRun {
                          (order == sim::WakeOrder::beforeDueTimers ? "before" : "after") +
                          " due timers");
                     const auto before = runtime_.now();
-                    world_.sleepMachine(std::chrono::minutes(pick(1, 90)), order);
+                    world_.power().sleepMachine(std::chrono::minutes(pick(1, 90)), order);
                     sleeps_.push_back({before, runtime_.now()});
                 }
                 return;

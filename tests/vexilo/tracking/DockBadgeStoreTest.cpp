@@ -98,9 +98,10 @@ TEST_F(DockBadgeStoreTest, FailedRebuildRetriesAtOnce) {
          [&] { dock.setListShown(true); }},
         {"the list's children cannot be read",
          [&] {
-             world.failAttribute(dock.list(), ax::kAXChildrenAttribute, ax::kAXErrorCannotComplete);
+             world.accessibility().failAttribute(dock.list(), ax::kAXChildrenAttribute,
+                                                 ax::kAXErrorCannotComplete);
          },
-         [&] { world.clearOverride(dock.list(), ax::kAXChildrenAttribute); }},
+         [&] { world.accessibility().clearOverride(dock.list(), ax::kAXChildrenAttribute); }},
         {"no Dock process", [&] { world.quit(dock.pid()); },
          [&] {
              revived.emplace(world);

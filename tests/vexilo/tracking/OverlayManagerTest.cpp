@@ -69,7 +69,9 @@ TEST(OverlayAnchorTest, PlacesContentOnItsScreen) {
 
 class OverlayManagerTest : public testsupport::LoggedDesktopFixture {
   protected:
-    OverlayManagerTest() { world.setDisplays({{{0, 0}, {1440, 900}}, {{1440, 0}, {1440, 900}}}); }
+    OverlayManagerTest() {
+        world.displays().setDisplays({{{0, 0}, {1440, 900}}, {{1440, 0}, {1440, 900}}});
+    }
     ~OverlayManagerTest() override { manager->reset(); }
 
     void step(void (sim::Session::*verb)()) {
@@ -165,8 +167,8 @@ TEST_F(OverlayManagerTest, LockScreenOnlyShowsAnUnmovableWindowWhileLocked) {
     const auto window = manager->overlayWindow();
     EXPECT_FALSE(window->isMovable());
     EXPECT_FALSE(window->isMovableByWindowBackground());
-    EXPECT_FALSE(world.dragOwnWindow(static_cast<platform::cg::CGWindowID>(window->windowNumber()),
-                                     {50, 50}));
+    EXPECT_FALSE(world.windowServer().dragOwnWindow(
+        static_cast<platform::cg::CGWindowID>(window->windowNumber()), {50, 50}));
     EXPECT_EQ(window->frame(), (CGRect{{620, 400}, {200, 100}}));
 
     // The screensaver stopping and another process's forged unlock both leave it shown.
@@ -203,7 +205,7 @@ TEST_F(OverlayManagerTest, AWindowTheUserMovedShowsAgainWhereItWasUntilDisabled)
         const auto number =
             static_cast<platform::cg::CGWindowID>(manager->overlayWindow()->windowNumber());
         // 30 right and 40 down on the screen.
-        EXPECT_TRUE(world.dragOwnWindow(number, {30, 40}));
+        EXPECT_TRUE(world.windowServer().dragOwnWindow(number, {30, 40}));
         const CGRect moved{{650, 360}, {200, 100}};
         EXPECT_EQ(frame(), moved);
         // Hidden by a lock (unlocked only) or by disabling the rule for a moment (always).
@@ -239,7 +241,7 @@ TEST_F(OverlayManagerTest, UnlockedOnlyNeverShowsOverTheLockScreen) {
 }
 
 TEST_F(OverlayManagerTest, NoScreenOrNoContentLeavesItHiddenWithoutALogLine) {
-    world.setDisplays({});
+    world.displays().setDisplays({});
     manager->enable(content(200, 100));
     EXPECT_TRUE(manager->isEnabled());
     EXPECT_FALSE(manager->overlayWindow());
@@ -247,7 +249,7 @@ TEST_F(OverlayManagerTest, NoScreenOrNoContentLeavesItHiddenWithoutALogLine) {
     EXPECT_EQ(overlayLines(), std::vector<std::string>{"INFO Overlay: enabled (always)"});
     manager->disable();
     takeLines();
-    world.setDisplays({{{0, 0}, {1440, 900}}});
+    world.displays().setDisplays({{{0, 0}, {1440, 900}}});
     manager->updateOverlayVisibility();
     step(&sim::Session::lock);
     EXPECT_FALSE(manager->overlayWindow());

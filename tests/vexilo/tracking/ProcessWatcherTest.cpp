@@ -83,29 +83,29 @@ TEST_F(ProcessWatcherTest, ReportsTheNotificationsThatCountForEachActivationPoli
          {"applicationDeactivated " + p}},
         {"a Space change",
          [this] {
-             const auto space = world.addSpace({.onScreen = false});
-             world.setSpaceOnScreen(space, true);
+             const auto space = world.windowServer().addSpace({.onScreen = false});
+             world.windowServer().setSpaceOnScreen(space, true);
          },
          {"spaceChanged"}},
         {"user info without the application, or of another type",
          [this, key] {
-             world.postRawWorkspaceNotification(appkit::NSWorkspaceDidLaunchApplicationNotification,
-                                                std::nullopt);
-             world.postRawWorkspaceNotification(
+             world.announcements().postRawWorkspaceNotification(
+                 appkit::NSWorkspaceDidLaunchApplicationNotification, std::nullopt);
+             world.announcements().postRawWorkspaceNotification(
                  appkit::NSWorkspaceDidTerminateApplicationNotification,
                  NSUserInfo{{key, std::string("Mail")}});
-             world.postRawWorkspaceNotification(
+             world.announcements().postRawWorkspaceNotification(
                  appkit::NSWorkspaceDidActivateApplicationNotification,
                  NSUserInfo{{key, NSRunningApplicationRef()}});
-             world.postRawWorkspaceNotification(
+             world.announcements().postRawWorkspaceNotification(
                  appkit::NSWorkspaceDidLaunchApplicationNotification,
                  NSUserInfo{{"NSApplicationName", std::string("Mail")}});
          },
          {}},
         {"the Space change reads no user info",
          [this] {
-             world.postRawWorkspaceNotification(appkit::NSWorkspaceActiveSpaceDidChangeNotification,
-                                                std::nullopt);
+             world.announcements().postRawWorkspaceNotification(
+                 appkit::NSWorkspaceActiveSpaceDidChangeNotification, std::nullopt);
          },
          {"spaceChanged"}},
         {"a regular quit", [this] { world.quit(mail); }, {"applicationTerminated " + m}},
@@ -126,7 +126,7 @@ TEST_F(ProcessWatcherTest, ReportsTheNotificationsThatCountForEachActivationPoli
 
 TEST_F(ProcessWatcherTest, ALostLaunchIsReportedAtTheFirstTickAfterTheCountChanged) {
     watch();
-    world.dropNotifications(appkit::NSWorkspaceDidLaunchApplicationNotification);
+    world.announcements().dropNotifications(appkit::NSWorkspaceDidLaunchApplicationNotification);
     const pid_t notes = world.launchApp({.name = "Notes"});
     runtime.runUntilIdle();  // within the second after start: the tick does nothing
     EXPECT_EQ(events, std::vector<std::string>{"applicationWillLaunch " + std::to_string(notes)});
@@ -140,11 +140,11 @@ TEST_F(ProcessWatcherTest, ALostLaunchIsReportedAtTheFirstTickAfterTheCountChang
 TEST_F(ProcessWatcherTest, AReconcileReportsLaunchesBeforeTerminations) {
     const pid_t notes = world.launchApp({.name = "Notes"});
     watch();
-    const pid_t maps = world.launchAppSilently({.name = "Maps"});
-    world.quitSilently(mail);
-    const pid_t books = world.launchAppSilently({.name = "Books"});
-    world.quitSilently(notes);
-    world.launchAppSilently(
+    const pid_t maps = world.announcements().launchAppSilently({.name = "Maps"});
+    world.announcements().quitSilently(mail);
+    const pid_t books = world.announcements().launchAppSilently({.name = "Books"});
+    world.announcements().quitSilently(notes);
+    world.announcements().launchAppSilently(
         {.name = "Agent", .policy = appkit::NSApplicationActivationPolicyAccessory});
     runtime.advance(1s);
     wakeMainThread();
@@ -158,8 +158,8 @@ TEST_F(ProcessWatcherTest, AReconcileReportsLaunchesBeforeTerminations) {
 
 TEST_F(ProcessWatcherTest, AQuitAndALaunchWithoutNotificationsLeaveTheCountAndCauseNoReconcile) {
     watch();
-    world.quitSilently(mail);
-    const pid_t notes = world.launchAppSilently({.name = "Notes"});
+    world.announcements().quitSilently(mail);
+    const pid_t notes = world.announcements().launchAppSilently({.name = "Notes"});
     world.setActivationPolicy(helper, appkit::NSApplicationActivationPolicyRegular);
     runtime.advance(1s);
     wakeMainThread();
@@ -167,7 +167,7 @@ TEST_F(ProcessWatcherTest, AQuitAndALaunchWithoutNotificationsLeaveTheCountAndCa
     wakeMainThread();
     EXPECT_TRUE(events.empty());
     // A later change of the count makes the reconcile report everything it missed.
-    world.launchAppSilently(
+    world.announcements().launchAppSilently(
         {.name = "Agent", .policy = appkit::NSApplicationActivationPolicyAccessory});
     runtime.advance(1s);
     wakeMainThread();
@@ -191,8 +191,8 @@ TEST_F(ProcessWatcherTest, TicksWithinOneSecondOfTheLastPassingTickDoNothing) {
 
 TEST_F(ProcessWatcherTest, TheThrottleIgnoresTheWallClockBeingSetBack) {
     watch();
-    world.dropNotifications(appkit::NSWorkspaceDidLaunchApplicationNotification);
-    world.dropNotifications(appkit::NSWorkspaceWillLaunchApplicationNotification);
+    world.announcements().dropNotifications(appkit::NSWorkspaceDidLaunchApplicationNotification);
+    world.announcements().dropNotifications(appkit::NSWorkspaceWillLaunchApplicationNotification);
     const pid_t notes = world.launchApp({.name = "Notes"});
     runtime.clock().setDate(runtime.clock().date() - std::chrono::hours(1));
     runtime.advance(1s);
@@ -212,7 +212,7 @@ TEST_F(ProcessWatcherTest, StopSendsNothingAndStartRebuildsTheKnownProcesses) {
     watcher->startIfNeeded();
     watcher->startIfNeeded();  // running: no second set of observers
     EXPECT_EQ(appkit::NSWorkspace::shared().notificationCenter().observerCount(), 6u);
-    world.launchAppSilently(
+    world.announcements().launchAppSilently(
         {.name = "Agent", .policy = appkit::NSApplicationActivationPolicyAccessory});
     runtime.advance(1s);
     wakeMainThread();

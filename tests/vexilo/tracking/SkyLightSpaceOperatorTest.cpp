@@ -60,7 +60,7 @@ TEST_F(SkyLightSpaceOperatorTest, TheFirstMoveCreatesTheSpaceAndASecondReusesIt)
     EXPECT_EQ(takeLines().size(), 1u);
     // The window server has the Space at its level, shown, with both windows in it.
     bool found = false;
-    for (const auto& s : world.spaces()) {
+    for (const auto& s : world.windowServer().spaces()) {
         if (std::to_string(s.id) != id) continue;
         found = true;
         EXPECT_TRUE(s.onScreen);
@@ -141,8 +141,9 @@ TEST_F(SkyLightSpaceOperatorTest, AMissingFrameworkOrFunction) {
 }
 
 TEST_F(SkyLightSpaceOperatorTest, TheWindowServerUtilities) {
-    world.setServerTitle(note, "Server title");
-    world.overrideWindowServerCall("CGSGetWindowLevel", other, platform::cf::makeNumber(-5));
+    world.windowServer().setServerTitle(note, "Server title");
+    world.windowServer().overrideWindowServerCall("CGSGetWindowLevel", other,
+                                                  platform::cf::makeNumber(-5));
     EXPECT_EQ(vexilo::windowTitleOfWindow(note), "Server title");
     EXPECT_EQ(vexilo::windowLevelOfWindow(note), 0);
     EXPECT_TRUE(vexilo::isAtOrAboveNormalLevel(note));

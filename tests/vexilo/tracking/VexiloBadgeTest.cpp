@@ -37,7 +37,7 @@ class VexiloBadgeTest : public testsupport::VexiloFixture {
     int linesStartingWith(const std::string& prefix) const {
         return static_cast<int>(log.linesStartingWith(prefix).size());
     }
-    void sleepAndWake() { world.sleepMachine(1h, sim::WakeOrder::afterDueTimers); }
+    void sleepAndWake() { world.power().sleepMachine(1h, sim::WakeOrder::afterDueTimers); }
 
     pid_t mail = world.launchApp({.name = "Mail"});
     pid_t notes = world.launchApp({.name = "Notes"});
@@ -61,7 +61,7 @@ TEST_F(VexiloBadgeTest, ASingleReadAdvancesTheStateOnlyOnAChange) {
 }
 
 TEST_F(VexiloBadgeTest, FullRefreshReadsEachProcessOnceAndAdvancesEveryState) {
-    world.launchNotificationCenter();
+    world.notificationCenter().launch();
     facade->start();
     settle();
     auto mailState = facade->appStateFor(mail);  // tracked and with a state
@@ -69,7 +69,7 @@ TEST_F(VexiloBadgeTest, FullRefreshReadsEachProcessOnceAndAdvancesEveryState) {
     dock.setBadge("Mail", "1");
     world.clearJournal();
     log.lines.clear();
-    world.showBanner("New mail");
+    world.notificationCenter().showBanner("New mail");
     settle();
     ASSERT_EQ(
         std::ranges::count(log.lines, "DEBUG Badge full refresh triggered [tracked=3, states=2]"),

@@ -123,7 +123,7 @@ TEST_F(VexiloQuitTest, QuitTiming) {
         auto record = facade->tracker()->repository()->windowWithID(window);
         ASSERT_TRUE(record);
         auto state = facade->appStateFor(app);
-        world.setQuitBehaviour(app, c.behaviour);
+        world.workspace().setQuitBehaviour(app, c.behaviour);
         world.clearJournal();
         log.lines.clear();
         const auto start = runtime.now();
@@ -170,7 +170,7 @@ TEST_F(VexiloQuitTest, AfterTheCleanUpNothingOfTheProcessIsLeft) {
     facade->tracker()->repository()->storeDiscovered(notes, {*record});
     takeEvents();
 
-    world.setQuitBehaviour(notes, {QuitBehaviour::Kind::quitsAfterDelay, 50ms});
+    world.workspace().setQuitBehaviour(notes, {QuitBehaviour::Kind::quitsAfterDelay, 50ms});
     facade->quitApplication(*record, Vexilo::QuitMode::terminate, 2.0);
     runtime.advance(3s);
 

@@ -82,7 +82,7 @@ TEST_F(VexiloSharedTest, AnApplicationDrivesTheWholeLibrary) {
     EXPECT_FALSE(world.window(compose));
 
     events.clear();
-    world.setQuitBehaviour(notes, {sim::QuitBehaviour::Kind::quitsAfterDelay, 300ms});
+    world.workspace().setQuitBehaviour(notes, {sim::QuitBehaviour::Kind::quitsAfterDelay, 300ms});
     library->quitApplication(*library->tracker()->repository()->windowWithID(note),
                              Vexilo::QuitMode::terminate, 2.0);
     runtime.advance(2s);

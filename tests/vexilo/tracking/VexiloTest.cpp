@@ -25,8 +25,8 @@ class VexiloTest : public testsupport::VexiloFixture {
     void announceWillLaunch(pid_t pid) {
         platform::foundation::NSUserInfo info;
         info.emplace(std::string(appkit::NSWorkspaceApplicationKey), appOf(pid));
-        world.postRawWorkspaceNotification(appkit::NSWorkspaceWillLaunchApplicationNotification,
-                                           info);
+        world.announcements().postRawWorkspaceNotification(
+            appkit::NSWorkspaceWillLaunchApplicationNotification, info);
         runtime.runUntilIdle();
     }
 };

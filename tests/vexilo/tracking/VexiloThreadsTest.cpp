@@ -12,12 +12,14 @@
 
 #include "platform/observation/Observation.h"
 #include "platform/runtime/Executor.h"
-#include "platform/runtime/ThreadedRuntime.h"
 #include "sim/SimDock.h"
 #include "sim/World.h"
+#include "tests/support/DesktopFixture.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace {
+
+using VexiloThreadsTest = testsupport::ThreadedDesktopFixture;
 
 namespace rt = platform::runtime;
 using namespace std::chrono_literals;
@@ -54,10 +56,7 @@ bool waitForBadge(const vexilo::AppWindowState& state, std::int64_t badge) {
     }
 }
 
-TEST(VexiloThreadsTest, PollingFollowsTheDockWhileStatesAreReadElsewhere) {
-    rt::ThreadedRuntime runtime;
-    sim::World world;
-    auto installed = world.install();
+TEST_F(VexiloThreadsTest, PollingFollowsTheDockWhileStatesAreReadElsewhere) {
     sim::SimDock dock(world);
     const pid_t mail = world.launchApp({.name = "Mail"});
     dock.addItem("Mail");

@@ -76,7 +76,8 @@ TEST(WindowSetEdits, MinimisingKeepsThePreviewAndTheInteractionTimeWhileAGeometr
 class GeometryEditTest : public testsupport::DesktopFixture {};
 
 TEST_F(GeometryEditTest, FullScreenAndDisplayFollowWhatWasReadAndAFrameOnNoDisplayKeepsTheOld) {
-    world.setDisplays({cg::CGRectMake(0, 0, 1000, 800), cg::CGRectMake(1000, 0, 1000, 800)});
+    world.displays().setDisplays(
+        {cg::CGRectMake(0, 0, 1000, 800), cg::CGRectMake(1000, 0, 1000, 800)});
     struct Case {
         const char* name;
         std::optional<bool> fullScreen;

@@ -6,17 +6,18 @@
 //
 // The tiles follow the World's windows: with Stage Manager on, every regular application other
 // than the frontmost one that has on-screen windows of the normal level is a group, its windows
-// front to back; at most six tiles (the strip's capacity, setStageStripCapacity), in launch order,
+// front to back; at most six tiles (the strip's capacity, setStripCapacity), in launch order,
 // along the left (or right) edge of the first display: 156 by 112 points, 16 points from the edge,
 // the first 90 points from the top, one every 136 points. A tile keeps its element while its group
 // exists. The strip is brought up to date by each hit test, each change of Stage Manager and each
-// read of stageTiles(), so an attribute read between a change of the windows and the next of those
-// sees the tile as it was. Faults on a tile use the World's overrideAttribute and failAttribute.
+// read of tiles(), so an attribute read between a change of the windows and the next of those
+// sees the tile as it was. Faults on a tile use the accessibility area's overrideAttribute and
+// failAttribute.
 //
 // Turning Stage Manager on or off writes "GloballyEnabled" as a Boolean.
 //
 // Not simulated: windows of a group off stage staying visible on screen and in the window list
-// (the World keeps them where they were), the stage's own layout, tiles on displays other than
+// (the machine keeps them where they were), the stage's own layout, tiles on displays other than
 // the first, and the recency order of groups.
 #pragma once
 
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,13 +62,38 @@ struct StageManagerState {
 }  // namespace sim
 
 namespace sim {
-class World;
 
-// The World's side of the strip; called with the World's lock held.
-class SimStageManager {
+class Kernel;
+class Accessibility;
+class Preferences;
+
+class StageManager {
   public:
-    // Brings the tiles up to date with the World's windows (and removes them while off).
-    static void refresh(World& world);
-    static std::vector<StageTile> tiles(const World& world);
+    StageManager(Kernel& kernel, Accessibility& accessibility, Preferences& preferences)
+        : kernel_(kernel), accessibility_(accessibility), preferences_(preferences) {}
+    StageManager(const StageManager&) = delete;
+    StageManager& operator=(const StageManager&) = delete;
+
+    void setEnabled(bool enabled);
+    bool enabled() const;
+    void setStripSide(StripSide side);
+    // The most tiles the strip holds (six as it starts); the tiles past the display's bottom
+    // are still made.
+    void setStripCapacity(std::size_t tiles);
+    std::vector<StageTile> tiles();  // brings the strip up to date first
+    std::optional<pid_t> windowManager() const;
+
+    // For the backends; the kernel's lock is held.
+    // Brings the tiles up to date with the machine's windows (and removes them while off).
+    void refreshLocked();
+    std::vector<StageTile> tilesLocked() const;
+    const StageManagerState& stateLocked() const { return state_; }
+
+  private:
+    Kernel& kernel_;
+    Accessibility& accessibility_;
+    Preferences& preferences_;
+    StageManagerState state_;  // guarded by the kernel's lock
 };
+
 }  // namespace sim

@@ -1,0 +1,225 @@
+#include "sim/windowserver/WindowServer.h"
+
+#include <algorithm>
+
+#include "platform/appkit/NSWorkspace.h"
+#include "platform/appkit/WindowServerConnection.h"
+#include "sim/Flip.h"
+#include "sim/SimOwnWindows.h"
+
+namespace sim {
+
+namespace cg = platform::cg;
+
+bool WindowServer::onScreenLocked(const WindowState& w) const {
+    if (w.minimized || w.ghost) return false;
+    const Kernel::Process* p = kernel_.findProcess(w.pid);
+    if (!p || p->state.hidden) return false;
+    return std::ranges::any_of(w.spaces, [this](SpaceID id) {
+        auto it = spaces_.find(id);
+        return it != spaces_.end() && it->second.onScreen;
+    });
+}
+
+bool WindowServer::listedInAXWindowsLocked(const WindowState& w) const {
+    if (!w.listedInAXWindows) return false;
+    if (w.minimized || w.spaces.empty()) return true;
+    // A window only on Spaces that do not show is on "another Space".
+    return std::ranges::any_of(w.spaces, [this](SpaceID id) {
+        auto it = spaces_.find(id);
+        return it != spaces_.end() && it->second.onScreen;
+    });
+}
+
+SpaceID WindowServer::addSpace(const SpaceSpec& request) {
+    auto lock = kernel_.lock();
+    SpaceID id = request.id.value_or(0);
+    if (request.id) {
+        if (id <= 0 || spaces_.contains(id)) return 0;
+    } else {
+        while (spaces_.contains(nextSpaceID_)) ++nextSpaceID_;
+        id = nextSpaceID_++;
+    }
+    spaces_[id] = {id, request.onScreen, 0, request.display.value_or(1)};
+    return id;
+}
+
+void WindowServer::setSpaceOnScreen(SpaceID space, bool onScreen) {
+    Kernel::ChangeLock lock(kernel_);
+    auto it = spaces_.find(space);
+    if (it == spaces_.end()) return;
+    // Showing another Space is what the workspace announces as the active Space changing.
+    if (onScreen && !it->second.onScreen) {
+        kernel_.announceWorkspaceLocked(
+            platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification, nullptr);
+    }
+    it->second.onScreen = onScreen;
+}
+
+void WindowServer::setSpaceLevel(SpaceID space, std::int32_t level) {
+    auto lock = kernel_.lock();
+    if (auto it = spaces_.find(space); it != spaces_.end()) it->second.absoluteLevel = level;
+}
+
+std::vector<SpaceState> WindowServer::spaces() const {
+    auto lock = kernel_.lock();
+    std::vector<SpaceState> out;
+    for (const auto& [id, space] : spaces_) out.push_back(space);
+    return out;
+}
+
+void WindowServer::setWindowSpaces(CGWindowID id, std::vector<SpaceID> spaces) {
+    auto lock = kernel_.lock();
+    if (WindowState* w = kernel_.findWindow(id)) w->spaces = std::move(spaces);
+}
+
+void WindowServer::setServerTitle(CGWindowID id, std::optional<std::string> title) {
+    auto lock = kernel_.lock();
+    if (WindowState* w = kernel_.findWindow(id)) w->serverTitle = std::move(title);
+}
+
+void WindowServer::setGhost(CGWindowID id, bool ghost) {
+    auto lock = kernel_.lock();
+    if (WindowState* w = kernel_.findWindow(id)) w->ghost = ghost;
+}
+
+bool WindowServer::isOnScreen(CGWindowID id) const {
+    auto lock = kernel_.lock();
+    const WindowState* w = kernel_.findWindow(id);
+    return w && onScreenLocked(*w);
+}
+
+void WindowServer::setWindowListAvailable(bool available) {
+    auto lock = kernel_.lock();
+    windowListAvailable_ = available;
+}
+
+void WindowServer::addRawWindowListEntry(platform::cf::TypeRef entry) {
+    auto lock = kernel_.lock();
+    rawWindowListEntries_.push_back(std::move(entry));
+}
+
+void WindowServer::clearRawWindowListEntries() {
+    auto lock = kernel_.lock();
+    rawWindowListEntries_.clear();
+}
+
+void WindowServer::overrideWindowServerCall(std::string_view call, CGWindowID id,
+                                            platform::cf::TypeRef value) {
+    auto lock = kernel_.lock();
+    overrides_[{std::string(call), id}] = std::move(value);
+}
+
+void WindowServer::failWindowServerCall(std::string_view call, CGWindowID id,
+                                        platform::cg::CGError error) {
+    auto lock = kernel_.lock();
+    overrides_[{std::string(call), id}] = error;
+}
+
+void WindowServer::clearWindowServerOverride(std::string_view call, CGWindowID id) {
+    auto lock = kernel_.lock();
+    overrides_.erase({std::string(call), id});
+}
+
+std::optional<SpaceID> WindowServer::currentSpaceLocked(std::uint32_t display) const {
+    if (auto it = currentSpaces_.find(display); it != currentSpaces_.end()) {
+        auto space = spaces_.find(it->second);
+        if (space != spaces_.end() && space->second.display == display) return it->second;
+    }
+    for (const auto& [id, space] : spaces_) {
+        if (space.display == display && space.onScreen) return id;
+    }
+    return std::nullopt;
+}
+
+void WindowServer::setCurrentSpace(SpaceID id) {
+    auto lock = kernel_.lock();
+    auto it = spaces_.find(id);
+    if (it == spaces_.end()) return;
+    const std::uint32_t display = it->second.display;
+    currentSpaces_[display] = id;
+    for (auto& [otherID, space] : spaces_) {
+        if (space.display == display && space.absoluteLevel == 0) space.onScreen = otherID == id;
+    }
+}
+
+std::optional<SpaceID> WindowServer::currentSpace(std::uint32_t display) const {
+    auto lock = kernel_.lock();
+    return currentSpaceLocked(display);
+}
+
+// The first window of the one stack as a person sees it (Kernel::visibleStackLocked) under the
+// point that takes the pointer. Walks the stack itself rather than a reordered copy, so a
+// pointer move allocates nothing: an own window hit is checked against the front
+// application's windows of its level further back, which lie above it.
+StackHit WindowServer::hitTestLocked(CGPoint global) const {
+    const double height = kernel_.mainDisplayHeightLocked();
+    const auto& stack = kernel_.stackingLocked();
+    const auto front = kernel_.frontmostLocked();
+    const auto ownApp = kernel_.ownApplicationLocked();
+    auto tableHit = [&](const WindowState& w) -> StackHit {
+        const bool ours = w.pid == ownApp;
+        return {ours ? StackHit::Kind::ownProcess : StackHit::Kind::other, w.id, w.pid, w.frame,
+                {}};
+    };
+    auto takes = [&](const WindowState* w) {
+        return w && onScreenLocked(*w) && cg::CGRectContainsPoint(w->frame, global);
+    };
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        if (const OwnWindow* w = kernel_.findOwnWindow(stack[i])) {
+            if (!w->state.visible || w->state.ignoresMouseEvents || w->state.alpha.to <= 0 ||
+                w->content.expired())
+                continue;
+            const CGRect frame = flip(w->state.frame, height);
+            if (!cg::CGRectContainsPoint(frame, global)) continue;
+            if (front && front != ownApp) {
+                for (std::size_t j = i + 1; j < stack.size(); ++j) {
+                    const WindowState* other = kernel_.findWindow(stack[j]);
+                    if (!other) continue;
+                    if (other->level != w->state.level) break;
+                    if (other->pid == *front && takes(other)) return tableHit(*other);
+                }
+            }
+            return {StackHit::Kind::own, w->number, 0, frame, w->content};
+        }
+        const WindowState* w = kernel_.findWindow(stack[i]);
+        if (takes(w)) return tableHit(*w);
+    }
+    return {};
+}
+
+std::vector<CGWindowID> WindowServer::windowOrder() const {
+    auto lock = kernel_.lock();
+    std::vector<CGWindowID> out;
+    for (CGWindowID id : kernel_.stackingLocked()) {
+        if (kernel_.findWindow(id)) out.push_back(id);
+    }
+    return out;
+}
+
+std::vector<WindowServer::Stacked> WindowServer::stack() const {
+    auto lock = kernel_.lock();
+    std::vector<Stacked> out;
+    for (CGWindowID id : kernel_.visibleStackLocked()) {
+        if (const OwnWindow* own = kernel_.findOwnWindow(id)) {
+            out.push_back({id, own->state.level, true});
+        } else if (const WindowState* w = kernel_.findWindow(id)) {
+            out.push_back({id, w->level, false});
+        }
+    }
+    return out;
+}
+
+bool WindowServer::dragOwnWindow(CGWindowID number, CGPoint delta) {
+    const auto own = ownWindows_;
+    if (!own) return false;
+    const auto window = own->window(number);
+    if (!window || !window->state.visible) return false;
+    const auto content = window->content.lock();
+    if (!content) return false;
+    // Global points grow downwards, the framework's upwards.
+    const CGRect f = window->state.frame;
+    return content->userDragged({f.origin.x + delta.x, f.origin.y - delta.y});
+}
+
+}  // namespace sim
