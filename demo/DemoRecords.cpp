@@ -1,8 +1,11 @@
 #include "demo/DemoRecords.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/stage/ThumbnailGenerator.h"
 #include "vexilo/discovery/CapturedWindow.h"
+#include "vexilo/tracking/Vexilo.h"
 
 namespace demo {
 
@@ -31,6 +34,37 @@ std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
         if (tile.application == pid) return tile;
     }
     return std::nullopt;
+}
+
+void startTrackingAndPrewarm(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
+                             pid_t application) {
+    using namespace std::chrono_literals;
+    const auto front = world.frontmost();
+    runtime.runUntilIdle();
+    vexilo::Vexilo::shared()->start();
+    runtime.advance(2s);
+    (void)vistrel::ThumbnailGenerator::shared();
+    world.activate(application);
+    runtime.advance(2s);
+    if (front) world.activate(*front);
+    runtime.advance(2s);
+}
+
+void stopTrackingAndQuit(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
+                         pid_t application, bool stageManagerWasOn) {
+    vexilo::Vexilo::shared()->stop();
+    world.quit(application);
+    world.setStageManagerEnabled(stageManagerWasOn);
+    runtime.runUntilIdle();
+}
+
+std::filesystem::path sceneDefaultsFile(const std::string& name) {
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    return std::filesystem::path(home ? home : "/tmp") / "vistrel2" / name;
+}
+
+platform::cg::CGPoint centreOf(const platform::cg::CGRect& r) {
+    return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
 }
 
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what) {

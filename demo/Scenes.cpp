@@ -9,6 +9,7 @@
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
 #include "demo/HoverPanelDemo.h"
+#include "demo/LargePreviewDemo.h"
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/LockScreenDemo.h"
@@ -167,6 +168,8 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
          [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
         {"Hover panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
+        {"Large preview", SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{largePreviewDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
     };
     if (!scenario.script().steps.empty())
