@@ -18,6 +18,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/Paint.h"
 #include "sim/capture/Capture.h"
+#include "sim/input/Input.h"
 #include "sim/input/Person.h"
 #include "tests/app/panel/ControllerFixture.h"
 
@@ -119,6 +120,22 @@ TEST_F(LargePreviewTest, RestingOnACardLaysTheLargePanelAsConfiguredExactlyOverT
     EXPECT_LT(panel.level(), controller->panel()->level()) << "the preview panel stays above";
     // The pointer still reaches the card under both panels.
     EXPECT_EQ(controller->hoveredCardWindow()->id(), a);
+}
+
+TEST_F(LargePreviewTest, AClickOnTheLargePreviewGoesThroughToTheWindowUnderIt) {
+    showCards();
+    restOn(a, 800ms);
+    ASSERT_TRUE(largeVisible());
+    ASSERT_EQ(world.frontmost(), mail);
+    // A point of window a, under the large panel but away from the preview panel.
+    const cg::CGRect f = world.window(a)->frame;
+    const cg::CGPoint inside{f.origin.x + f.size.width - 10, f.origin.y + 10};
+    ASSERT_FALSE(controller->containsScreenPoint(inside.x, inside.y));
+    world.input().movePointer(inside);
+    world.input().mouseDown();
+    world.input().mouseUp();
+    runtime.runUntilIdle();
+    EXPECT_EQ(world.frontmost(), notes) << "the press reached the window and activated Notes";
 }
 
 TEST_F(LargePreviewTest, TheFrameConvertsWithTheFirstScreensHeight) {
