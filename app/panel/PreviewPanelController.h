@@ -182,7 +182,7 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     // Puts `image` into the large panel over the window's frame (turned into the framework's
     // coordinates with the first screen's height) and restarts the recapture: in place at alpha
     // 1 when the panel shows above half opacity, else faded in over 0.18 s (at once with
-    // animations off). Nothing without a screen or for a frame without area.
+    // animations off). Nothing without a screen, or for a frame without area or not finite.
     void presentLargePreview(platform::appkit::NSImageRef image, WindowInfo window);
     // Replaces the recapture with one for `window`: every second, while the large preview shows
     // that window, a full-size preview whose fresh answer is presented (other answers skipped).
