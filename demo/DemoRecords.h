@@ -1,6 +1,6 @@
 // What several of the demo's scenes build alike: the application's record of a simulated window
-// (as the window lists would build it), the strip's tile of an application, and a timeline line
-// stamped with the seconds since a scene's start.
+// (as the window lists would build it), the strip's tile of an application, the file of a
+// scene's own settings, and a timeline line stamped with the seconds since a scene's start.
 #pragma once
 
 #include <sys/types.h>
@@ -35,12 +35,12 @@ void startTrackingAndPrewarm(sim::World& world, platform::runtime::Deterministic
 void stopTrackingAndQuit(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
                          pid_t application, bool stageManagerWasOn);
 
-// A scene's own user-defaults file `name` in the configuration directory (XDG_CONFIG_HOME, else
-// /tmp), under "vistrel2".
-std::filesystem::path sceneDefaultsFile(const std::string& name);
-
 // The middle of a rectangle.
 platform::cg::CGPoint centreOf(const platform::cg::CGRect& r);
+
+// The user-defaults file `name` of a scene's own settings, in the configuration directory the
+// demo runs with.
+std::filesystem::path sceneDefaultsFile(const std::string& name);
 
 // "  <seconds, 6.2> s  <what>\n".
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what);

@@ -173,9 +173,7 @@ std::vector<WindowInfo> recordsOf(sim::World& world, const std::vector<cg::CGWin
 
 std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
-    const char* home = std::getenv("XDG_CONFIG_HOME");
-    platform::foundation::NSUserDefaults defaults(std::filesystem::path(home ? home : "/tmp") /
-                                                  "vistrel2" / "panel-demo.json");
+    platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("panel-demo.json"));
     AppSettings settings(defaults);
     std::string text = "Preview panel of a Stage Manager group:\n";
     const bool stageManagerWasOn = world.stageManagerEnabled();

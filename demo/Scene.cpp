@@ -74,9 +74,10 @@ SceneOutput play(const Scene& scene, const sim::Scenario& scenario,
                  TemporaryConfiguration& configuration) {
     if (!configuration.freshFolder(folderName(scene.name)))
         return {"", scene.name + ": cannot make a configuration folder of its own"};
-    auto world = scenario.build();
+    const sim::Scenario& own = scene.ownScenario ? *scene.ownScenario : scenario;
+    auto world = own.build();
     auto installed = world->install();
-    SceneContext context{*world, scenario, out, realtime};
+    SceneContext context{*world, own, out, realtime};
     return scene.run(context);
 }
 
@@ -123,6 +124,17 @@ SceneOutput playApart(const Scene& scene, const sim::Scenario& scenario,
 }
 
 }  // namespace
+
+std::optional<std::string> readOwnScenarios(std::vector<Scene>& scenes) {
+    for (Scene& scene : scenes) {
+        if (scene.scenarioFile.empty()) continue;
+        auto read = sim::readScenarioFile(std::filesystem::path(VISTREL_DEMO_SCENARIOS) /
+                                          scene.scenarioFile);
+        if (!read) return read.error().message;
+        scene.ownScenario = std::move(*read);
+    }
+    return std::nullopt;
+}
 
 DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scenario,
                      const std::filesystem::path& out, bool realtime,

@@ -42,6 +42,11 @@ struct Scene {
     std::string name;
     SceneTime time = SceneTime::virtualOnly;
     std::function<SceneOutput(SceneContext&)> run;
+    // A scenario of the scene's own, for a story the demo's scenario does not tell: the name of
+    // a file in the demo's scenarios folder (demo/scenarios/ of the source tree, whatever
+    // scenario the demo was given). Empty: the scene runs on the demo's scenario.
+    std::string scenarioFile{};
+    std::optional<sim::Scenario> ownScenario{};  // read by readOwnScenarios
 };
 
 struct DemoReport {
@@ -49,7 +54,12 @@ struct DemoReport {
     std::optional<std::string> error;
 };
 
-// Runs the scenes in order, each on a fresh World of `scenario`; stops at the first that fails.
+// Reads and checks the scenario file of each scene that names one, before any scene runs; the
+// first fault's message (the file and the JSON path), or nothing when all are good.
+std::optional<std::string> readOwnScenarios(std::vector<Scene>& scenes);
+
+// Runs the scenes in order, each on a fresh World of `scenario` (or of its own); stops at the first
+// that fails.
 DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scenario,
                      const std::filesystem::path& out, bool realtime,
                      TemporaryConfiguration& configuration);

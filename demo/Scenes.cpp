@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "demo/CardActionsDemo.h"
+#include "demo/AppStartDemo.h"
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
@@ -17,6 +19,7 @@
 #include "demo/Scene.h"
 #include "demo/ShellDemo.h"
 #include "demo/Snapshots.h"
+#include "demo/StatusMenuDemo.h"
 #include "demo/ThumbnailDemo.h"
 #include "demo/TrackerReport.h"
 #include "demo/WindowServicesDemo.h"
@@ -153,6 +156,8 @@ SceneOutput script(SceneContext& scene) {
 
 std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
     std::vector<Scene> scenes = {
+        {"App start", SceneTime::virtualOnly, appStartScene},
+        {"First launch", SceneTime::virtualOnly, firstLaunchScene, "first-launch.json"},
         {"Library", SceneTime::virtualOrReal, library},
         {"Snapshots", SceneTime::virtualOnly, snapshots},
         {"Hover pipeline", SceneTime::virtualOnly,
@@ -170,7 +175,10 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
          [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
         {"Large preview", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{largePreviewDemo(scene.world, scene.out)}; }},
+        {"Card actions", SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
+        {"Status menu", SceneTime::virtualOnly, statusMenuScene},
     };
     if (!scenario.script().steps.empty())
         scenes.push_back({"Script", SceneTime::virtualOnly, script});

@@ -60,6 +60,12 @@ int main(int argc, char** argv) {
         std::cerr << "vistrel_demo: " << scenario.error().message << "\n";
         return kUsageError;
     }
+    // So are the scenarios of the scenes that tell a story of their own.
+    auto scenes = demo::demoScenes(*scenario);
+    if (const auto error = demo::readOwnScenarios(scenes)) {
+        std::cerr << "vistrel_demo: " << *error << "\n";
+        return kUsageError;
+    }
     // The person's own settings are never read or written: without a configuration directory
     // of the demo's own, nothing runs.
     auto configuration = demo::TemporaryConfiguration::create();
@@ -70,8 +76,8 @@ int main(int argc, char** argv) {
 
     std::cout << "Vistrel 2 demo: scenario " << options->scenario.string() << " on "
               << (options->realtime ? "real threads" : "the deterministic scheduler") << "\n\n";
-    const auto report = demo::runScenes(demo::demoScenes(*scenario), *scenario, options->out,
-                                        options->realtime, **configuration);
+    const auto report =
+        demo::runScenes(scenes, *scenario, options->out, options->realtime, **configuration);
     std::cout << report.text;
     if (report.error) {
         std::cerr << "vistrel_demo: " << *report.error << "\n";

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <numbers>
 
 #include "platform/ui/CairoImage.h"
@@ -117,14 +120,28 @@ bool shows(const CGRect& r, const CGRect& screen) {
         platform::cg::CGRectInset(r, -kShadowReach, -kShadowReach), screen);
 }
 
+// Where a window lies in the one stack, lowest first: by level, and within a level other
+// applications' windows below ours, except those of another application in front.
+std::int64_t stackRank(std::int32_t level, int within) {
+    return 3 * static_cast<std::int64_t>(level) + within;
+}
+constexpr int kOthersBelowOurs = 0, kOurs = 1, kInFrontAboveOurs = 2;
+
+// Other applications' windows with a rank in (above, upTo], back to front.
 void drawApplicationWindows(cairo_t* cr, const World& world, const std::vector<StripTile>& strip,
-                            const CGRect& screen, double scale) {
+                            const CGRect& screen, double scale, std::int64_t above,
+                            std::int64_t upTo) {
+    const auto front = world.frontmost();
+    const auto ours = world.ownApplication();
     auto order = world.windowOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (!world.isOnScreen(*it) || inStrip(strip, *it)) continue;
         const auto w = world.window(*it);
         const auto p = w ? world.process(w->pid) : std::nullopt;
         if (!w || !p || w->fullScreen || !shows(w->frame, screen)) continue;
+        const bool inFront = front == w->pid && ours != w->pid;
+        const auto rank = stackRank(w->level, inFront ? kInFrontAboveOurs : kOthersBelowOurs);
+        if (rank <= above || rank > upTo) continue;
         DrawnWindow drawn{w->title.value_or(""), w->frame.size.width, w->frame.size.height,
                           p->colour, scale};
         auto image = drawWindow(drawn);
@@ -194,15 +211,27 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
     }
 }
 
-// Over the lock screen only the windows that may show without login.
+// The lowest rank among our windows on screen; above every rank when there are none.
+std::int64_t lowestOwnRank(const World& world) {
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    if (const auto own = world.ownWindows())
+        for (const auto& window : own->visibleWindows())
+            lowest = std::min(lowest, stackRank(window.state.level, kOurs));
+    return lowest;
+}
+
+// Over the lock screen only the windows that may show without login. Before each of our
+// windows, `beneath(rank)` draws what other applications show below it.
 void drawOwnWindows(cairo_t* cr, cairo_surface_t* target, const World& world, const CGRect& screen,
-                    double scale, bool locked) {
+                    double scale, bool locked,
+                    const std::function<void(std::int64_t rank)>& beneath) {
     auto own = world.ownWindows();
     if (!own) return;
     auto windows = own->visibleWindows();
     const auto now = platform::runtime::now();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         if (locked && !it->state.visibleWithoutLogin) continue;
+        beneath(stackRank(it->state.level, kOurs));
         const double alpha = std::clamp(it->state.alpha.at(now), 0.0, 1.0);
         if (alpha <= 0) continue;
         auto content = it->content.lock();
@@ -297,12 +326,22 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
     };
     drawWallpaper(cr, screen.size.width, screen.size.height);
     const bool locked = world.session().locked();
+    // Other applications' windows are drawn up to this rank; those above our lowest window are
+    // drawn among ours, in the order of the one stack.
+    std::int64_t drawnRank = std::numeric_limits<std::int64_t>::max();
+    auto drawUpTo = [&](std::int64_t rank) {
+        if (locked || rank <= drawnRank) return;
+        drawApplicationWindows(cr, world, options.strip, screen, scale, drawnRank, rank);
+        drawnRank = rank;
+    };
     if (locked) {
         drawLockScreen(cr, screen.size, options.clock);
     } else {
         global();
         drawStrip(cr, world, options.strip);
-        drawApplicationWindows(cr, world, options.strip, screen, scale);
+        drawnRank = lowestOwnRank(world);
+        drawApplicationWindows(cr, world, options.strip, screen, scale,
+                               std::numeric_limits<std::int64_t>::min(), drawnRank);
         cairo_restore(cr);
         std::string frontName;
         if (const auto front = world.frontmost()) {
@@ -311,7 +350,8 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
         drawMenuBar(cr, screen.size.width, frontName, options.clock);
     }
     global();
-    drawOwnWindows(cr, surface, world, screen, scale, locked);
+    drawOwnWindows(cr, surface, world, screen, scale, locked, drawUpTo);
+    drawUpTo(std::numeric_limits<std::int64_t>::max());
     if (options.pointer && shows({*options.pointer, {0, 0}}, screen))
         drawPointer(cr, *options.pointer);
     cairo_restore(cr);

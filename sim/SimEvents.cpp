@@ -69,7 +69,9 @@ void World::activateApplication(pid_t pid) { activate(pid); }
 
 // The one stack: the application's own windows (SimOwnWindows, front to back by level, then the
 // one raised last) and the World's table (stacking_, front to back) merged by level, the own
-// windows first within a level, as the window list lists them.
+// windows first within a level, as the window list lists them, except that the windows of
+// another application in front lie above ours of their level (activating an application brings
+// its windows forward).
 StackHit World::hitTestLocked(CGPoint global) const {
     StackHit own;
     std::int32_t ownLevel = 0;
@@ -91,7 +93,11 @@ StackHit World::hitTestLocked(CGPoint global) const {
         if (!w || !onScreenLocked(*w) || !cg::CGRectContainsPoint(w->frame, global)) continue;
         if (!other || w->level > other->level) other = w;
     }
-    if (own.kind == StackHit::Kind::own && (!other || ownLevel >= other->level)) return own;
+    const bool otherInFront =
+        other && frontmost_ == other->pid && other->pid != events_.ownApplication;
+    if (own.kind == StackHit::Kind::own &&
+        (!other || ownLevel > other->level || (ownLevel == other->level && !otherInFront)))
+        return own;
     if (!other) return {};
     const bool ours = other->pid == events_.ownApplication;
     return {ours ? StackHit::Kind::ownProcess : StackHit::Kind::other,

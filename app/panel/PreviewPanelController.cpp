@@ -11,6 +11,7 @@
 #include "app/panel/PanelFade.h"
 #include "app/stage/StageMouseMonitor.h"
 #include "app/stage/VexiloWindowLibrary.h"
+#include "app/stage/WindowFocus.h"
 #include "app/stage/WindowLists.h"
 #include "platform/appkit/NSAnimationContext.h"
 #include "platform/runtime/Executor.h"
@@ -175,7 +176,12 @@ PreviewPanelView PreviewPanelController::makePanelView(Application app,
                                                        std::vector<WindowInfo> windows) {
     std::weak_ptr<PreviewPanelController> weak = weak_from_this();
     auto onSelect = [weak, app](const WindowInfo& window) {
-        if (auto self = weak.lock()) self->handleCardSelected(window, app);
+        // The window still comes forward when the controller is gone.
+        if (auto self = weak.lock()) {
+            self->handleCardSelected(window, app);
+        } else {
+            focusWindow(window, app);
+        }
     };
     auto onAction = [weak, app](WindowAction action, const WindowInfo& window) {
         if (auto self = weak.lock()) self->handleCardAction(action, window, app);
@@ -187,16 +193,15 @@ PreviewPanelView PreviewPanelController::makePanelView(Application app,
                             std::move(onAction), std::move(onCardHover), &settings_};
 }
 
-void PreviewPanelController::handleCardSelected(const WindowInfo&, const Application&) {}
-void PreviewPanelController::handleCardAction(WindowAction, const WindowInfo&, const Application&) {
-}
-
 void PreviewPanelController::installScrollMonitor() {
     removeScrollMonitor();  // exactly one monitor, also when show runs twice
     // Every event is passed on, so that it still reaches the panel's views.
+    std::weak_ptr<PreviewPanelController> weak = weak_from_this();
     scrollMonitor_ = appkit::NSEvent::addLocalMonitorForEventsMatchingMask(
-        appkit::NSEventMaskScrollWheel,
-        [](const appkit::NSEvent& event) { return std::optional<appkit::NSEvent>(event); });
+        appkit::NSEventMaskScrollWheel, [weak](const appkit::NSEvent& event) {
+            if (auto self = weak.lock()) self->handleScrollEvent(event);
+            return std::optional<appkit::NSEvent>(event);
+        });
     accumulatedSwipeDeltaY_ = 0;
 }
 

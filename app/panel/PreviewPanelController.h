@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,7 +30,9 @@
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/ax/AXUIElement.h"
 #include "platform/cg/CGGeometry.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Publishers.h"
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/Subscription.h"
@@ -195,6 +198,49 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     // How many presentations there have been.
     std::uint64_t largePresentations() const { return largePresentations_; }
 
+    // Acting on a card's window (CardActions.cpp). Main thread; nothing is answered. A click
+    // hides the panel and focuses the window; the buttons and the swipes minimise, restore,
+    // zoom and close it through its accessibility element, and every action reads the
+    // application's windows again 1.5 s later, replacing a pending refresh. The delayed steps
+    // (the close or zoom after an un-minimise, the previous front application brought back)
+    // are started and forgotten: hide and show do not stop them.
+    static constexpr double kActionRefreshDelay = 1.5;
+    // From an un-minimise to the close or zoom that follows it.
+    static constexpr platform::runtime::Duration kUnminimizeSettleDelay =
+        std::chrono::milliseconds(250);
+    // From a restore to the previous front application coming back.
+    static constexpr platform::runtime::Duration kFrontAgainDelay = std::chrono::milliseconds(120);
+    // A frame this close in every value (strictly) to the zoomed frame counts as zoomed.
+    static constexpr double kZoomTolerance = 4;
+
+    // Closes the window: at once, or, when it is minimised, un-minimised now and closed
+    // kUnminimizeSettleDelay later; a failed close is ignored. Nothing without a library record.
+    void closeWindow(const WindowInfo& window);
+    // Un-minimises `element` (a window of process `pid`) and, kFrontAgainDelay later, brings
+    // the application that was in front before back, unless it was `pid`'s or has quit.
+    void restoreMinimizedWindow(const platform::ax::AXUIElementRef& element, pid_t pid);
+    // toggleZoom, after un-minimising a minimised window and waiting kUnminimizeSettleDelay.
+    void zoomWindow(const WindowInfo& window);
+    // Sets the window to the visible frame of the screen holding its centre (else the first
+    // screen), remembering its frame; a window already there with a remembered frame goes back
+    // to it. Nothing when its frame cannot be read or there is no screen.
+    void toggleZoom(const WindowInfo& window);
+    // Sets "AXPosition", then "AXSize" of `element` to `frame` (global, top-left origin); a
+    // value that cannot be made is skipped and refusals are ignored.
+    static void setWindowFrame(const platform::ax::AXUIElementRef& element,
+                               platform::cg::CGRect frame);
+    // The scroll monitor's handler: sums a trackpad gesture's vertical deltas while a group
+    // shows and, at the gesture's end, minimises (below -30) or restores or zooms (above 30)
+    // the window of the hovered card. Mouse-wheel events are ignored. Allocates nothing unless
+    // it acts.
+    void handleScrollEvent(const platform::appkit::NSEvent& event);
+    // Sets the card the swipes act on, as the pointer entering a card hands it over.
+    void setHoveredCardWindow(std::optional<WindowInfo> window) {
+        hoveredCardWindow_ = std::move(window);
+    }
+    // The frames saved by a zoom, by window id, for the way back; kept for the whole run.
+    const std::map<WindowID, platform::cg::CGRect>& preZoomFrames() const { return preZoomFrames_; }
+
     // The frame of the Stage Manager tile the panel belongs to (global, top-left origin).
     const std::optional<platform::cg::CGRect>& currentStageAnchor() const {
         return currentStageAnchor_;
@@ -268,6 +314,7 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     std::vector<WindowID> stableWindowOrder_;
     std::optional<platform::cg::CGRect> currentStageAnchor_;
     std::optional<std::set<WindowID>> currentStageWindowIDs_;
+    std::map<WindowID, platform::cg::CGRect> preZoomFrames_;
 };
 
 }  // namespace vistrel

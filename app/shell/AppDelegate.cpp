@@ -42,9 +42,7 @@ AppDelegate::~AppDelegate() { installApplicationCalls({}); }
 void AppDelegate::applicationDidFinishLaunching() {
     auto& application = appkit::NSApplication::shared();
     (void)application.setActivationPolicy(appkit::NSApplicationActivationPolicyAccessory);
-    // A bare item: its image and menu are set elsewhere.
-    statusItem_ = appkit::NSStatusBar::systemStatusBar().statusItemWithLength(
-        appkit::NSSquareStatusItemLength);
+    setupStatusItem();
 
     // Registered for the whole run: the token is not kept.
     auto onRequest = [weak = weak_from_this()](const foundation::NSNotification&) {

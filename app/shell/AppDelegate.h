@@ -1,4 +1,4 @@
-// The application's delegate: it makes the process an accessory application with a bare status
+// The application's delegate: it makes the process an accessory application with its status
 // item, watches for requests to show the onboarding, starts the permission monitoring, and then
 // starts the system at once (Accessibility granted) or opens the onboarding window and starts
 // the system when the onboarding ends. Starting the system, the bootstrap, happens at most once
@@ -68,7 +68,35 @@ class AppDelegate : public platform::appkit::NSApplicationDelegate,
     }
     bool didBootstrapApp() const { return didBootstrapApp_; }
 
+    // The status item and its menu (StatusMenu.cpp). The item is the application's one
+    // permanent way in: a square item with the template icon whose click builds the menu anew
+    // (the grants missing now, then the application's rows) and opens it below the item; no
+    // menu stays attached, so that every click comes back here.
+    //
+    // Makes the status item with its image and action; launch calls it once.
+    void setupStatusItem();
+    // The item's action: builds the menu, attaches it, opens it with a click on the item's
+    // button and detaches it again. Without a status item the menu is built and dropped.
+    void statusBarClicked();
+    // The menu a click opens, for the grants the permissions model holds now (no new check).
+    [[nodiscard]] std::shared_ptr<platform::appkit::NSMenu> makeStatusMenu();
+    // The warning rows: for each missing grant a disabled warning and its "Open Settings…"
+    // row, then a separator; nothing when both grants are there.
+    void addPermissionMenuItems(platform::appkit::NSMenu& menu);
+    // The menu's actions. The about panel, the settings and the update check activate the
+    // application first; the pages and the privacy panes do not.
+    void showAboutPanel();
+    void openSettings();
+    void openFeedbackPage();
+    void checkForUpdatesFromMenu();
+    void openMoreByOrbelle();
+    void openAccessibilitySettings();
+    void openScreenRecordingSettings();
+
   private:
+    // Shows the settings window without naming a pane.
+    void showSettingsWindow();
+
     void handleAppActivation(const platform::foundation::NSNotification& notification);
     void handleWindowClosed(const std::shared_ptr<platform::appkit::NSWindow>& window);
     // Ends an onboarding: the bootstrap, or after it a restart of the pointer monitor.

@@ -46,7 +46,7 @@ AboutPanelContent resolveAboutPanel(const NSAboutPanelOptions& options, bool has
 platform::ui::View aboutPanelView(const AboutPanelContent& content, cf::ImageRef icon) {
     namespace ui = platform::ui;
     std::vector<ui::View> rows;
-    if (icon) rows.push_back(ui::image(icon).frame(64, 64).tag("about.icon"));
+    if (icon) rows.push_back(ui::image(icon).resizable().frame(64, 64).tag("about.icon"));
     rows.push_back(
         ui::verbatim(content.applicationName).font(ui::Font::system(14).bold()).tag("about.name"));
     if (!content.version.empty()) {

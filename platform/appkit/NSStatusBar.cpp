@@ -67,7 +67,8 @@ void NSStatusItem::redraw() {
     if (!window_) return;
     std::vector<ui::View> cells;
     if (const auto& image = button_.image(); image && image->cgImage()) {
-        cells.push_back(ui::image(image->cgImage()).frame(kImageSize, kImageSize));
+        // Scaled into its place: an image keeps to the item whatever its bitmap's size.
+        cells.push_back(ui::image(image->cgImage()).resizable().frame(kImageSize, kImageSize));
     }
     if (!button_.title().empty()) {
         cells.push_back(ui::verbatim(button_.title()).font(itemFont()));

@@ -47,6 +47,7 @@ class Application::Backend final : public appkit::ApplicationBackend {
         auto* deterministic = dynamic_cast<platform::runtime::DeterministicRuntime*>(
             platform::runtime::installedRuntime());
         if (!deterministic) return;
+        if (auto person = std::exchange(area_.person_, {})) person();
         deterministic->runUntil([&] { return !running(); }, std::chrono::hours(24));
     }
 
@@ -97,6 +98,10 @@ std::vector<appkit::AboutPanelContent> Application::aboutPanels() const {
 int Application::terminations() const {
     auto lock = kernel_.lock();
     return state_.terminations;
+}
+
+void Application::setPersonAtTheMachine(std::function<void()> person) {
+    person_ = std::move(person);
 }
 
 int Application::activations() const {

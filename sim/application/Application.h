@@ -4,7 +4,8 @@
 // the workspace reports it; activation makes it frontmost through the kernel, which announces
 // the deactivation of the previous application and the activation of this one on the
 // workspace's centre. The main loop runs the deterministic runtime until the application
-// terminates (or a day of virtual time has passed). Each call is journalled in the area
+// terminates (or a day of virtual time has passed); a host may give it a person at the machine
+// (setPersonAtTheMachine) who acts while the loop runs. Each call is journalled in the area
 // "appkit": "setActivationPolicy" (name: the policy, result 1 when set), "activate" (name
 // "ignoringOtherApps" or ""), "terminate", "orderFrontStandardAboutPanel" (name: the
 // application name shown).
@@ -17,6 +18,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
@@ -39,6 +41,12 @@ class Application {
     int terminations() const;
     int activations() const;
 
+    // What a person does at the machine while the application runs: the next main loop on the
+    // deterministic runtime calls it once as it starts (after the launch), on the main thread
+    // and outside any job, so it may move virtual time; the loop then goes on until the
+    // application terminates (at once when the person quit it). Main thread only.
+    void setPersonAtTheMachine(std::function<void()> person);
+
     // Puts the application backend in.
     void installInto(Installation& installation);
 
@@ -51,7 +59,8 @@ class Application {
     };
 
     Kernel& kernel_;
-    State state_;  // guarded by the kernel's lock
+    State state_;                   // guarded by the kernel's lock
+    std::function<void()> person_;  // main thread only
 };
 
 }  // namespace sim

@@ -127,8 +127,14 @@ void Person::press(std::uint16_t keyCode, appkit::NSEventModifierFlags modifiers
                                    : keyCode == keycode::tab     ? "\t"
                                    : keyCode == keycode::escape  ? "\x1b"
                                                                  : "";
-    world_.input().keyDown({characters, keyCode, modifiers});
-    world_.input().keyUp({characters, keyCode, modifiers});
+    press(characters, keyCode, modifiers);
+}
+
+void Person::press(std::string_view characters, std::uint16_t keyCode,
+                   appkit::NSEventModifierFlags modifiers) {
+    const std::string typed(characters);
+    world_.input().keyDown({typed, keyCode, modifiers});
+    world_.input().keyUp({typed, keyCode, modifiers});
     settle();
 }
 

@@ -64,6 +64,10 @@ class Person {
     void type(std::string_view text);
     // Presses and releases one key: Return, Tab and Escape type their characters.
     void press(std::uint16_t keyCode, platform::appkit::NSEventModifierFlags modifiers = 0);
+    // Presses and releases the key `keyCode` that types `characters` with these modifiers held
+    // (Command and "q" choose a menu's row with that key equivalent).
+    void press(std::string_view characters, std::uint16_t keyCode,
+               platform::appkit::NSEventModifierFlags modifiers);
 
   private:
     void settle();

@@ -55,6 +55,52 @@ TEST_F(DesktopPictureTest, ComposesWindowsAndOwnPanelsByLevelAndAlphaAtBothScale
     EXPECT_LT(without->pixel(140, 125).r, 200) << "an ordered-out panel is not drawn";
 }
 
+// Our window and another application's overlap: the higher level is drawn on top; at the same
+// level ours is, unless the other application is in front (as the pointer finds them).
+TEST_F(DesktopPictureTest, DrawsOurWindowsAndOthersInTheOrderOfTheOneStack) {
+    struct Case {
+        const char* name;
+        std::int32_t ours;
+        std::int32_t theirs;
+        bool theirsInFront;
+        bool oursOnTop;
+    };
+    const Case cases[] = {
+        {"theirs normal, ours floating", appkit::NSFloatingWindowLevel, 0, true, true},
+        {"theirs a modal dialog over our floating window", appkit::NSFloatingWindowLevel, 8, false,
+         false},
+        {"theirs a dialog over our lowered window", appkit::NSNormalWindowLevel, 8, false, false},
+        {"the same level", appkit::NSNormalWindowLevel, appkit::NSNormalWindowLevel, false, true},
+        {"the same level, theirs in front", appkit::NSNormalWindowLevel,
+         appkit::NSNormalWindowLevel, true, false},
+    };
+    const pid_t app = world.launchApp({.name = "Prompt", .colour = Colour{0, 0, 1}});
+    const pid_t finder = world.launchApp(AppSpec::finder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.activate(c.theirsInFront ? app : finder);
+        const auto theirs = world.openWindow(
+            app, {.title = "Dialog", .frame = CGRectMake(100, 100, 300, 200), .level = c.theirs});
+        auto ours = std::make_shared<appkit::NSPanel>(CGRectMake(200, 982 - 150 - 200, 300, 200),
+                                                      appkit::NSWindowStyleMaskNonactivatingPanel);
+        ours->setLevel(c.ours);
+        ours->setHasShadow(false);
+        ours->setContentView(
+            std::make_shared<appkit::NSHostingView>(ui::color(ui::Paint::rgb(1, 0, 0))));
+        ours->orderFront();
+
+        const auto picture = drawDesktop(world);
+        ASSERT_TRUE(picture);
+        const auto overlap = picture->pixel(300, 250);
+        EXPECT_EQ(overlap.r > 200 && overlap.b < 50, c.oursOnTop);
+        EXPECT_EQ(overlap.b > 200 && overlap.r < 50, !c.oursOnTop);
+        EXPECT_GT(picture->pixel(450, 320).r, 200) << "ours alone";
+        EXPECT_GT(picture->pixel(150, 150).b, 200) << "theirs alone";
+        ours->orderOut();
+        world.closeWindow(theirs);
+    }
+}
+
 // The picture is of the main display wherever it lies: a display far from the origin shows the
 // same wallpaper and menu bar as one at it, and a window of that display lands on it.
 TEST_F(DesktopPictureTest, DrawsAMainDisplayAwayFromTheOriginAsOneAtIt) {

@@ -226,6 +226,20 @@ TEST_F(InputTest, WindowsOfOneLevelKeepTheirOrderAndAHigherLevelLiesAbove) {
                                         "first in", "global moved", "first out"}));
 }
 
+// Within a level our windows lie above the others', but another application brought to the
+// front lies above ours of its level.
+TEST_F(InputTest, AnotherApplicationInFrontLiesAboveOurWindowsOfItsLevel) {
+    const pid_t mail = world.launchApp({.name = "Mail"});
+    world.openWindow(mail, {.title = "Inbox", .frame = cg::CGRectMake(400, 400, 300, 200)});
+    panel(cg::CGRectMake(450, 450, 100, 100), hoverable("ours"), appkit::NSNormalWindowLevel);
+    move({500, 500});
+    world.activate(mail);
+    runtime.runUntilIdle();
+    move({501, 500});
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"local moved", "ours in", "global moved", "ours out"}));
+}
+
 TEST_F(InputTest, APersonRestsClicksSwipesAndTypesOnTaggedViewsThroughTheDispatcher) {
     using namespace std::chrono_literals;
     int pressed = 0;

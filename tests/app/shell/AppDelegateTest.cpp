@@ -10,6 +10,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/shell/VistrelApp.h"
 #include "app/stage/ThumbnailGenerator.h"
+#include "platform/appkit/EventSource.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -19,12 +20,14 @@
 #include "sim/input/Person.h"
 #include "sim/systemsettings/SystemSettings.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/app/shell/StripDesktop.h"
 #include "tests/support/ConfigDirectory.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace {
 
 namespace appkit = platform::appkit;
+namespace events = platform::appkit::events;
 using namespace std::chrono_literals;
 using vistrel::AppDelegate;
 
@@ -83,6 +86,8 @@ TEST_F(AppDelegateTest, LaunchWithTheGrantBootstrapsWithoutAWindow) {
     EXPECT_TRUE(delegate->appActivationObserver());
     EXPECT_TRUE(delegate->permissions()->pollTask());
     EXPECT_TRUE(vistrel::ThumbnailGenerator::shared());
+    EXPECT_EQ(events::installedMonitorCount(events::Route::global), 1u) << "moves over others";
+    EXPECT_EQ(events::installedMonitorCount(events::Route::local), 1u) << "moves over ours";
 }
 
 TEST_F(AppDelegateTest, LaunchWithoutTheGrantOpensTheOnboardingAndStartsNothing) {
@@ -103,6 +108,8 @@ TEST_F(AppDelegateTest, LaunchWithoutTheGrantOpensTheOnboardingAndStartsNothing)
     EXPECT_FALSE(delegate->didBootstrapApp());
     EXPECT_FALSE(libraryTracks());
     EXPECT_FALSE(persistedCompletion());
+    EXPECT_EQ(events::installedMonitorCount(events::Route::global), 0u);
+    EXPECT_EQ(events::installedMonitorCount(events::Route::local), 0u);
 
     // The poll finds the grant; that alone starts nothing.
     world.permissions().setAccessibilityEnabled(true);
@@ -253,16 +260,55 @@ TEST_F(AppDelegateTest, TheEntryRunsTheApplicationWithItsDelegateUntilQuit) {
     EXPECT_TRUE(persistedCompletion());
 }
 
+// Two applications with a window each, Safari in front and Mail in the Stage Manager strip.
+class StripDesktopTest : public AppDelegateTest {
+  protected:
+    StripDesktopTest() { runtime.runUntilIdle(); }
+
+    // Rests the pointer on Mail's tile for a second; whether the panel shows.
+    bool restOnMailsTile() {
+        std::optional<sim::StageTile> tile;
+        for (const auto& t : world.stageTiles()) {
+            if (t.application == desktop.mail) tile = t;
+        }
+        if (!tile) return false;
+        person.rest(platform::cg::CGPoint{tile->frame.origin.x + tile->frame.size.width / 2,
+                                          tile->frame.origin.y + tile->frame.size.height / 2},
+                    1s);
+        const auto panel = delegate->coordinator()->panel()->panel();
+        return panel && panel->isVisible();
+    }
+
+    testsupport::StripDesktop desktop{world};
+};
+
+// The panel shows; then another application becomes active: the hover ends first (its task
+// cancelled, the panel still showing), and the panel hides after it.
+TEST_F(StripDesktopTest, AnotherApplicationBecomingActiveEndsTheHoverBeforeThePanelHides) {
+    launch(true);
+    runtime.advance(2s);  // the library's first scan
+    ASSERT_TRUE(restOnMailsTile());
+    const auto coordinator = delegate->coordinator();
+    ASSERT_TRUE(coordinator->hoverTask());
+    std::vector<std::string> seen;
+    coordinator->monitor()->onHoverEnded = [&] {
+        seen.push_back(std::string("hover ended, task ") +
+                       (coordinator->hoverTask()->isCancelled() ? "cancelled" : "running") +
+                       ", panel " + (coordinator->panel()->currentApp() ? "showing" : "hidden"));
+    };
+
+    world.activate(finder);
+    runtime.runUntilIdle();
+
+    EXPECT_EQ(seen, std::vector<std::string>{"hover ended, task cancelled, panel showing"});
+    EXPECT_FALSE(coordinator->panel()->currentApp()) << "hidden after the hover ended";
+}
+
 // A new user's first launch, through the machine alone: the two grants asked for and given in
 // System Settings, "Finish", and then the hover panel working.
-class FirstLaunchTest : public AppDelegateTest {
+class FirstLaunchTest : public StripDesktopTest {
   protected:
-    FirstLaunchTest() {
-        world.permissions().setScreenCaptureGranted(false);
-        world.setStageManagerEnabled(true);
-        world.activate(safari);  // Mail waits in the strip
-        runtime.runUntilIdle();
-    }
+    FirstLaunchTest() { world.permissions().setScreenCaptureGranted(false); }
 
     platform::ui::ViewHost& host() {
         auto& host = delegate->onboardingWindow()->contentView()->host();
@@ -293,12 +339,6 @@ class FirstLaunchTest : public AppDelegateTest {
     }
 
     sim::SystemSettings system{world};
-    pid_t safari = world.launchApp({.name = "Safari", .bundleID = "com.example.safari"});
-    pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
-    platform::cg::CGWindowID page = world.openWindow(
-        safari, {.title = "Page", .frame = platform::cg::CGRectMake(400, 100, 900, 700)});
-    platform::cg::CGWindowID inbox = world.openWindow(
-        mail, {.title = "Inbox", .frame = platform::cg::CGRectMake(320, 120, 800, 600)});
 };
 
 TEST_F(FirstLaunchTest, ANewUserGivesBothGrantsFinishesAndThePanelWorks) {
@@ -347,17 +387,7 @@ TEST_F(FirstLaunchTest, ANewUserGivesBothGrantsFinishesAndThePanelWorks) {
 
     // Resting on Mail's tile shows the panel.
     runtime.advance(1s);
-    std::optional<sim::StageTile> tile;
-    for (const auto& t : world.stageTiles()) {
-        if (t.application == mail) tile = t;
-    }
-    ASSERT_TRUE(tile);
-    person.rest(platform::cg::CGPoint{tile->frame.origin.x + tile->frame.size.width / 2,
-                                      tile->frame.origin.y + tile->frame.size.height / 2},
-                1s);
-    const auto panel = delegate->coordinator()->panel()->panel();
-    ASSERT_TRUE(panel);
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(restOnMailsTile());
 }
 
 }  // namespace

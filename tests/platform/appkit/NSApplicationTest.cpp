@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/runtime/Executor.h"
@@ -20,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace foundation = platform::foundation;
+namespace cf = platform::cf;
 
 // Writes each callback into a shared log.
 class RecordingDelegate : public NSApplicationDelegate {
@@ -82,6 +84,27 @@ TEST_F(NSApplicationTest, CallbacksArriveInTheirOrderOverARunThatTerminateEnds) 
     app.terminate();  // a second terminate does nothing
     EXPECT_EQ(log.size(), 3u);
     EXPECT_EQ(world.application().terminations(), 1);
+}
+
+// A person at the machine acts once the launch is done, may let time pass, and a quit of theirs
+// ends the loop at once; a run after it has no person any more.
+TEST_F(NSApplicationTest, APersonAtTheMachineActsAfterTheLaunchAndTheirQuitEndsTheLoop) {
+    auto& app = NSApplication::shared();
+    int ticks = 0;
+    platform::runtime::mainQueue().asyncAfter(1s, [&] { ++ticks; });
+    world.application().setPersonAtTheMachine([&] {
+        log.push_back("person");
+        runtime.advance(2s);  // the application's own jobs run meanwhile
+        log.push_back("ticks " + std::to_string(ticks));
+        app.terminate();
+    });
+    const auto start = runtime.now();
+
+    app.run();
+
+    EXPECT_EQ(runtime.now() - start, 2s);
+    EXPECT_EQ(log, (std::vector<std::string>{"didFinishLaunching", "person", "ticks 1",
+                                             "willTerminate"}));
 }
 
 TEST_F(NSApplicationTest, ActivationAnnouncesInTheWorkspaceOrderThenBecomesActive) {
@@ -170,6 +193,28 @@ TEST_F(NSApplicationTest, AboutPanelShowsTheOptionsAndIsRecorded) {
     EXPECT_EQ(app.aboutPanel(), panel);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(world.application().aboutPanels().back().version, "");
+}
+
+TEST_F(NSApplicationTest, TheAboutPanelsIconIsScaledIntoItsPlace) {
+    // A 128-point icon of 256 pixels a side, as the bundle's application icon is.
+    const NSAboutPanelOptions options{{std::string(NSAboutPanelOptionApplicationIcon),
+                                       cf::Image::filled(256, 256, {0, 0, 255, 255})}};
+    NSApplication::shared().orderFrontStandardAboutPanelWithOptions(options);
+
+    auto& host = NSApplication::shared().aboutPanel()->contentView()->host();
+    const auto icon = platform::ui::Inspector(host).find("about.icon");
+    ASSERT_TRUE(icon);
+    const auto frame = icon->frame();
+    const auto picture = host.render(1);
+    ASSERT_TRUE(picture);
+    const auto red = [&](double x, double y) {
+        const auto p = picture->pixel(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+        return p.r > 200 && p.g < 50 && p.b < 50;
+    };
+    const double midX = frame.origin.x + frame.size.width / 2;
+    EXPECT_TRUE(red(midX, frame.origin.y + frame.size.height / 2));
+    EXPECT_FALSE(red(midX, frame.origin.y + frame.size.height + 4)) << "nothing below its place";
+    EXPECT_FALSE(red(frame.origin.x - 4, frame.origin.y + frame.size.height / 2));
 }
 
 }  // namespace

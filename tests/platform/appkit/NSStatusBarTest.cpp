@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSHostingView.h"
+#include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSStatusBar.h"
 #include "platform/appkit/NSWindow.h"
@@ -22,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace cg = platform::cg;
+namespace cf = platform::cf;
 
 class NSStatusBarTest : public testsupport::DesktopFixture {
   protected:
@@ -81,6 +84,24 @@ TEST_F(NSStatusBarTest, ItemsStandRightToLeftInCreationOrderAndARemovalClosesThe
     EXPECT_EQ(item->button(), nullptr);
     EXPECT_DOUBLE_EQ(second->window()->frame().origin.x + second->window()->frame().size.width,
                      first.origin.x + first.size.width);
+}
+
+TEST_F(NSStatusBarTest, AnImageIsScaledIntoItsSixteenPointsInTheMiddleOfTheItem) {
+    // An 18-point image whose bitmap has 36 pixels a side, as the bundle's artwork has.
+    item->button()->setImage(
+        std::make_shared<NSImage>(cf::Image::filled(36, 36, {0, 0, 0, 255}), cg::CGSize{18, 18}));
+    const auto picture = item->window()->contentView()->host().render(1);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width(), 24u);
+    ASSERT_EQ(picture->height(), 24u);
+    long inked = 0;
+    for (std::size_t y = 0; y < 24; ++y) {
+        for (std::size_t x = 0; x < 24; ++x) inked += picture->pixel(x, y).a > 128 ? 1 : 0;
+    }
+    EXPECT_EQ(inked, 16 * 16);
+    EXPECT_GT(picture->pixel(12, 12).a, 128);
+    EXPECT_LT(picture->pixel(12, 2).a, 128) << "nothing above the image's place";
+    EXPECT_LT(picture->pixel(12, 21).a, 128) << "nothing below it";
 }
 
 TEST_F(NSStatusBarTest, AClickWithoutAMenuSendsTheButtonsActionToItsLivingTarget) {
