@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/stage/ThumbnailGenerator.h"
 #include "vexilo/discovery/CapturedWindow.h"
+#include "vexilo/tracking/Vexilo.h"
 
 namespace demo {
 
@@ -32,6 +34,28 @@ std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid) {
         if (tile.application == pid) return tile;
     }
     return std::nullopt;
+}
+
+void startTrackingAndPrewarm(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
+                             pid_t application) {
+    using namespace std::chrono_literals;
+    const auto front = world.frontmost();
+    runtime.runUntilIdle();
+    vexilo::Vexilo::shared()->start();
+    runtime.advance(2s);
+    (void)vistrel::ThumbnailGenerator::shared();
+    world.activate(application);
+    runtime.advance(2s);
+    if (front) world.activate(*front);
+    runtime.advance(2s);
+}
+
+void stopTrackingAndQuit(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
+                         pid_t application, bool stageManagerWasOn) {
+    vexilo::Vexilo::shared()->stop();
+    world.quit(application);
+    world.stageManager().setEnabled(stageManagerWasOn);
+    runtime.runUntilIdle();
 }
 
 std::filesystem::path sceneDefaultsFile(const std::string& name) {

@@ -12,6 +12,7 @@
 
 #include "app/stage/WindowInfo.h"
 #include "platform/cg/CGWindow.h"
+#include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
 
 namespace demo {
@@ -22,6 +23,17 @@ vistrel::WindowInfo windowRecordOf(sim::World& world, platform::cg::CGWindowID i
 
 // The strip's tile of the application `pid`, if it has one.
 std::optional<sim::StageTile> tileOf(sim::World& world, pid_t pid);
+
+// The hover road's bootstrap on the deterministic `runtime`: the library tracking, the process's
+// thumbnail generator made, and `application` brought to the front once (the generator prewarms
+// its frames into the frame cache) and then behind the application that was in front.
+void startTrackingAndPrewarm(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
+                             pid_t application);
+
+// The end of it: the library stops tracking, `application` quits and Stage Manager is put back
+// as it was.
+void stopTrackingAndQuit(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
+                         pid_t application, bool stageManagerWasOn);
 
 // The user-defaults file `name` of a scene's own settings, in the configuration directory the
 // demo runs with.

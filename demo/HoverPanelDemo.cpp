@@ -13,6 +13,7 @@
 #include "app/stage/ThumbnailGenerator.h"
 #include "app/stage/VexiloWindowLibrary.h"
 #include "demo/DemoRecords.h"
+#include "demo/HoverRoadScene.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
@@ -37,17 +38,12 @@ std::string number(double value, const char* format = "%.0f") {
     return text;
 }
 
-class HoverScene {
+class HoverScene : public HoverRoadScene {
   public:
-    HoverScene(sim::World& world, rt::DeterministicRuntime& runtime, AppSettings& settings,
-               std::filesystem::path folder)
-        : world_(world), runtime_(runtime), settings_(settings), folder_(std::move(folder)) {}
-    HoverScene(const HoverScene&) = delete;
-    HoverScene& operator=(const HoverScene&) = delete;
+    using HoverRoadScene::HoverRoadScene;
 
     void start() {
-        start_ = runtime_.now();
-        coordinator_->start();
+        HoverRoadScene::start();
         // The monitor's reports, told before the coordinator hears them.
         auto hovered = monitor_->onStageGroupHovered;
         monitor_->onStageGroupHovered = [this, hovered](const auto& group) {
@@ -70,16 +66,8 @@ class HoverScene {
                                    " appeared");
         });
     }
-    ~HoverScene() { events_.cancel(); }
+    ~HoverScene() override { events_.cancel(); }
 
-    // Runs `span` of virtual time in small steps, telling what the panel did.
-    void follow(rt::Duration span) {
-        const auto end = runtime_.now() + span;
-        while (runtime_.now() < end) {
-            runtime_.advance(std::min<rt::Duration>(10ms, end - runtime_.now()));
-            observe();
-        }
-    }
     // Follows in steps of 5 ms until the panel shows, at most `limit`.
     void followUntilShown(rt::Duration limit) {
         const auto end = runtime_.now() + limit;
@@ -89,20 +77,13 @@ class HoverScene {
         }
     }
     void movePointer(cg::CGPoint point) {
-        pointer_ = point;
         world_.input().movePointer(point);
         line("pointer to (" + number(point.x) + ", " + number(point.y) + ")");
         runtime_.runUntilIdle();
         observe();
     }
     void snapshot(const std::string& name) {
-        if (const auto& panel = controller_->panel())
-            panel->contentView()->host().rebuildIfNeeded();
-        sim::DesktopPictureOptions options;
-        options.pointer = pointer_;
-        for (const auto& tile : world_.stageManager().tiles())
-            options.strip.push_back({tile.frame, tile.windows});
-        const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
+        const bool written = writeSnapshot(name);
         const auto& panel = controller_->panel();
         const std::string alpha = panel && panel->isVisible()
                                       ? "alpha " + number(panel->alphaValue(), "%.2f")
@@ -126,10 +107,11 @@ class HoverScene {
                " spinners";
     }
 
-    std::string text;
-
   private:
-    void observe() {
+    void loading(std::size_t count) override {
+        line("load of the tile's " + std::to_string(count) + " windows");
+    }
+    void observe() override {
         for (const auto& p : pending_) line(p);
         pending_.clear();
         const auto& panel = controller_->panel();
@@ -153,29 +135,11 @@ class HoverScene {
         signature_ = signature;
         origin_ = origin;
     }
-    void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
-
-    sim::World& world_;
-    rt::DeterministicRuntime& runtime_;
-    AppSettings& settings_;
-    std::filesystem::path folder_;
-    rt::Instant start_{};
-    std::optional<cg::CGPoint> pointer_;
     std::vector<std::string> pending_;
     bool wasShown_ = false;
     std::string signature_;
     cg::CGPoint origin_{};
     rt::Subscription events_;
-    std::shared_ptr<vistrel::PreviewPanelController> controller_ =
-        vistrel::PreviewPanelController::create(settings_);
-    std::shared_ptr<vistrel::StageMouseMonitor> monitor_ =
-        vistrel::StageMouseMonitor::create(settings_);
-    std::shared_ptr<vistrel::StagePanelCoordinator> coordinator_ =
-        vistrel::StagePanelCoordinator::create(
-            controller_, monitor_, [this](std::vector<cg::CGWindowID> ids) {
-                line("load of the tile's " + std::to_string(ids.size()) + " windows");
-                return vistrel::windowsForGroup(vistrel::vexiloWindowLibrary(), std::move(ids));
-            });
 };
 
 }  // namespace
@@ -198,17 +162,9 @@ std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
                          {.title = "Palette", .frame = cg::CGRectMake(300, 120, 420, 640)}),
         world.openWindow(atelier, {.title = "Export", .frame = cg::CGRectMake(380, 200, 640, 420)}),
     };
-    const auto front = world.frontmost();
-    // The bootstrap: the library tracks, the generator exists, then the coordinator starts.
-    runtime.runUntilIdle();
-    vexilo::Vexilo::shared()->start();
-    runtime.advance(2s);
-    (void)vistrel::ThumbnailGenerator::shared();
-    // The group's application was in front once: the generator prewarmed its frames.
-    world.activate(atelier);
-    runtime.advance(2s);
-    if (front) world.activate(*front);
-    runtime.advance(2s);
+    // The bootstrap: the library tracks, the generator exists, then the coordinator starts; the
+    // group's application was in front once, so the generator prewarmed its frames.
+    startTrackingAndPrewarm(world, runtime, atelier);
 
     const auto folder = out / "snapshots";
     std::filesystem::create_directories(folder);
@@ -247,10 +203,7 @@ std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
         }
         text += scene.text;
     }
-    vexilo::Vexilo::shared()->stop();
-    world.quit(atelier);
-    world.stageManager().setEnabled(stageManagerWasOn);
-    runtime.runUntilIdle();
+    stopTrackingAndQuit(world, runtime, atelier, stageManagerWasOn);
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
 #include "demo/HoverPanelDemo.h"
+#include "demo/LargePreviewDemo.h"
 #include "demo/LibraryReport.h"
 #include "demo/LiveScript.h"
 #include "demo/LockScreenDemo.h"
@@ -173,6 +174,8 @@ std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
          [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
         {"Hover panel", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
+        {"Large preview", SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{largePreviewDemo(scene.world, scene.out)}; }},
         {"Card actions", SceneTime::virtualOnly,
          [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; }},
         {"Shell platform", SceneTime::virtualOnly, shellScene},

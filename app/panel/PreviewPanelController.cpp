@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/panel/PanelFade.h"
 #include "app/stage/StageMouseMonitor.h"
 #include "app/stage/VexiloWindowLibrary.h"
 #include "app/stage/WindowFocus.h"
@@ -56,6 +57,7 @@ PreviewPanelController::PreviewPanelController(AppSettings& settings, Services s
 PreviewPanelController::~PreviewPanelController() {
     if (refreshTask_) refreshTask_->cancel();
     if (largePreviewTask_) largePreviewTask_->cancel();
+    if (largeRefreshTask_) largeRefreshTask_->cancel();
     if (scrollMonitor_) appkit::NSEvent::removeMonitor(*scrollMonitor_);
 }
 
@@ -100,11 +102,7 @@ void PreviewPanelController::show(Application app, std::vector<WindowInfo> windo
         panel_->setAlphaValue(1);
         return;
     }
-    appkit::NSAnimationContext::runAnimationGroup([this](appkit::NSAnimationContext& context) {
-        context.setDuration(kFadeInSeconds);
-        context.setTimingFunction(appkit::NSAnimationTimingFunction::easeOut);
-        panel_->animator().setAlphaValue(1);
-    });
+    fadePanel(*panel_, 1, kFadeInSeconds, appkit::NSAnimationTimingFunction::easeOut);
 }
 
 void PreviewPanelController::hide() {
@@ -136,18 +134,13 @@ void PreviewPanelController::fadeOut() {
     isFadingOut_ = true;
     const std::uint64_t generation = fadeGeneration_;
     std::weak_ptr<PreviewPanelController> weak = weak_from_this();
-    appkit::NSAnimationContext::runAnimationGroup(
-        [this](appkit::NSAnimationContext& context) {
-            context.setDuration(kFadeOutSeconds);
-            context.setTimingFunction(appkit::NSAnimationTimingFunction::easeIn);
-            panel_->animator().setAlphaValue(0);
-        },
-        [weak, generation] {
-            auto self = weak.lock();
-            if (!self || !self->isFadingOut_ || self->fadeGeneration_ != generation) return;
-            self->isFadingOut_ = false;
-            self->panel_->orderOut();
-        });
+    fadePanel(*panel_, 0, kFadeOutSeconds, appkit::NSAnimationTimingFunction::easeIn,
+              [weak, generation] {
+                  auto self = weak.lock();
+                  if (!self || !self->isFadingOut_ || self->fadeGeneration_ != generation) return;
+                  self->isFadingOut_ = false;
+                  self->panel_->orderOut();
+              });
 }
 
 bool PreviewPanelController::containsScreenPoint(double x, double y) const {
@@ -199,9 +192,6 @@ PreviewPanelView PreviewPanelController::makePanelView(Application app,
     return PreviewPanelView{std::move(app),      std::move(windows),     std::move(onSelect),
                             std::move(onAction), std::move(onCardHover), &settings_};
 }
-
-void PreviewPanelController::handleCardHover(bool, const WindowInfo&, const Application&) {}
-void PreviewPanelController::hideLargePreview() {}
 
 void PreviewPanelController::installScrollMonitor() {
     removeScrollMonitor();  // exactly one monitor, also when show runs twice

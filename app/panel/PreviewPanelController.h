@@ -9,6 +9,7 @@
 // create() (tasks and callbacks hold it weakly and do nothing once it is gone).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@
 #include "app/stage/WindowLibrary.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSHostingController.h"
+#include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
@@ -151,6 +153,51 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     void positionBesideStageTile(platform::appkit::NSWindow& panel,
                                  platform::cg::CGRect tile) const;
 
+    // The large preview: resting on a card for the settings' delay lays a live image of its
+    // window exactly over the window's frame, in a second panel under the preview panel that
+    // ignores the mouse, captured again once a second while it shows; leaving the card or
+    // hiding the panel fades it out over 0.1 s. The large panel as it is created: a
+    // non-activating panel at the floating level, clear, without a shadow, on every Space,
+    // transient and out of window cycling, transparent until shown.
+    static constexpr platform::appkit::NSWindowStyleMask kLargePanelStyle =
+        platform::appkit::NSWindowStyleMaskNonactivatingPanel;
+    static constexpr platform::appkit::NSWindowLevel kLargePanelLevel =
+        platform::appkit::NSFloatingWindowLevel;
+    static constexpr platform::appkit::NSWindowCollectionBehavior kLargePanelCollectionBehavior =
+        platform::appkit::NSWindowCollectionBehaviorCanJoinAllSpaces |
+        platform::appkit::NSWindowCollectionBehaviorTransient |
+        platform::appkit::NSWindowCollectionBehaviorIgnoresCycle;
+    static constexpr double kLargeFadeInSeconds = 0.18;
+    static constexpr double kLargeCornerRadius = 10;
+    // The wait between the presentation of a capture and the next one.
+    static constexpr std::chrono::seconds kLargeRecaptureInterval{1};
+    // The longest delay that is waited out; a longer one (+inf too) lasts until cancelled.
+    static constexpr double kLongestLargePreviewDelay = 1e9;
+
+    // The wait of a `fullSizeDelay` of `seconds`: none for NaN or not above 0; nothing (a wait
+    // that only cancellation ends) above 1e9 s, +inf included; else whole nanoseconds,
+    // truncated.
+    static std::optional<platform::runtime::Duration> largePreviewDelay(double seconds);
+    // Captures `window` (the thumbnail for a window on another Space, else a full-size preview
+    // at its frame size, which the frame cache may answer) and presents the image, unless the
+    // panel was hidden or the pointer left the window's card meanwhile.
+    void showLargePreview(WindowInfo window);
+    // Puts `image` into the large panel over the window's frame (turned into the framework's
+    // coordinates with the first screen's height) and restarts the recapture: in place at alpha
+    // 1 when the panel shows above half opacity, else faded in over 0.18 s (at once with
+    // animations off). Nothing without a screen, or for a frame without area or not finite.
+    void presentLargePreview(platform::appkit::NSImageRef image, WindowInfo window);
+    // Replaces the recapture with one for `window`: every second, while the large preview shows
+    // that window, a full-size preview whose fresh answer is presented (other answers skipped).
+    void startLargePreviewRefresh(WindowInfo window);
+
+    const std::shared_ptr<platform::appkit::NSPanel>& largePanel() const { return largePanel_; }
+    const std::optional<WindowInfo>& largePreviewWindow() const { return largePreviewWindow_; }
+    bool hasLargePreviewWait() const { return largePreviewTask_.has_value(); }
+    bool hasLargeRecapture() const { return largeRefreshTask_.has_value(); }
+    // How many presentations there have been.
+    std::uint64_t largePresentations() const { return largePresentations_; }
+
     // Acting on a card's window (CardActions.cpp). Main thread; nothing is answered. A click
     // hides the panel and focuses the window; the buttons and the swipes minimise, restore,
     // zoom and close it through its accessibility element, and every action reads the
@@ -245,6 +292,13 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     Application currentApp_;
     std::optional<platform::cg::CGRect> currentMinimizedAnchor_;
     std::optional<platform::runtime::JoinHandle<void>> largePreviewTask_;
+    std::shared_ptr<platform::appkit::NSPanel> largePanel_;
+    std::optional<WindowInfo> largePreviewWindow_;
+    std::optional<platform::runtime::JoinHandle<void>> largeRefreshTask_;
+    // Advanced by every presentation: a fade-out orders the large panel out only while the
+    // value it took is current, so the completion of a fade that a presentation superseded (the
+    // toolkit ends it at once and completes its group then, at alpha 0) leaves the new preview.
+    std::uint64_t largePresentations_ = 0;
     std::optional<WindowInfo> hoveredCardWindow_;
     std::optional<platform::appkit::NSEventMonitor> scrollMonitor_;
     double accumulatedSwipeDeltaY_ = 0;

@@ -273,6 +273,13 @@ platform::cf::ImageRef NSWindow::renderContent(double scale,
                               opaque_ ? 1.0 : background_.alpha);
         cairo_paint(cr);
     }
+    if (contentView_ && contentView_->wantsLayer()) {
+        const platform::ui::RGBA layer = contentView_->layerBackgroundColor();
+        if (layer.alpha > 0) {
+            cairo_set_source_rgba(cr, layer.red, layer.green, layer.blue, layer.alpha);
+            cairo_paint(cr);
+        }
+    }
     if (contentView_) contentView_->host().draw(cr, scale, backdrop);
     if (const auto button = closeButtonFrame()) {
         const double r = button->size.width / 2;

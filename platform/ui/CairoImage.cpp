@@ -35,9 +35,24 @@ cairo_surface_t* surfaceFromImage(const platform::cf::ImageRef& image) {
     const int stride = cairo_image_surface_get_stride(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const auto bytes = image->bytes();
-    for (std::size_t y = 0; y < image->height(); ++y)
-        std::memcpy(data + y * static_cast<std::size_t>(stride), &bytes[y * image->bytesPerRow()],
-                    image->width() * 4);
+    for (std::size_t y = 0; y < image->height(); ++y) {
+        unsigned char* row = data + y * static_cast<std::size_t>(stride);
+        if (image->format() == platform::cf::PixelFormat::bgra) {
+            // The surface's own layout: premultiplied, alpha first in a little-endian word.
+            std::memcpy(row, &bytes[y * image->bytesPerRow()], image->width() * 4);
+            continue;
+        }
+        // ARGB in byte order and grey have rows of another layout (grey's are a quarter as
+        // long): each pixel is converted.
+        for (std::size_t x = 0; x < image->width(); ++x) {
+            const platform::cf::PixelBGRA p = image->pixel(x, y);
+            unsigned char* out = row + x * 4;
+            out[0] = p.b;
+            out[1] = p.g;
+            out[2] = p.r;
+            out[3] = p.a;
+        }
+    }
     cairo_surface_mark_dirty(surface);
     return surface;
 }

@@ -191,18 +191,29 @@ Font InspectedView::font() const {
 
 ColorScheme InspectedView::colorScheme() const { return e_->env.scheme; }
 
+std::optional<InspectedView> InspectedView::clip() const {
+    const Element* c =
+        through(e_, [](const Element&, const Inspection& i) { return i.clip.has_value(); });
+    if (!c) return std::nullopt;
+    return InspectedView(c);
+}
+
+std::optional<Shape> InspectedView::clipShape() const {
+    return readThrough<Shape>(e_, [](const Inspection& i) { return i.clip; });
+}
+
 std::vector<InspectedShadow> InspectedView::shadows() const {
+    // Innermost first: down through this view's own single-child modifiers (met outside in, so
+    // reversed), then this view and the wrappers around it, walking outwards.
     std::vector<InspectedShadow> out;
-    // Modifiers wrap from the inside out, so walk up from the content through its wrappers.
-    wrappers(e_, [&](const Element& x, const Inspection& i) {
-        if (i.shadow) out.insert(out.begin(), inspected(*i.shadow, x));
-    });
-    // And down through this view's own single-child modifiers.
     if (e_->children.size() == 1 && isModifier(*e_)) {
         ownChain(e_->children[0], [&](const Element& x, const Inspection& i) {
-            if (i.shadow) out.push_back(inspected(*i.shadow, x));
+            if (i.shadow) out.insert(out.begin(), inspected(*i.shadow, x));
         });
     }
+    wrappers(e_, [&](const Element& x, const Inspection& i) {
+        if (i.shadow) out.push_back(inspected(*i.shadow, x));
+    });
     return out;
 }
 

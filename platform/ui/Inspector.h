@@ -63,7 +63,10 @@ class InspectedView {
     RGBA foreground() const;
     Font font() const;
     ColorScheme colorScheme() const;
-    // Shadows applied to this view by its own modifiers (outermost last).
+    // The first clip at or below this view (through modifiers): its shape, drawn in its frame.
+    std::optional<InspectedView> clip() const;
+    std::optional<Shape> clipShape() const;
+    // Shadows applied to this view by its own modifiers, in the order applied (outermost last).
     std::vector<InspectedShadow> shadows() const;
     // Spacing and alignment of the stack at or below.
     std::optional<double> spacing() const;

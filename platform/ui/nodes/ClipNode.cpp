@@ -14,6 +14,7 @@ class ClipNode final : public Node {
     Shape shape;
 
     std::string kind(const Element&) const override { return "clipShape"; }
+    void inspect(detail::Inspection& i, const Element&) const override { i.clip = shape; }
     void draw(detail::DrawPass& pass, const Element& e) const override {
         cairo_save(pass.cr);
         detail::shapePath(pass.cr, shape, e.frame);

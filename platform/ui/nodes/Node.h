@@ -69,6 +69,7 @@ struct Inspection {
     bool content = false;  // text, image or shape: where the foreground is read
     bool hasFont = false;  // text or image
     std::optional<Shadow> shadow;
+    std::optional<Shape> clip;  // the shape a clip draws its content inside
     std::optional<double> spacing;
     std::optional<double> opacity;  // the opacity this node sets
     bool presentsOpacity = false;   // it presents the element's animated opacity

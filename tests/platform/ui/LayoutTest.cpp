@@ -176,5 +176,34 @@ TEST(Layout, SingleLineTextTruncatesToItsFrameAndWrappingTextGrowsInHeight) {
     EXPECT_GT(inspector.find("wrapped")->frame().size.height, 2 * line);
 }
 
+TEST(Layout, ShadowsAndClipsAreReadFromWhereverTheViewIsAskedInTheChain) {
+    platform::runtime::DeterministicRuntime runtime;
+    // Two shadows applied in order, then a tag; the inner one is also asked from inside.
+    const Shadow first{Paint::red(), 3, 0, 0}, second{Paint::blue(), 8, 0, 1};
+    ViewHost host(Shape::rectangle()
+                      .fill(Paint::gray())
+                      .frame(40, 30)
+                      .tag("inner")
+                      .clipShape(Shape::roundedRectangle(6))
+                      .shadow(first)
+                      .shadow(second)
+                      .tag("outer"));
+    host.setFrame({{0, 0}, {100, 100}});
+    Inspector inspector(host);
+    const auto outer = inspector.find("outer")->shadows();
+    ASSERT_EQ(outer.size(), 2u);
+    EXPECT_EQ(outer[0].radius, 3) << "innermost first";
+    EXPECT_EQ(outer[1].radius, 8);
+    const auto inner = inspector.find("inner")->shadows();
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_EQ(inner[0].radius, 3);
+    EXPECT_EQ(inner[1].radius, 8);
+    const auto clip = inspector.find("outer")->clip();
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->frame(), inspector.find("inner")->frame());
+    EXPECT_EQ(inspector.find("outer")->clipShape(), Shape::roundedRectangle(6));
+    EXPECT_FALSE(inspector.find("inner")->clip()) << "nothing clips below it";
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -2,6 +2,9 @@
 // material over a backdrop, a field's text at its alignment. Never a whole golden image.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Symbols.h"
 #include "platform/ui/ViewHost.h"
@@ -84,6 +87,37 @@ TEST(Render, AFieldsTextStandsAtTheEdgeItsAlignmentAsksFor) {
         };
         EXPECT_EQ(inkIn(3, 30), c.inkLeft);
         EXPECT_EQ(inkIn(90, 117), c.inkRight);
+    }
+}
+
+TEST(Render, AnImageIsDrawnInItsColoursWhateverItsPixelLayout) {
+    platform::runtime::DeterministicRuntime runtime;
+    namespace cf = platform::cf;
+    // One opaque orange pixel in each layout; grey rows padded as a bitmap context pads them.
+    struct Case {
+        const char* name;
+        cf::ImageRef image;
+        cf::PixelBGRA shown;
+    };
+    const std::vector<Case> cases = {
+        {"BGRA",
+         cf::Image::create(1, 1, 4, {40, 120, 250, 255}, cf::PixelFormat::bgra),
+         {40, 120, 250, 255}},
+        {"ARGB",
+         cf::Image::create(1, 1, 4, {255, 250, 120, 40}, cf::PixelFormat::argb),
+         {40, 120, 250, 255}},
+        {"grey",
+         cf::Image::create(1, 1, 64, std::vector<std::uint8_t>(64, 90), cf::PixelFormat::grey),
+         {90, 90, 90, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.image);
+        ViewHost host(image(c.image));  // at its natural size: one point
+        host.setFrame({{0, 0}, {1, 1}});
+        const auto drawn = host.render(1);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->pixel(0, 0), c.shown);
     }
 }
 

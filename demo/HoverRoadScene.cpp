@@ -1,0 +1,65 @@
+#include "demo/HoverRoadScene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "app/stage/VexiloWindowLibrary.h"
+#include "app/stage/WindowLists.h"
+#include "demo/DemoRecords.h"
+#include "sim/DesktopPicture.h"
+#include "sim/WindowDrawing.h"
+#include "sim/input/Input.h"
+
+namespace demo {
+
+namespace cg = platform::cg;
+namespace rt = platform::runtime;
+using namespace std::chrono_literals;
+
+HoverRoadScene::HoverRoadScene(sim::World& world, rt::DeterministicRuntime& runtime,
+                               vistrel::AppSettings& settings, std::filesystem::path folder)
+    : world_(world),
+      runtime_(runtime),
+      folder_(std::move(folder)),
+      controller_(vistrel::PreviewPanelController::create(settings)),
+      monitor_(vistrel::StageMouseMonitor::create(settings)),
+      coordinator_(vistrel::StagePanelCoordinator::create(
+          controller_, monitor_, [this](std::vector<cg::CGWindowID> ids) {
+              loading(ids.size());
+              return vistrel::windowsForGroup(vistrel::vexiloWindowLibrary(), std::move(ids));
+          })) {}
+
+void HoverRoadScene::start() {
+    start_ = runtime_.now();
+    coordinator_->start();
+}
+
+void HoverRoadScene::follow(rt::Duration span) {
+    if (span <= rt::Duration::zero()) {
+        runtime_.runUntilIdle();
+        observe();
+        return;
+    }
+    const auto end = runtime_.now() + span;
+    while (runtime_.now() < end) {
+        runtime_.advance(std::min<rt::Duration>(10ms, end - runtime_.now()));
+        observe();
+    }
+}
+
+void HoverRoadScene::line(const std::string& what) {
+    text += stampedLine(runtime_.now() - start_, what);
+}
+
+bool HoverRoadScene::writeSnapshot(const std::string& name) {
+    if (const auto& panel = controller_->panel()) panel->contentView()->host().rebuildIfNeeded();
+    sim::DesktopPictureOptions options;
+    options.pointer = world_.input().pointer();
+    for (const auto& tile : world_.stageManager().tiles())
+        options.strip.push_back({tile.frame, tile.windows});
+    return sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
+}
+
+}  // namespace demo
