@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/CF.h"
 #include "sim/SimWindowServer.h"
 #include "sim/World.h"
@@ -35,10 +36,15 @@ std::optional<SpaceID> World::currentSpaceLocked(std::uint32_t display) const {
 }
 
 void World::setCurrentSpace(SpaceID id) {
-    std::lock_guard lock(mutex_);
+    ChangeLock lock(*this);
     auto it = spaces_.find(id);
     if (it == spaces_.end()) return;
     const std::uint32_t display = it->second.display;
+    // Switching to a desktop that was not showing is the active Space changing.
+    if (!it->second.onScreen) {
+        announceWorkspaceLocked(platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification,
+                                nullptr);
+    }
     currentSpaces_[display] = id;
     for (auto& [otherID, space] : spaces_) {
         if (space.display == display && space.absoluteLevel == 0) space.onScreen = otherID == id;

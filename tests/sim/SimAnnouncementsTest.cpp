@@ -167,6 +167,15 @@ TEST_F(SimAnnouncementsTest, EveryChangeAnnouncesItselfAsThePlatformDoes) {
              world.setSpaceOnScreen(space, true);  // already showing
          },
          {"ws NSWorkspaceActiveSpaceDidChangeNotification -"}},
+        {"switching desktops",
+         [&] {
+             const auto space = world.addSpace({.onScreen = false});
+             world.setCurrentSpace(space);
+             world.setCurrentSpace(space);  // already current
+             world.setCurrentSpace(sim::kDesktopSpace);
+         },
+         {"ws NSWorkspaceActiveSpaceDidChangeNotification -",
+          "ws NSWorkspaceActiveSpaceDidChangeNotification -"}},
         {"closing through the close button",
          [&] {
              ASSERT_EQ(
