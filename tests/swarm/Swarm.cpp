@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "app/shell/AppSettings.h"
 #include "app/stage/ThumbnailGenerator.h"
@@ -44,6 +45,7 @@ Swarm::Swarm(std::uint64_t seed)
       random_(seed),
       runtime_(platform::runtime::DeterministicRuntime::Options{.seed = seed}) {
     const bool debug = std::getenv("VISTREL_SWARM_LOG") != nullptr;
+    echo_ = debug;
     runtime_.observeMainJobs([this, debug](std::chrono::nanoseconds cpu) {
         if (debug && cpu > kFrameBudget) {
             // The platform calls of the long job.
@@ -85,6 +87,7 @@ Swarm::~Swarm() {
 void Swarm::note(const std::string& line) {
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(runtime_.now() - start_);
     script_.push_back(std::to_string(at.count()) + "ms " + line);
+    if (echo_) std::fprintf(stderr, "%s\n", script_.back().c_str());
 }
 
 std::vector<pid_t> Swarm::applications(bool hiddenToo) const {
@@ -213,6 +216,7 @@ std::vector<std::string> Swarm::run(std::optional<int> steps) {
     if (!faults.empty()) return faults;
     restoreCalm();
     if (!settle(120s)) faults.push_back("no quiet moment within two minutes of calm");
+    finalCheck = true;
     checkQuietMoment(faults);
     if (faults.empty()) leakEpisode(faults);
     return faults;
@@ -239,12 +243,17 @@ void Swarm::checkQuietMoment(std::vector<std::string>& faults) {
 
 void Swarm::restoreCalm() {
     note("calm: every application answers, both grants, awake and unlocked");
-    for (pid_t pid : hung) world_.resume(pid);
-    hung.clear();
+    for (const auto& [pid, until] : hungUntil) world_.resume(pid);
+    hungUntil.clear();
     world_.permissions().setAccessibilityEnabled(true);
     world_.permissions().setScreenCaptureGranted(true);
     if (world_.session().locked()) world_.session().unlock();
     runtime_.advance(5s);
+    // Past the library's recovery from the last wake.
+    if (!history_.sleeps.empty()) {
+        const Instant recovered = history_.sleeps.back().second + kWakeRecovery;
+        if (runtime_.now() < recovered) runtime_.advanceTo(recovered);
+    }
     if (delegate_->onboardingWindow()) {
         person_.pressCloseButton(
             static_cast<CGWindowID>(delegate_->onboardingWindow()->windowNumber()));
@@ -281,10 +290,15 @@ void Swarm::leakEpisode(std::vector<std::string>& faults) {
     if (!settle(kQuietLimit)) return;
     const RestingCounts after = restingCounts();
     {
+        // The library refreshes its stale previews on its own: its captures are told by its
+        // events and left out.
+        int captures = 0;
+        auto previews = vexilo::Vexilo::shared()->events().subscribe([&](const auto& event) {
+            if (std::holds_alternative<vexilo::PreviewCaptured>(event)) --captures;
+        });
         const std::size_t mark = world_.journal().size();
         runtime_.advance(10s);
         const sim::Journal journal = world_.journal();
-        int captures = 0;
         for (std::size_t i = mark; i < journal.size(); ++i) {
             const auto& call = journal[i].call;
             if (call == "CGWindowListCreateImage" || call == "CGSHWCaptureWindowList") ++captures;

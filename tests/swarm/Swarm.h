@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -29,12 +30,20 @@
 #include "sim/World.h"
 #include "sim/input/Person.h"
 #include "tests/support/ConfigDirectory.h"
+#include "vexilo/tracking/WindowTracker.h"
 
 namespace swarm {
 
 using platform::cg::CGWindowID;
 using Duration = platform::runtime::Duration;
 using Instant = platform::runtime::Instant;
+
+// How long after a wake the library may still be catching up on purpose: it waits for the
+// accessibility interface to answer (backing off up to its budget), then ignores window events
+// for its cool-down.
+inline constexpr Duration kWakeRecovery = vexilo::WindowTracker::kCanaryBudget +
+                                          vexilo::WindowTracker::kWakeCooldown +
+                                          std::chrono::seconds(5);
 
 // What the checks may excuse: changes the library deliberately lags behind, with when they
 // happened.
@@ -91,8 +100,20 @@ class Swarm {
     // Windows of those applications; `minimized` and `ownerHidden` select when given.
     std::vector<CGWindowID> windows(std::optional<bool> minimized = std::nullopt,
                                     std::optional<bool> ownerHidden = std::nullopt) const;
-    // Applications that stopped answering, now and at any time of the run.
-    std::set<pid_t> hung, everHung;
+    // Applications that stopped answering, with the virtual time they answer again at, and those
+    // that stopped answering at any time of the run.
+    std::map<pid_t, Instant> hungUntil;
+    std::set<pid_t> everHung;
+    // The Accessibility grant went while the library tracked: what it missed meanwhile comes
+    // back only as each application is tracked again.
+    bool lostAccessibility = false;
+    // Applications that launched or quit without announcing it.
+    std::set<pid_t> unannounced;
+    // The check after the calm at the end of the run.
+    bool finalCheck = false;
+    bool anyHung() const {
+        return std::ranges::any_of(hungUntil, [&](const auto& h) { return runtime_.now() < h.second; });
+    }
     // The windows of the last fresh discovery, when the store check could run.
     std::optional<std::set<CGWindowID>> fresh;
     // The application and tile order of the group the panel was last shown for by a pointer
@@ -148,6 +169,7 @@ class Swarm {
     std::chrono::nanoseconds worstMainJob_{0};
     std::optional<Instant> worstMainJobAt_;
     std::size_t journalMark_ = 0;
+    bool echo_ = false;  // each line of the script also goes to the error stream at once
     int nextApp_ = 1;
     int nextTitle_ = 1;
     int quietChecks_ = 0;

@@ -30,10 +30,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The probe budget and the cool-down after a wake, with a margin.
-constexpr Duration kWakeRecovery =
-    vexilo::WindowTracker::kCanaryBudget + vexilo::WindowTracker::kWakeCooldown + 5s;
-
 // What the checks compare of a record.
 struct Seen {
     std::optional<std::string> title;
@@ -88,11 +84,12 @@ bool excused(const History& history, CGWindowID id) {
     return false;
 }
 
-// A window whose Spaces all hide: a fresh discovery cannot reach it, and the store keeps what it
-// knew of it (the panel shows such windows, marked as on another Space).
+// A window whose Spaces all hide: whether a fresh look reaches it depends on its application's
+// hidden state and its own minimised state, and the store keeps what it knew of it (the panel
+// shows such windows, marked as on another Space). Left out of the comparison both ways.
 bool onHiddenSpace(const sim::World& world, CGWindowID id) {
     const auto window = world.window(id);
-    if (!window || window->minimized || window->spaces.empty()) return false;
+    if (!window || window->spaces.empty()) return false;
     const auto spaces = world.spaces();
     return std::ranges::none_of(window->spaces, [&](sim::SpaceID space) {
         return std::ranges::any_of(
@@ -105,7 +102,8 @@ bool onHiddenSpace(const sim::World& world, CGWindowID id) {
 std::optional<std::map<CGWindowID, Seen>> discoverFresh(Swarm& swarm) {
     if (!swarm.delegate() || !swarm.delegate()->didBootstrapApp()) return std::nullopt;
     if (!vexilo::Vexilo::shared()->tracker()->isTracking()) return std::nullopt;
-    if (!swarm.world().permissions().accessibilityEnabled() || !swarm.hung.empty())
+    if (!swarm.world().permissions().accessibilityEnabled() || swarm.anyHung() ||
+        swarm.lostAccessibility)
         return std::nullopt;
     // After a wake the library waits for the accessibility interface to answer again (backing
     // off up to its probe budget) and ignores window events for its cool-down: quiet moments
@@ -181,11 +179,16 @@ void checkStore(Swarm& swarm, std::vector<std::string>& faults) {
         stored[w.id()] = seen(w);
     // The destroy check drops every window of an application that does not answer, and nothing
     // brings them back before that application is scanned again: such applications are left out.
-    std::erase_if(stored,
-                  [&](const auto& entry) { return swarm.everHung.contains(entry.second.pid); });
+    // An application that launched or quit without announcing it is noticed when the main run
+    // loop next looks at the running applications: left out until the calm at the end.
+    const auto unsure = [&](pid_t pid) {
+        return swarm.everHung.contains(pid) ||
+               (!swarm.finalCheck && swarm.unannounced.contains(pid));
+    };
+    std::erase_if(stored, [&](const auto& entry) { return unsure(entry.second.pid); });
     for (const auto& [id, s] : *fresh) {
         swarm.fresh->insert(id);
-        if (swarm.everHung.contains(s.pid)) continue;
+        if (unsure(s.pid)) continue;
         auto found = stored.find(id);
         if (found == stored.end()) {
             faults.push_back("missing from the store: " + describe(id, s));
@@ -242,7 +245,8 @@ void checkPanel(Swarm& swarm, std::vector<std::string>& faults) {
         if (std::ranges::find(candidates, id) == candidates.end()) candidates.push_back(id);
     }
     for (CGWindowID id : candidates) {
-        if (!tile.contains(id) || !swarm.fresh->contains(id)) continue;
+        if (!tile.contains(id)) continue;
+        if (!swarm.fresh->contains(id) && !onHiddenSpace(swarm.world(), id)) continue;
         const auto record = records.find(id);
         if (record == records.end() || record->second.pid != pid) continue;
         if (listed(record->second, id, server)) expected.push_back(id);

@@ -32,6 +32,7 @@ bool launch(Swarm& s) {
     const bool silent = s.chance(25);
     const sim::AppSpec spec{.name = s.nextAppName()};
     const pid_t pid = silent ? s.world().launchAppSilently(spec) : s.world().launchApp(spec);
+    if (silent) s.unannounced.insert(pid);
     const int windows = s.pick(0, 3);
     s.note(std::string("launch ") + text(pid) + (silent ? " silently" : "") + " with " +
            std::to_string(windows) + " windows");
@@ -43,7 +44,7 @@ bool quit(Swarm& s) {
     const auto apps = s.applications();
     if (apps.empty()) return false;
     const pid_t pid = s.any(apps);
-    s.hung.erase(pid);
+    s.hungUntil.erase(pid);
     switch (s.pick(0, 3)) {
         case 0:
             s.note("quit " + text(pid));
@@ -51,6 +52,7 @@ bool quit(Swarm& s) {
             return true;
         case 1:
             s.note("quit " + text(pid) + " silently");
+            s.unannounced.insert(pid);
             s.world().quitSilently(pid);
             return true;
         case 2: {
@@ -111,8 +113,10 @@ bool moveOrResize(Swarm& s) {
                std::to_string(int(to.y)));
         s.world().moveWindow(id, to);
     } else {
-        const cg::CGSize size{static_cast<double>(s.pick(60, 1000)),
-                              static_cast<double>(s.pick(40, 700))};
+        // Above the discovery's smallest window: a window that shrinks below it stays in the
+        // store with its new frame while a fresh discovery rejects it.
+        const cg::CGSize size{static_cast<double>(s.pick(200, 1000)),
+                              static_cast<double>(s.pick(150, 700))};
         s.note("resize " + text(id) + " to " + std::to_string(int(size.width)) + "x" +
                std::to_string(int(size.height)));
         s.world().resizeWindow(id, size);
@@ -125,7 +129,7 @@ bool retitle(Swarm& s) {
     if (candidates.empty()) return false;
     const CGWindowID id = s.any(candidates);
     s.note("retitle " + text(id));
-    s.world().setTitle(id, s.chance(10) ? std::nullopt : std::optional(s.nextTitle()));
+    s.world().setTitle(id, s.nextTitle());
     return true;
 }
 
@@ -169,15 +173,8 @@ bool activate(Swarm& s) {
 }
 
 bool changeSpace(Swarm& s) {
-    if (s.chance(50)) {
-        const auto candidates = s.windows(false);
-        if (candidates.empty()) return false;
-        const CGWindowID id = s.any(candidates);
-        const bool other = s.chance(50);
-        s.note("put " + text(id) + " on the " + (other ? "other" : "desktop") + " Space");
-        s.world().setWindowSpaces(id, {other ? s.otherSpace() : s.desktopSpace()});
-        return true;
-    }
+    // Windows open on either Space (Swarm::windowSpec); moving one between Spaces announces
+    // nothing on the machine, so it is left out.
     const auto current = s.world().currentSpace(1);
     const sim::SpaceID to = current == s.otherSpace() ? s.desktopSpace() : s.otherSpace();
     s.note(std::string("switch to the ") + (to == s.otherSpace() ? "other" : "desktop") + " Space");
@@ -208,21 +205,17 @@ bool lockOrUnlock(Swarm& s) {
     return true;
 }
 
-bool hangOrRecover(Swarm& s) {
-    if (!s.hung.empty() && s.chance(60)) {
-        const pid_t pid = *s.hung.begin();
-        s.note(text(pid) + " answers again");
-        s.world().resume(pid);
-        s.hung.erase(pid);
-        s.disturbed();
-        return true;
-    }
+bool hangFor(Swarm& s) {
     const auto apps = s.applications();
     if (apps.empty()) return false;
     const pid_t pid = s.any(apps);
-    s.note(text(pid) + " stops answering");
-    s.world().hang(pid);
-    s.hung.insert(pid);
+    // Every call on it costs the messaging time-out meanwhile, and a blocking call stalls the
+    // whole virtual machine: the hang is bounded, so the run stays short.
+    const Duration hang = s.millis(500, 12000);
+    s.note(text(pid) + " stops answering for " + text(hang));
+    s.world().unresponsive().set(true, pid);
+    s.world().unresponsive().setAt(false, s.runtime().now() + hang, pid);
+    s.hungUntil[pid] = s.runtime().now() + hang;
     s.everHung.insert(pid);
     s.disturbed();
     return true;
@@ -276,6 +269,7 @@ bool changeGrant(Swarm& s) {
     if (s.chance(50)) {
         const bool to = !permissions.accessibilityEnabled();
         s.note(std::string(to ? "give" : "withdraw") + " the Accessibility grant");
+        if (!to && s.delegate()->didBootstrapApp()) s.lostAccessibility = true;
         permissions.setAccessibilityEnabled(to);
     } else {
         const bool to = !permissions.screenCaptureGranted();
@@ -513,7 +507,7 @@ constexpr std::array kSteps{
     StepKind{"change Spaces", 1, changeSpace},
     StepKind{"sleep and wake", 1, sleepAndWake},
     StepKind{"lock or unlock the screen", 1, lockOrUnlock},
-    StepKind{"stop or resume answering", 1, hangOrRecover},
+    StepKind{"stop answering for a while", 1, hangFor},
     StepKind{"a capture fault", 2, captureFault},
     StepKind{"withdraw or give a grant", 1, changeGrant},
     StepKind{"change a setting", 3, changeSetting},

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,9 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
     const char* value = std::getenv(name);
     return value ? std::strtoull(value, nullptr, 10) : fallback;
 }
+
+// The wall-clock seconds a seed's process may take before it counts as hung.
+constexpr unsigned kSeedWallLimit = 300;
 
 class SwarmSeed : public ::testing::TestWithParam<int> {};
 
@@ -71,6 +75,11 @@ TEST(SwarmMany, EverySeedFromTheEnvironmentKeepsThePromises) {
         const pid_t child = ::wait(&status);
         if (child <= 0) return;
         const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (WIFSIGNALED(status)) {
+            std::fprintf(stderr, "seed %llu ended by signal %d%s\n",
+                         static_cast<unsigned long long>(running[child]), WTERMSIG(status),
+                         WTERMSIG(status) == SIGALRM ? " (it did not finish in time)" : "");
+        }
         if (!passed) failed.push_back(running[child]);
         running.erase(child);
     };
@@ -80,6 +89,8 @@ TEST(SwarmMany, EverySeedFromTheEnvironmentKeepsThePromises) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // A seed that never ends is a finding too: the alarm ends its process.
+            ::alarm(kSeedWallLimit);
             const std::string report = runSeed(seed);
             if (!report.empty()) std::fprintf(stderr, "%s", report.c_str());
             std::fflush(nullptr);
