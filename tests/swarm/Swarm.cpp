@@ -216,7 +216,6 @@ std::vector<std::string> Swarm::run(std::optional<int> steps) {
     if (!faults.empty()) return faults;
     restoreCalm();
     if (!settle(120s)) faults.push_back("no quiet moment within two minutes of calm");
-    finalCheck = true;
     checkQuietMoment(faults);
     if (faults.empty()) leakEpisode(faults);
     return faults;

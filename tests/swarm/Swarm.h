@@ -109,8 +109,6 @@ class Swarm {
     bool lostAccessibility = false;
     // Applications that launched or quit without announcing it.
     std::set<pid_t> unannounced;
-    // The check after the calm at the end of the run.
-    bool finalCheck = false;
     bool anyHung() const {
         return std::ranges::any_of(hungUntil, [&](const auto& h) { return runtime_.now() < h.second; });
     }

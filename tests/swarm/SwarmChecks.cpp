@@ -179,11 +179,11 @@ void checkStore(Swarm& swarm, std::vector<std::string>& faults) {
         stored[w.id()] = seen(w);
     // The destroy check drops every window of an application that does not answer, and nothing
     // brings them back before that application is scanned again: such applications are left out.
-    // An application that launched or quit without announcing it is noticed when the main run
-    // loop next looks at the running applications: left out until the calm at the end.
+    // An application that launched or quit without announcing it is noticed only when a later
+    // look of the main run loop counts a different number of running applications (one quitting
+    // while another starts leaves the count as it was): left out.
     const auto unsure = [&](pid_t pid) {
-        return swarm.everHung.contains(pid) ||
-               (!swarm.finalCheck && swarm.unannounced.contains(pid));
+        return swarm.everHung.contains(pid) || swarm.unannounced.contains(pid);
     };
     std::erase_if(stored, [&](const auto& entry) { return unsure(entry.second.pid); });
     for (const auto& [id, s] : *fresh) {
@@ -222,7 +222,13 @@ void checkPanel(Swarm& swarm, std::vector<std::string>& faults) {
     });
     const std::set<CGWindowID> tile =
         controller->currentStageWindowIDs().value_or(std::set<CGWindowID>{});
-    if (!swarm.fresh || swarm.everHung.contains(pid)) {
+    // The panel follows the library's events: an application that quit without announcing it
+    // keeps its cards until the library notices (see checkStore).
+    if (swarm.unannounced.contains(pid)) return;
+    // Without a fresh look (an application not answering, the grant gone, a wake) the library
+    // and so the panel may lag on purpose.
+    if (!swarm.fresh) return;
+    if (swarm.everHung.contains(pid)) {
         for (CGWindowID id : cards) {
             if (!swarm.world().window(id)) {
                 faults.push_back("the panel has a card of window " + std::to_string(id) +

@@ -300,14 +300,20 @@ Shown shown(Swarm& s) {
 }
 
 // Plays a pointer step; when it made the panel show another group, notes that group's tile
-// order as the strip had it before the step.
+// order as the strip had it before the step. A step over the strip that ends with the panel on
+// the group it showed before may have hidden and shown it again meanwhile, with the strip's
+// order of then: the order is unknown after it.
 template <class Move>
-void pointerStep(Swarm& s, Move move) {
+void pointerStep(Swarm& s, Move move, bool overTiles = false) {
     const auto tiles = s.world().stageTiles();
     const Shown before = shown(s);
     move();
     const Shown after = shown(s);
-    if (after == before || after.pid == 0 || !after.tile) return;
+    if (after == before) {
+        if (overTiles) s.shownTileOrder.reset();
+        return;
+    }
+    if (after.pid == 0 || !after.tile) return;
     for (const auto& t : tiles) {
         if (t.application == after.pid && cg::CGRectEqualToRect(t.frame, *after.tile)) {
             s.shownTileOrder = std::pair(t.application, t.windows);
@@ -333,7 +339,7 @@ bool restOnTile(Swarm& s) {
     const sim::StageTile tile = s.any(tiles);
     const Duration rest = s.millis(20, 1500);
     s.note("rest on the tile of " + text(tile.application) + " for " + text(rest));
-    pointerStep(s, [&] { s.person().rest(Swarm::centre(tile.frame), rest); });
+    pointerStep(s, [&] { s.person().rest(Swarm::centre(tile.frame), rest); }, true);
     return true;
 }
 
@@ -353,7 +359,7 @@ bool sweepStrip(Swarm& s) {
             s.person().rest({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, 8ms);
         }
         s.person().rest(to, rest);
-    });
+    }, true);
     return true;
 }
 
