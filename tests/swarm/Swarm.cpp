@@ -27,8 +27,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A main-thread job longer than this misses a frame.
-constexpr std::chrono::nanoseconds kFrameBudget = 16ms;
+// A main-thread job longer than this misses a frame. The sanitizer trees compile at -O0 with
+// every check: the same job costs several times the CPU there (up to about 3 times the budget
+// in a hundred seeds), so they allow eight frames; a job beyond that is a fault in any build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerSlowdown = 8;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+constexpr std::chrono::nanoseconds kFrameBudget = 16ms * kSanitizerSlowdown;
 // How long the run waits for a quiet moment before it gives up on one.
 constexpr Duration kQuietLimit = 30s;
 

@@ -110,7 +110,8 @@ class Swarm {
     // Applications that launched or quit without announcing it.
     std::set<pid_t> unannounced;
     bool anyHung() const {
-        return std::ranges::any_of(hungUntil, [&](const auto& h) { return runtime_.now() < h.second; });
+        return std::ranges::any_of(hungUntil,
+                                   [&](const auto& h) { return runtime_.now() < h.second; });
     }
     // The windows of the last fresh discovery, when the store check could run.
     std::optional<std::set<CGWindowID>> fresh;

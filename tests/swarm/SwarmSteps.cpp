@@ -339,7 +339,8 @@ bool restOnTile(Swarm& s) {
     const sim::StageTile tile = s.any(tiles);
     const Duration rest = s.millis(20, 1500);
     s.note("rest on the tile of " + text(tile.application) + " for " + text(rest));
-    pointerStep(s, [&] { s.person().rest(Swarm::centre(tile.frame), rest); }, true);
+    pointerStep(
+        s, [&] { s.person().rest(Swarm::centre(tile.frame), rest); }, true);
     return true;
 }
 
@@ -353,13 +354,16 @@ bool sweepStrip(Swarm& s) {
     const Duration rest = s.millis(0, 800);
     s.note(std::string("sweep the strip ") + (down ? "down" : "up") + " in " +
            std::to_string(steps) + " moves of 8ms, then rest " + text(rest));
-    pointerStep(s, [&] {
-        for (int i = 0; i <= steps; ++i) {
-            const double t = static_cast<double>(i) / steps;
-            s.person().rest({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, 8ms);
-        }
-        s.person().rest(to, rest);
-    }, true);
+    pointerStep(
+        s,
+        [&] {
+            for (int i = 0; i <= steps; ++i) {
+                const double t = static_cast<double>(i) / steps;
+                s.person().rest({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, 8ms);
+            }
+            s.person().rest(to, rest);
+        },
+        true);
     return true;
 }
 
