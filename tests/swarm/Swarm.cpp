@@ -229,7 +229,7 @@ std::vector<std::string> Swarm::run(std::optional<int> steps) {
 }
 
 void Swarm::checkQuietMoment(std::vector<std::string>& faults) {
-    ++quietChecks_;
+    ++coverage_.quietMoments;
     const std::size_t before = faults.size();
     checkStore(*this, faults);
     checkPanel(*this, faults);
@@ -291,6 +291,7 @@ void Swarm::leakEpisode(std::vector<std::string>& faults) {
          ", then click away");
     person_.rest(centre(tile.frame), 1500ms);
     const bool shown = visiblePanel().has_value();
+    coverage_.episodeShowed = shown;
     person_.rest(cg::CGPoint{900, 700}, 500ms);
     person_.click();
     if (!settle(kQuietLimit)) return;

@@ -71,6 +71,15 @@ struct RestingCounts {
     bool operator==(const RestingCounts&) const = default;
 };
 
+// What a run checked: quiet moments, those with a fresh look to compare the store with, those
+// with the panel shown, and whether the closing episode showed the panel.
+struct Coverage {
+    int quietMoments = 0;
+    int storeComparisons = 0;
+    int panelComparisons = 0;
+    bool episodeShowed = false;
+};
+
 class Swarm {
   public:
     explicit Swarm(std::uint64_t seed);
@@ -82,6 +91,8 @@ class Swarm {
     // drawn from the seed when absent); answers every fault found, empty when none.
     std::vector<std::string> run(std::optional<int> steps = std::nullopt);
     const std::vector<std::string>& script() const { return script_; }
+    const Coverage& coverage() const { return coverage_; }
+    Coverage& coverage() { return coverage_; }
 
     // For the steps.
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
@@ -171,7 +182,7 @@ class Swarm {
     bool echo_ = false;  // each line of the script also goes to the error stream at once
     int nextApp_ = 1;
     int nextTitle_ = 1;
-    int quietChecks_ = 0;
+    Coverage coverage_;
 };
 
 }  // namespace swarm

@@ -174,6 +174,7 @@ void checkStore(Swarm& swarm, std::vector<std::string>& faults) {
     swarm.fresh =
         fresh ? std::optional<std::set<CGWindowID>>(std::set<CGWindowID>{}) : std::nullopt;
     if (!fresh) return;
+    ++swarm.coverage().storeComparisons;
     std::map<CGWindowID, Seen> stored;
     for (const auto& w : vexilo::Vexilo::shared()->tracker()->repository()->allWindows())
         stored[w.id()] = seen(w);
@@ -237,6 +238,7 @@ void checkPanel(Swarm& swarm, std::vector<std::string>& faults) {
         }
         return;
     }
+    ++swarm.coverage().panelComparisons;
     // The expected cards: the tile's windows that a fresh look finds and the lists show.
     std::map<CGWindowID, Seen> records;
     for (const auto& w : vexilo::Vexilo::shared()->tracker()->repository()->allWindows())

@@ -3,7 +3,10 @@
 // process's own and live once). A failing seed prints its script.
 //   VISTREL_SWARM_SEED=n     replays seed n alone and prints its script;
 //   VISTREL_SWARM_SEEDS=N    runs seeds 1 to N (from VISTREL_SWARM_FIRST, default 1), each in a
-//                            process forked for it, VISTREL_SWARM_JOBS at a time (default 2).
+//                            process forked for it, VISTREL_SWARM_JOBS at a time (default 2);
+//   VISTREL_SWARM_COVERAGE   prints what each seed checked;
+//   VISTREL_SWARM_LOG        puts the library's log, the calls of long main-thread jobs and of
+//                            busy stretches into the script, and echoes each line at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -22,10 +25,17 @@
 
 namespace {
 
-// The report of one seed: its faults and script; empty when it passed.
+// The report of one seed: its faults and script; empty when it passed. With
+// VISTREL_SWARM_COVERAGE set, a line of what it checked goes to the output too.
 std::string runSeed(std::uint64_t seed) {
     swarm::Swarm run(seed);
     const auto faults = run.run();
+    if (std::getenv("VISTREL_SWARM_COVERAGE")) {
+        const auto& c = run.coverage();
+        std::printf("coverage seed=%llu quiet=%d store=%d panel=%d episode=%d\n",
+                    static_cast<unsigned long long>(seed), c.quietMoments, c.storeComparisons,
+                    c.panelComparisons, c.episodeShowed ? 1 : 0);
+    }
     if (faults.empty()) return {};
     std::ostringstream report;
     report << "seed " << seed << " (replay: VISTREL_SWARM_SEED=" << seed << ")\n";
