@@ -100,7 +100,8 @@ class HoverScene {
         observe();
     }
     void snapshot(const std::string& name) {
-        if (const auto& panel = controller_->panel())
+        // A panel that was ordered out has let its view go.
+        if (const auto& panel = controller_->panel(); panel && panel->contentView())
             panel->contentView()->host().rebuildIfNeeded();
         sim::DesktopPictureOptions options;
         options.pointer = pointer_;
