@@ -54,7 +54,9 @@ void HoverRoadScene::line(const std::string& what) {
 }
 
 bool HoverRoadScene::writeSnapshot(const std::string& name) {
-    if (const auto& panel = controller_->panel()) panel->contentView()->host().rebuildIfNeeded();
+    // A panel that was ordered out has let its view go.
+    if (const auto& panel = controller_->panel(); panel && panel->contentView())
+        panel->contentView()->host().rebuildIfNeeded();
     sim::DesktopPictureOptions options;
     options.pointer = world_.input().pointer();
     for (const auto& tile : world_.stageManager().tiles())

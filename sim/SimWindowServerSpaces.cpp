@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/CF.h"
 #include "sim/SimWindowServer.h"
 #include "sim/World.h"

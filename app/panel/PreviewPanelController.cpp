@@ -126,8 +126,15 @@ void PreviewPanelController::hide() {
     if (settings_.animationEnabled()) {
         fadeOut();
     } else {
-        panel_->orderOut();  // its alpha stays
+        orderOut();  // its alpha stays
     }
+}
+
+void PreviewPanelController::orderOut() {
+    panel_->orderOut();
+    // The cards refresh their images only while they show: the view goes with the panel, which
+    // ends their refresh loops (the next show makes a view of its own).
+    panel_->setContentViewController(nullptr);
 }
 
 void PreviewPanelController::fadeOut() {
@@ -139,7 +146,7 @@ void PreviewPanelController::fadeOut() {
                   auto self = weak.lock();
                   if (!self || !self->isFadingOut_ || self->fadeGeneration_ != generation) return;
                   self->isFadingOut_ = false;
-                  self->panel_->orderOut();
+                  self->orderOut();
               });
 }
 

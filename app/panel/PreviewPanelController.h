@@ -284,6 +284,8 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     std::shared_ptr<platform::appkit::NSHostingController> makeHostingController(
         const Application& app, const std::vector<WindowInfo>& windows, platform::cg::CGSize size);
     void fadeOut();
+    // Orders the panel out and lets its view go.
+    void orderOut();
     std::shared_ptr<WindowLibrary> library() const;
 
     AppSettings& settings_;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/runtime/LiveCounts.h"
 #include "platform/runtime/Subscription.h"
 
 namespace platform::runtime {
@@ -87,6 +88,7 @@ class SubjectCore : public std::enable_shared_from_this<SubjectCore<T>> {
         explicit Entry(Receiver receiver) : receiver(std::move(receiver)) {}
         const Receiver receiver;
         std::atomic<bool> active{true};
+        [[no_unique_address]] LiveCounted<liveSubscriptionCount> counted;
     };
     // A value with the receivers it goes to: those subscribed when it was sent.
     struct Item {

@@ -16,6 +16,7 @@
 
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Job.h"
+#include "platform/runtime/LiveCounts.h"
 
 namespace platform::runtime {
 
@@ -51,6 +52,7 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   private:
     Executor executor_;
     std::stop_token token_;
+    [[no_unique_address]] LiveCounted<liveTaskCount> counted_;
 };
 
 // The right to resume one suspended coroutine of a task, exactly once, on the task's executor.

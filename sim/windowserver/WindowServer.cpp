@@ -133,10 +133,15 @@ std::optional<SpaceID> WindowServer::currentSpaceLocked(std::uint32_t display) c
 }
 
 void WindowServer::setCurrentSpace(SpaceID id) {
-    auto lock = kernel_.lock();
+    Kernel::ChangeLock lock(kernel_);
     auto it = spaces_.find(id);
     if (it == spaces_.end()) return;
     const std::uint32_t display = it->second.display;
+    // Switching to a desktop that was not showing is the active Space changing.
+    if (!it->second.onScreen) {
+        kernel_.announceWorkspaceLocked(
+            platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification, nullptr);
+    }
     currentSpaces_[display] = id;
     for (auto& [otherID, space] : spaces_) {
         if (space.display == display && space.absoluteLevel == 0) space.onScreen = otherID == id;

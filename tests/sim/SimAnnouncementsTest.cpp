@@ -167,6 +167,15 @@ TEST_F(SimAnnouncementsTest, EveryChangeAnnouncesItselfAsThePlatformDoes) {
              world.windowServer().setSpaceOnScreen(space, true);  // already showing
          },
          {"ws NSWorkspaceActiveSpaceDidChangeNotification -"}},
+        {"switching desktops",
+         [&] {
+             const auto space = world.windowServer().addSpace({.onScreen = false});
+             world.windowServer().setCurrentSpace(space);
+             world.windowServer().setCurrentSpace(space);  // already current
+             world.windowServer().setCurrentSpace(sim::kDesktopSpace);
+         },
+         {"ws NSWorkspaceActiveSpaceDidChangeNotification -",
+          "ws NSWorkspaceActiveSpaceDidChangeNotification -"}},
         {"closing through the close button",
          [&] {
              ASSERT_EQ(

@@ -11,6 +11,7 @@
 
 #include "platform/appkit/EventSource.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/runtime/LiveCounts.h"
 #include "sim/input/Person.h"
 #include "tests/app/panel/ControllerFixture.h"
 
@@ -338,6 +339,38 @@ TEST_F(ControllerTest, FadesOrderThePanelOutOnlyAtTheEndOfTheLastHide) {
     runtime.advance(2ms);
     EXPECT_FALSE(visible());
     EXPECT_FALSE(controller->isFadingOut());
+}
+
+TEST_F(ControllerTest, AHiddenPanelsCardsStopAskingForImages) {
+    const auto captures = [&] {
+        int n = 0;
+        for (const auto& e : world.journal()) {
+            const bool capture =
+                e.call == "CGSHWCaptureWindowList" || e.call == "CGWindowListCreateImage";
+            n += capture && (e.window == a || e.window == b);
+        }
+        return n;
+    };
+    struct Case {
+        std::string name;
+        bool animated;
+    };
+    for (const Case& c : {Case{"faded out", true}, Case{"ordered out at once", false}}) {
+        SCOPED_TRACE(c.name);
+        settings.setAnimationEnabled(c.animated);
+        show(notes, {a, b});
+        const int first = captures();
+        runtime.advance(5s);
+        ASSERT_GT(captures(), first) << "the cards refresh while the panel shows";
+        controller->hide();
+        runtime.advance(200ms);
+        ASSERT_FALSE(visible());
+        const int hidden = captures();
+        const std::size_t tasks = platform::runtime::liveTasks();
+        runtime.advance(20s);
+        EXPECT_EQ(captures(), hidden);
+        EXPECT_EQ(platform::runtime::liveTasks(), tasks);
+    }
 }
 
 TEST_F(ControllerTest, WithAnimationsOffShowAndHideAreImmediate) {

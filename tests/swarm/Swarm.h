@@ -1,0 +1,188 @@
+// One random life of the whole application: a seed derives a desktop and a script of what the
+// machine does and what the person at it does, and the application runs through it on virtual
+// time, started by its delegate as it starts itself. After each quiet moment (no job due within
+// a second) the checks of SwarmChecks.h run. The script is written down as it is drawn, so a
+// failing seed can print it; the same seed draws the same script again.
+//
+// The kinds of step are the rows of one table (SwarmSteps.cpp); a step is one function that
+// draws what it needs from the run's random source, notes a line and acts through the World,
+// the person or the application's own models.
+#pragma once
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/shell/AppDelegate.h"
+#include "platform/cg/CGGeometry.h"
+#include "platform/cg/CGWindow.h"
+#include "platform/runtime/DeterministicRuntime.h"
+#include "sim/Installation.h"
+#include "sim/World.h"
+#include "sim/input/Person.h"
+#include "tests/support/ConfigDirectory.h"
+#include "vexilo/tracking/WindowTracker.h"
+
+namespace swarm {
+
+using platform::cg::CGWindowID;
+using Duration = platform::runtime::Duration;
+using Instant = platform::runtime::Instant;
+
+// How long after a wake the library may still be catching up on purpose: it waits for the
+// accessibility interface to answer (backing off up to its budget), then ignores window events
+// for its cool-down.
+inline constexpr Duration kWakeRecovery = vexilo::WindowTracker::kCanaryBudget +
+                                          vexilo::WindowTracker::kWakeCooldown +
+                                          std::chrono::seconds(5);
+
+// What the checks may excuse: changes the library deliberately lags behind, with when they
+// happened.
+struct History {
+    struct Closure {
+        CGWindowID id = 0;
+        pid_t pid = 0;
+        Instant at{};
+        bool hiddenOrMinimised = false;
+    };
+    std::vector<Closure> closures;
+    std::vector<std::pair<Instant, Instant>> sleeps;  // before and after each sleep
+    std::map<pid_t, std::vector<Instant>> hideChanges;
+    std::map<CGWindowID, std::vector<Instant>> minimiseChanges;
+    // The last time any application stopped answering, recovered, or a grant changed.
+    std::optional<Instant> lastDisturbance;
+};
+
+// The live counts that return to their resting level once the panel has hidden.
+struct RestingCounts {
+    std::size_t tasks = 0;
+    std::size_t subscriptions = 0;
+    std::size_t centreObservers = 0;
+    std::size_t workspaceObservers = 0;
+    bool operator==(const RestingCounts&) const = default;
+};
+
+// What a run checked: quiet moments, those with a fresh look to compare the store with, those
+// with the panel shown, and whether the closing episode showed the panel.
+struct Coverage {
+    int quietMoments = 0;
+    int storeComparisons = 0;
+    int panelComparisons = 0;
+    bool episodeShowed = false;
+};
+
+class Swarm {
+  public:
+    explicit Swarm(std::uint64_t seed);
+    ~Swarm();
+    Swarm(const Swarm&) = delete;
+    Swarm& operator=(const Swarm&) = delete;
+
+    // Builds the desktop, launches the application and plays `steps` drawn steps (a number
+    // drawn from the seed when absent); answers every fault found, empty when none.
+    std::vector<std::string> run(std::optional<int> steps = std::nullopt);
+    const std::vector<std::string>& script() const { return script_; }
+    const Coverage& coverage() const { return coverage_; }
+    Coverage& coverage() { return coverage_; }
+
+    // For the steps.
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+    template <class T>
+    const T& any(const std::vector<T>& items) {
+        return items[static_cast<std::size_t>(pick(0, static_cast<int>(items.size()) - 1))];
+    }
+    Duration millis(int low, int high) { return std::chrono::milliseconds(pick(low, high)); }
+    // Appends a line to the script, stamped with the virtual time since the launch.
+    void note(const std::string& line);
+
+    // The regular applications the script plays with (the Finder left out), optionally only
+    // those shown.
+    std::vector<pid_t> applications(bool hiddenToo = true) const;
+    // Windows of those applications; `minimized` and `ownerHidden` select when given.
+    std::vector<CGWindowID> windows(std::optional<bool> minimized = std::nullopt,
+                                    std::optional<bool> ownerHidden = std::nullopt) const;
+    // Applications that stopped answering, with the virtual time they answer again at, and those
+    // that stopped answering at any time of the run.
+    std::map<pid_t, Instant> hungUntil;
+    std::set<pid_t> everHung;
+    // The Accessibility grant went while the library tracked: what it missed meanwhile comes
+    // back only as each application is tracked again.
+    bool lostAccessibility = false;
+    // Applications that launched or quit without announcing it.
+    std::set<pid_t> unannounced;
+    bool anyHung() const {
+        return std::ranges::any_of(hungUntil,
+                                   [&](const auto& h) { return runtime_.now() < h.second; });
+    }
+    // The windows of the last fresh discovery, when the store check could run.
+    std::optional<std::set<CGWindowID>> fresh;
+    // The application and tile order of the group the panel was last shown for by a pointer
+    // step (the order the hover found in the strip).
+    std::optional<std::pair<pid_t, std::vector<CGWindowID>>> shownTileOrder;
+    sim::WindowSpec windowSpec();
+    std::string nextTitle() { return "Window " + std::to_string(nextTitle_++); }
+    std::string nextAppName() { return "App " + std::to_string(nextApp_++); }
+    sim::SpaceID otherSpace() const { return otherSpace_; }
+    sim::SpaceID desktopSpace() const { return desktopSpace_; }
+    void disturbed() { history_.lastDisturbance = runtime_.now(); }
+    History& history() { return history_; }
+
+    // The application's parts.
+    const std::shared_ptr<vistrel::AppDelegate>& delegate() const { return delegate_; }
+    // The panel's window number while it is visible.
+    std::optional<CGWindowID> visiblePanel() const;
+    // The centre of a rectangle.
+    static platform::cg::CGPoint centre(const platform::cg::CGRect& r) {
+        return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
+    }
+
+    platform::runtime::DeterministicRuntime& runtime() { return runtime_; }
+    sim::World& world() { return world_; }
+    sim::Person& person() { return person_; }
+    const testsupport::ConfigDirectory& config() const { return config_; }
+
+    // Runs until no job is due within a second of virtual time; false when that moment has not
+    // come within `limit`.
+    bool settle(Duration limit);
+
+  private:
+    void buildDesktop();
+    void launch();
+    void checkQuietMoment(std::vector<std::string>& faults);
+    void restoreCalm();
+    void leakEpisode(std::vector<std::string>& faults);
+    RestingCounts restingCounts() const;
+
+    std::uint64_t seed_;
+    std::mt19937_64 random_;
+    testsupport::ConfigDirectory config_;
+    platform::runtime::DeterministicRuntime runtime_;
+    sim::World world_;
+    sim::Installation installed_ = world_.install();
+    sim::Person person_{world_, [this](Duration d) { runtime_.advance(d); }};
+    std::shared_ptr<vistrel::AppDelegate> delegate_;
+    pid_t own_ = 0;
+    sim::SpaceID desktopSpace_ = 0, otherSpace_ = 0;
+    Instant start_{};
+    std::vector<std::string> script_;
+    History history_;
+    std::chrono::nanoseconds worstMainJob_{0};
+    std::optional<Instant> worstMainJobAt_;
+    std::size_t journalMark_ = 0;
+    bool echo_ = false;  // each line of the script also goes to the error stream at once
+    int nextApp_ = 1;
+    int nextTitle_ = 1;
+    Coverage coverage_;
+};
+
+}  // namespace swarm

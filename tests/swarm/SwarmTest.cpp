@@ -1,0 +1,118 @@
+// The swarm over the whole application (Swarm.h): one seed per test, each in its own process
+// (the library's shared facade, the thumbnail generator and the settings model are the
+// process's own and live once). A failing seed prints its script.
+//   VISTREL_SWARM_SEED=n     replays seed n alone and prints its script;
+//   VISTREL_SWARM_SEEDS=N    runs seeds 1 to N (from VISTREL_SWARM_FIRST, default 1), each in a
+//                            process forked for it, VISTREL_SWARM_JOBS at a time (default 2);
+//   VISTREL_SWARM_COVERAGE   prints what each seed checked;
+//   VISTREL_SWARM_LOG        puts the library's log, the calls of long main-thread jobs and of
+//                            busy stretches into the script, and echoes each line at once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/swarm/Swarm.h"
+
+namespace {
+
+// The report of one seed: its faults and script; empty when it passed. With
+// VISTREL_SWARM_COVERAGE set, a line of what it checked goes to the output too.
+std::string runSeed(std::uint64_t seed) {
+    swarm::Swarm run(seed);
+    const auto faults = run.run();
+    if (std::getenv("VISTREL_SWARM_COVERAGE")) {
+        const auto& c = run.coverage();
+        std::printf("coverage seed=%llu quiet=%d store=%d panel=%d episode=%d\n",
+                    static_cast<unsigned long long>(seed), c.quietMoments, c.storeComparisons,
+                    c.panelComparisons, c.episodeShowed ? 1 : 0);
+    }
+    if (faults.empty()) return {};
+    std::ostringstream report;
+    report << "seed " << seed << " (replay: VISTREL_SWARM_SEED=" << seed << ")\n";
+    for (const auto& fault : faults) report << "  fault: " << fault << "\n";
+    for (const auto& line : run.script()) report << "  " << line << "\n";
+    return report.str();
+}
+
+std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
+    const char* value = std::getenv(name);
+    return value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+// The wall-clock seconds a seed's process may take before it counts as hung.
+constexpr unsigned kSeedWallLimit = 300;
+
+class SwarmSeed : public ::testing::TestWithParam<int> {};
+
+TEST_P(SwarmSeed, TheApplicationKeepsItsPromisesThroughARandomLife) {
+    const std::string report = runSeed(static_cast<std::uint64_t>(GetParam()));
+    if (!report.empty()) ADD_FAILURE() << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SwarmSeed, ::testing::Range(1, 101));
+
+TEST(SwarmReplay, TheSeedFromTheEnvironmentKeepsThePromises) {
+    const char* seed = std::getenv("VISTREL_SWARM_SEED");
+    if (!seed) GTEST_SKIP() << "set VISTREL_SWARM_SEED to replay a seed";
+    swarm::Swarm run(std::strtoull(seed, nullptr, 10));
+    const auto faults = run.run();
+    for (const auto& line : run.script()) std::printf("%s\n", line.c_str());
+    EXPECT_THAT(faults, ::testing::IsEmpty());
+}
+
+// Each seed in a child process of its own, a few at a time; a child prints its report and
+// exits 1 when its seed fails.
+TEST(SwarmMany, EverySeedFromTheEnvironmentKeepsThePromises) {
+    const std::uint64_t count = environmentNumber("VISTREL_SWARM_SEEDS", 0);
+    if (count == 0) GTEST_SKIP() << "set VISTREL_SWARM_SEEDS to run that many seeds";
+    const std::uint64_t first = environmentNumber("VISTREL_SWARM_FIRST", 1);
+    const std::uint64_t jobs =
+        std::max<std::uint64_t>(1, environmentNumber("VISTREL_SWARM_JOBS", 2));
+    std::map<pid_t, std::uint64_t> running;
+    std::vector<std::uint64_t> failed;
+    const auto reap = [&] {
+        int status = 0;
+        const pid_t child = ::wait(&status);
+        if (child <= 0) return;
+        const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (WIFSIGNALED(status)) {
+            std::fprintf(stderr, "seed %llu ended by signal %d%s\n",
+                         static_cast<unsigned long long>(running[child]), WTERMSIG(status),
+                         WTERMSIG(status) == SIGALRM ? " (it did not finish in time)" : "");
+        }
+        if (!passed) failed.push_back(running[child]);
+        running.erase(child);
+    };
+    for (std::uint64_t seed = first; seed < first + count; ++seed) {
+        while (running.size() >= jobs) reap();
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A seed that never ends is a finding too: the alarm ends its process.
+            ::alarm(kSeedWallLimit);
+            const std::string report = runSeed(seed);
+            if (!report.empty()) std::fprintf(stderr, "%s", report.c_str());
+            std::fflush(nullptr);
+            std::exit(report.empty() ? 0 : 1);
+        }
+        running[child] = seed;
+    }
+    while (!running.empty()) reap();
+    std::sort(failed.begin(), failed.end());
+    std::printf("%llu seeds from %llu: %zu failed\n", static_cast<unsigned long long>(count),
+                static_cast<unsigned long long>(first), failed.size());
+    EXPECT_THAT(failed, ::testing::IsEmpty());
+}
+
+}  // namespace
