@@ -43,7 +43,6 @@ class SettingsWindowTest : public testsupport::DelegateFixture {
   protected:
     // What the status menu's "Settings…" does: the application comes forward and the window
     // shows, on the pane shown last.
-    // What the status menu's "Settings…" does.
     void chooseSettings() {
         delegate->openSettings();
         runtime.runUntilIdle();
@@ -264,8 +263,13 @@ TEST_F(SettingsWindowTest, AFailedRegistrationTurnsTheToggleOffAndShowsTheErrorU
     EXPECT_EQ(toggleValue(tag::launchAtLogin), "1");
     EXPECT_TRUE(world.loginItems().registered());
 
+    // The reset while registered: unregistered at once, the toggle off.
+    click(tag::resetToDefaults);
+    EXPECT_EQ(toggleValue(tag::launchAtLogin), "0");
+    EXPECT_FALSE(world.loginItems().registered());
+    EXPECT_EQ(world.loginItems().calls().back(), "unregister");
+
     // Failing again, then the reset: unregistered, the toggle off, the label gone.
-    click(tag::launchAtLogin);
     world.loginItems().failRegister(denied);
     click(tag::launchAtLogin);
     ASSERT_TRUE(shows(tag::launchAtLoginError));
