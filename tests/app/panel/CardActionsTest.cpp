@@ -62,10 +62,11 @@ class CardActionsTest : public testsupport::ControllerFixture {
         ASSERT_TRUE(person.rest(panelNumber(), card(id), 300ms));
         ASSERT_TRUE(person.click(panelNumber(), "controlButton." + button));
     }
-    // Rests on the card and hands its window over as entering the card does.
+    // Rests on the card, which hands its window over to the swipes as the pointer enters it.
     void hover(CGWindowID id) {
         ASSERT_TRUE(person.rest(panelNumber(), card(id), 100ms));
-        controller->setHoveredCardWindow(record(id));
+        ASSERT_TRUE(controller->hoveredCardWindow());
+        ASSERT_EQ(controller->hoveredCardWindow()->id(), id);
     }
     // The writes to windows, close presses and front-process steps since the journal was last
     // cleared, in order.
