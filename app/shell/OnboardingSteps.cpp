@@ -11,7 +11,9 @@
 #include "platform/cf/Boolean.h"
 #include "platform/foundation/LocalizedString.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NotificationPublisher.h"
 #include "platform/runtime/Sleep.h"
+#include "platform/ui/OnReceive.h"
 
 namespace vistrel {
 
@@ -120,50 +122,6 @@ void lowerWindow(const OnboardingCoordinator& coordinator) {
     if (auto window = coordinator.window()) window->setLevel(platform::appkit::NSNormalWindowLevel);
 }
 
-// Runs the latest `action` given for each activation of the application while the view is on
-// screen: registered with the default centre when it appears, removed when it leaves (or when
-// its host goes).
-struct ActivationRegistration {
-    foundation::NSObjectProtocol token;
-    std::function<void()> action;
-
-    void start(const std::weak_ptr<ActivationRegistration>& self) {
-        if (token) return;
-        token = foundation::NSNotificationCenter::defaultCenter().addObserverForName(
-            std::string(NSApplicationDidBecomeActiveNotification), nullptr, std::nullopt,
-            [self](const foundation::NSNotification&) {
-                if (auto registration = self.lock()) {
-                    auto run = registration->action;
-                    if (run) run();
-                }
-            });
-    }
-    void stop() {
-        if (!token) return;
-        foundation::NSNotificationCenter::defaultCenter().removeObserver(token);
-        token = nullptr;
-    }
-    ~ActivationRegistration() { stop(); }
-};
-
-ui::View onApplicationDidBecomeActive(ui::BodyContext& context, ui::View content,
-                                      std::function<void()> action) {
-    auto registration =
-        context
-            .state<std::shared_ptr<ActivationRegistration>>(
-                "activationRegistration", std::make_shared<ActivationRegistration>())
-            .get();
-    registration->action = std::move(action);
-    std::weak_ptr<ActivationRegistration> weak = registration;
-    return content
-        .onAppear([weak] {
-            if (auto r = weak.lock()) r->start(weak);
-        })
-        .onDisappear([weak] {
-            if (auto r = weak.lock()) r->stop();
-        });
-}
-
 }  // namespace
 
 ui::View textWithBoldRuns(std::string key) {
@@ -258,9 +216,14 @@ ui::View ScreenRecordingStep::body(ui::BodyContext& context) const {
                                   ui::Paint::accent(), didRequest.get()));
     ui::View column = stepColumn(look).onChange<bool>(
         granted, [self](const bool&, const bool&) { self.grantChanged(); });
-    return stepView(onApplicationDidBecomeActive(
-        context, std::move(column),
-        [self, permissions, didRequest] { self.appDidBecomeActive(*permissions, didRequest); }));
+    // The application's activations while the step is on screen.
+    return stepView(ui::onReceive<foundation::NSNotification>(
+        std::move(column),
+        foundation::publisher(foundation::NSNotificationCenter::defaultCenter(),
+                              std::string(NSApplicationDidBecomeActiveNotification)),
+        [self, permissions, didRequest](const foundation::NSNotification&) {
+            self.appDidBecomeActive(*permissions, didRequest);
+        }));
 }
 
 void ScreenRecordingStep::requestScreenRecording(PermissionsManager& permissions,

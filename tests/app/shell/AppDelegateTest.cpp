@@ -45,6 +45,30 @@ class AppDelegateTest : public testsupport::DelegateFixture {
             static_cast<platform::cg::CGWindowID>(delegate->onboardingWindow()->windowNumber())));
         runtime.runUntilIdle();
     }
+    // The open onboarding window's view tree, up to date.
+    platform::ui::ViewHost& host() {
+        auto& host = delegate->onboardingWindow()->contentView()->host();
+        host.rebuildIfNeeded();
+        return host;
+    }
+    bool shows(const std::string& text) {
+        return platform::ui::Inspector(host()).findText(text).has_value();
+    }
+    // Moves the pointer onto the text in the onboarding window and clicks there.
+    void press(const std::string& label) {
+        const auto text = platform::ui::Inspector(host()).findText(label);
+        ASSERT_TRUE(text) << label;
+        const auto windows = world.windowServer().ownWindows();
+        const auto own = windows->window(delegate->onboardingWindow()->windowNumber());
+        ASSERT_TRUE(own);
+        const auto frame = windows->globalFrame(own->state);
+        const auto local = text->frame();
+        person.rest(platform::cg::CGPoint{frame.origin.x + local.origin.x + local.size.width / 2,
+                                          frame.origin.y + local.origin.y + local.size.height / 2},
+                    std::chrono::milliseconds(0));
+        person.click();
+        runtime.runUntilIdle();
+    }
     static bool libraryTracks() { return vexilo::Vexilo::shared()->tracker()->isTracking(); }
     bool persistedCompletion() const {
         platform::foundation::NSUserDefaults reread(config.defaultsFile());
@@ -103,13 +127,20 @@ TEST_F(AppDelegateTest, LaunchWithoutTheGrantOpensTheOnboardingAndStartsNothing)
 
 TEST_F(AppDelegateTest, ClosingWithoutTheGrantForgetsTheWindowAndTheNextRequestStartsAtWelcome) {
     launch(false);
+    const auto first = delegate->onboardingWindow();
+    press("Get Started");
+    ASSERT_TRUE(shows("Accessibility Access"));
     closeOnboardingWithButton();
     EXPECT_FALSE(delegate->onboardingWindow());
     EXPECT_FALSE(delegate->didBootstrapApp());
+    EXPECT_FALSE(persistedCompletion());
 
     requestOnboarding();
     ASSERT_TRUE(delegate->onboardingWindow());
+    EXPECT_NE(delegate->onboardingWindow(), first) << "a new window";
     EXPECT_TRUE(delegate->onboardingWindow()->isVisible());
+    EXPECT_TRUE(shows("Get Started")) << "a new onboarding, at the welcome step";
+    EXPECT_FALSE(delegate->didBootstrapApp());
 }
 
 TEST_F(AppDelegateTest, ClosingWithTheGrantBootstrapsOnceThenRestartsTheMonitor) {
@@ -128,7 +159,7 @@ TEST_F(AppDelegateTest, ClosingWithTheGrantBootstrapsOnceThenRestartsTheMonitor)
     EXPECT_FALSE(delegate->onboardingWindow());
 }
 
-TEST_F(AppDelegateTest, ASecondCompletionClosesNothingAndKeepsTheOneBootstrap) {
+TEST_F(AppDelegateTest, CompletionsBootstrapOnceThenRestartTheMonitorAndASecondClosesNothing) {
     launch(false);
     const auto window = delegate->onboardingWindow();
     delegate->onboardingDidComplete();
@@ -138,13 +169,31 @@ TEST_F(AppDelegateTest, ASecondCompletionClosesNothingAndKeepsTheOneBootstrap) {
     // onboarding opens again through the coordinator's request.
     EXPECT_TRUE(delegate->didBootstrapApp());
     EXPECT_TRUE(persistedCompletion());
+    EXPECT_EQ(events::installedMonitorCount(events::Route::global), 0u) << "refused";
     ASSERT_TRUE(delegate->onboardingWindow());
     EXPECT_NE(delegate->onboardingWindow(), window);
-
     const auto coordinator = delegate->coordinator();
+
+    // With the grant the next completion closes the reopened window and restarts the monitor,
+    // which installs what it was refused before.
+    world.permissions().setAccessibilityEnabled(true);
+    postActivation();
+    const auto reopened = delegate->onboardingWindow();
     delegate->onboardingDidComplete();
     runtime.runUntilIdle();
+    EXPECT_FALSE(reopened->isVisible());
+    EXPECT_FALSE(delegate->onboardingWindow());
+    EXPECT_EQ(delegate->coordinator(), coordinator) << "no second bootstrap";
+    EXPECT_EQ(events::installedMonitorCount(events::Route::global), 1u);
+    EXPECT_EQ(events::installedMonitorCount(events::Route::local), 1u);
+
+    // A second completion in a row: nothing to close, and the restart leaves one of each.
+    delegate->onboardingDidComplete();
+    runtime.runUntilIdle();
+    EXPECT_FALSE(delegate->onboardingWindow());
     EXPECT_EQ(delegate->coordinator(), coordinator);
+    EXPECT_EQ(events::installedMonitorCount(events::Route::global), 1u);
+    EXPECT_EQ(events::installedMonitorCount(events::Route::local), 1u);
 }
 
 TEST_F(AppDelegateTest, TwoShowRequestsMakeOneWindow) {
@@ -200,11 +249,13 @@ TEST_F(AppDelegateTest, QuitBeforeTheBootstrapStopsMonitoringAndRemovesTheStatus
     launch(false);
     const auto item = delegate->statusItem();
     ASSERT_TRUE(item->button());
+    press("Get Started");
     const auto observers =
         platform::foundation::NSNotificationCenter::defaultCenter().observerCount();
 
-    appkit::NSApplication::shared().terminate();
-    runtime.runUntilIdle();
+    // The onboarding's "Quit" goes to the shared application, which terminates.
+    press("Quit");
+    EXPECT_TRUE(appkit::NSApplication::shared().isTerminated());
 
     EXPECT_FALSE(delegate->permissions()->pollTask());
     EXPECT_FALSE(delegate->permissions()->activationObserver());
@@ -291,29 +342,6 @@ class FirstLaunchTest : public StripDesktopTest {
   protected:
     FirstLaunchTest() { world.permissions().setScreenCaptureGranted(false); }
 
-    platform::ui::ViewHost& host() {
-        auto& host = delegate->onboardingWindow()->contentView()->host();
-        host.rebuildIfNeeded();
-        return host;
-    }
-    bool shows(const std::string& text) {
-        return platform::ui::Inspector(host()).findText(text).has_value();
-    }
-    // Moves the pointer onto the text and clicks there.
-    void press(const std::string& label) {
-        const auto text = platform::ui::Inspector(host()).findText(label);
-        ASSERT_TRUE(text) << label;
-        const auto windows = world.windowServer().ownWindows();
-        const auto own = windows->window(delegate->onboardingWindow()->windowNumber());
-        ASSERT_TRUE(own);
-        const auto frame = windows->globalFrame(own->state);
-        const auto local = text->frame();
-        person.rest(platform::cg::CGPoint{frame.origin.x + local.origin.x + local.size.width / 2,
-                                          frame.origin.y + local.origin.y + local.size.height / 2},
-                    std::chrono::milliseconds(0));
-        person.click();
-        runtime.runUntilIdle();
-    }
     bool inFront(const std::shared_ptr<appkit::NSWindow>& window) const {
         return window->level() == appkit::NSFloatingWindowLevel && window->isKeyWindow() &&
                world.frontmost() == own;

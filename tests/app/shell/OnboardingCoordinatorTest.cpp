@@ -73,8 +73,24 @@ TEST_F(OnboardingCoordinatorTest, StoringTheSameWindowAgainNotifiesNobody) {
     EXPECT_EQ(coordinator->window(), nullptr);
 }
 
+// A window that tells its level at the moment it is made key.
+class KeyLevelWindow : public appkit::NSWindow {
+  public:
+    explicit KeyLevelWindow(std::vector<std::string>& events)
+        : appkit::NSWindow(platform::cg::CGRectMake(0, 0, 700, 560),
+                           appkit::NSWindowStyleMaskTitled | appkit::NSWindowStyleMaskClosable),
+          events_(events) {}
+    bool canBecomeKeyWindow() const override {
+        events_.push_back("key at level " + std::to_string(level()));
+        return appkit::NSWindow::canBecomeKeyWindow();
+    }
+
+  private:
+    std::vector<std::string>& events_;
+};
+
 TEST_F(OnboardingCoordinatorTest, BringingToFrontRaisesAndOrdersTheWindowBeforeActivating) {
-    auto window = makeWindow();
+    std::shared_ptr<appkit::NSWindow> window = std::make_shared<KeyLevelWindow>(events);
     coordinator->setWindow(window);
     window->setLevel(appkit::NSNormalWindowLevel);
     // What the window looked like when the application was activated.
@@ -84,7 +100,8 @@ TEST_F(OnboardingCoordinatorTest, BringingToFrontRaisesAndOrdersTheWindowBeforeA
                          (window->isVisible() ? ", visible" : ""));
     }});
     coordinator->bringToFront();
-    EXPECT_EQ(events, (std::vector<std::string>{"activate with level 3, key, visible"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"key at level 3",
+                                                "activate with level 3, key, visible"}));
 
     // Without a window only the application is activated.
     events.clear();
