@@ -123,10 +123,25 @@ std::optional<std::string> InspectedView::textKey() const {
     return readThrough<std::string>(e_, [](const Inspection& i) { return i.textKey; });
 }
 
+std::vector<TextRange> InspectedView::boldRuns() const {
+    const std::vector<TextRange>* runs = nullptr;
+    through(e_, [&](const Element&, const Inspection& i) {
+        runs = i.boldRuns;
+        return i.text.has_value();
+    });
+    return runs ? *runs : std::vector<TextRange>{};
+}
+
 std::vector<std::string> InspectedView::shownLines() const {
+    std::vector<std::string> out;
+    for (StyledText& line : shownStyledLines()) out.push_back(std::move(line.text));
+    return out;
+}
+
+std::vector<StyledText> InspectedView::shownStyledLines() const {
     const Element* t =
         through(e_, [](const Element&, const Inspection& i) { return i.text.has_value(); });
-    return t ? t->node->shownLines(*t) : std::vector<std::string>{};
+    return t ? t->node->shownLines(*t) : std::vector<StyledText>{};
 }
 
 std::optional<std::string> InspectedView::symbol() const {

@@ -1,8 +1,8 @@
 // The inspector: finds views of a host's laid-out tree by tag, kind or text and reads what the
 // platform's view inspection would show of each — its frame (host coordinates, points), the
-// resolved paints of its shape or text, font, opacity (its own and through its ancestors, also
-// as presented at a time during an animation), scale, stroke, shadows, visibility, enabled
-// state, the animation of its last change, its transition and accessibility. Tests assert
+// resolved paints of its shape or text, a text's bold runs, font, opacity (its own and through its
+// ancestors, also as presented at a time during an animation), scale, stroke, shadows, visibility,
+// enabled state, the animation of its last change, its transition and accessibility. Tests assert
 // numbers and structure with it, never pixels. An inspected view is valid until the host
 // rebuilds.
 #pragma once
@@ -49,8 +49,12 @@ class InspectedView {
     // what is asked for.
     std::optional<std::string> text() const;     // as shown
     std::optional<std::string> textKey() const;  // the localizable key ("" for verbatim)
-    // A text's lines as drawn in its frame (a line too wide cut with an ellipsis).
+    // The byte ranges of `text()` drawn bold (none when there is no text).
+    std::vector<TextRange> boldRuns() const;
+    // A text's lines as drawn in its frame (a line too wide cut with an ellipsis), as strings
+    // and with the bold runs of each line.
     std::vector<std::string> shownLines() const;
+    std::vector<StyledText> shownStyledLines() const;
     std::optional<std::string> symbol() const;  // a system symbol's name
     bool hasBitmap() const;
     std::optional<ShapeKind> shapeKind() const;

@@ -3,6 +3,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -58,16 +59,28 @@ std::size_t largestFitting(std::size_t count, Fits fits) {
 
 std::string truncatedLine(std::string_view line, const Font& font, double width,
                           TruncationMode mode) {
-    if (typeface::width(line, font) <= width) return std::string(line);
-    const double marker = typeface::width(kEllipsis, font);
-    if (marker > width) return "";
-    const std::vector<double> x = typeface::offsets(line, font);
+    return truncatedLine(line, {}, font, width, mode).text;
+}
+
+StyledText truncatedLine(std::string_view line, std::span<const TextRange> bold, const Font& font,
+                         double width, TruncationMode mode) {
+    if (typeface::width(line, bold, font) <= width) {
+        return {std::string(line), {bold.begin(), bold.end()}};
+    }
+    auto isBold = [&](std::size_t byte) {
+        return std::any_of(bold.begin(), bold.end(),
+                           [&](const TextRange& r) { return r.begin <= byte && byte < r.end; });
+    };
+    const double plainMarker = typeface::width(kEllipsis, font);
+    const double boldMarker = bold.empty() ? plainMarker : typeface::width(kEllipsis, font.bold());
+    auto markerWidth = [&](std::size_t cut) { return isBold(cut) ? boldMarker : plainMarker; };
+    if (markerWidth(0) > width) return {};
+    const std::vector<double> x = typeface::offsets(line, bold, font);
     std::vector<std::size_t> bounds = characterBoundaries(line);
     // A boundary that the glyph pass does not know (inside a cluster of its own) is skipped.
     std::erase_if(bounds, [&](std::size_t b) { return x[b] < 0; });
     const std::size_t characters = bounds.size() - 1;
     const double total = x[line.size()];
-    const double room = width - marker;
     // Kept characters from the start (`head`) and from the end (`tail`) for `n` kept in all.
     auto split = [&](std::size_t n) -> std::pair<std::size_t, std::size_t> {
         switch (mode) {
@@ -80,19 +93,32 @@ std::string truncatedLine(std::string_view line, const Font& font, double width,
         }
         return {n, 0};
     };
+    // The first byte the ellipsis stands for, when `n` characters are kept.
+    auto cutAt = [&](std::size_t n) { return bounds[split(n).first]; };
     auto keptWidth = [&](std::size_t n) {
         const auto [head, tail] = split(n);
         return x[bounds[head]] + (total - x[bounds[characters - tail]]);
     };
-    std::size_t n =
-        largestFitting(characters - 1, [&](std::size_t k) { return keptWidth(k) <= room; });
+    std::size_t n = largestFitting(characters - 1, [&](std::size_t k) {
+        return keptWidth(k) <= width - markerWidth(cutAt(k));
+    });
     // Glyph positions add up to the measured width only to rounding: check the result itself.
     while (true) {
         const auto [head, tail] = split(n);
-        std::string out(line.substr(0, bounds[head]));
-        out += kEllipsis;
-        out += line.substr(bounds[characters - tail]);
-        if (n == 0 || typeface::width(out, font) <= width) return out;
+        const std::size_t tailStart = bounds[characters - tail];
+        StyledText out{std::string(line.substr(0, bounds[head])), {}};
+        out.bold = runsWithin(bold, 0, bounds[head]);
+        if (isBold(bounds[head]))
+            out.bold.push_back({out.text.size(), out.text.size() + kEllipsis.size()});
+        out.text += kEllipsis;
+        for (TextRange r : runsWithin(bold, tailStart, line.size())) {
+            r.begin += out.text.size();
+            r.end += out.text.size();
+            out.bold.push_back(r);
+        }
+        out.text += line.substr(tailStart);
+        out.bold = normalizedRuns(out.text, std::move(out.bold));
+        if (n == 0 || typeface::width(out.text, out.bold, font) <= width) return out;
         --n;
     }
 }

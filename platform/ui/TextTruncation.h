@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/TextRuns.h"
 
 namespace platform::ui {
 
@@ -24,5 +25,9 @@ enum class TruncationMode { head, middle, tail };
 // when not even that fits.
 std::string truncatedLine(std::string_view line, const Font& font, double width,
                           TruncationMode mode = TruncationMode::tail);
+// The same for a line with bold runs (as `StyledText` holds them): the kept characters keep
+// their faces, and the "…" takes the face of the first character it stands for.
+StyledText truncatedLine(std::string_view line, std::span<const TextRange> bold, const Font& font,
+                         double width, TruncationMode mode = TruncationMode::tail);
 
 }  // namespace platform::ui

@@ -29,6 +29,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/TextRuns.h"
 #include "platform/ui/TextTruncation.h"
 
 namespace platform::ui {
@@ -149,11 +150,13 @@ class ErasedValue {
     const std::type_info* type_ = nullptr;
 };
 
-// What a text view holds: the text as shown (after the localisation lookup) and the key it was
-// made from ("" for verbatim text). `makeNode` makes a text view of exactly these facts.
+// What a text view holds: the text as shown (after the localisation lookup), the key it was
+// made from ("" for verbatim text) and the byte ranges of the text drawn bold (see TextRuns.h).
+// `makeNode` makes a text view of exactly these facts, its runs normalized (`normalizedRuns`).
 struct TextNode {
     std::string text;
     std::string key;
+    std::vector<TextRange> boldRuns;
     int lineLimit = 0;  // not read: the environment's line limit applies (`View::lineLimit`)
     TextAlignment multilineAlignment = TextAlignment::leading;
 };
@@ -370,8 +373,8 @@ struct Node {
     virtual void inspect(detail::Inspection&, const detail::Element&) const {}
     // A tag's name (null for every other node).
     virtual const std::string* tagName() const { return nullptr; }
-    // A text's lines as drawn in its frame, each cut to its width.
-    virtual std::vector<std::string> shownLines(const detail::Element&) const { return {}; }
+    // A text's lines as drawn in its frame, each cut to its width, with their bold runs.
+    virtual std::vector<StyledText> shownLines(const detail::Element&) const { return {}; }
     // The transition this node gives the view it wraps (absent for every other node).
     virtual std::optional<Transition> transitionKind() const { return std::nullopt; }
 };

@@ -63,6 +63,7 @@ struct ShapeFacts {
 // What the inspector reads of one node (each field only where the node holds it).
 struct Inspection {
     std::optional<std::string> text, textKey;
+    const std::vector<TextRange>* boldRuns = nullptr;  // of `text`
     std::optional<std::string> symbol;
     bool bitmap = false;
     const ShapeFacts* shape = nullptr;

@@ -1,7 +1,9 @@
 // A few pixels of rendered views: shapes at 1 and 2 pixels per point, text ink, a symbol, a
-// material over a backdrop, a field's text at its alignment. Never a whole golden image.
+// material over a backdrop, a field's text at its alignment, a bold run drawn as the same
+// words set side by side. Never a whole golden image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +90,27 @@ TEST(Render, AFieldsTextStandsAtTheEdgeItsAlignmentAsksFor) {
         EXPECT_EQ(inkIn(3, 30), c.inkLeft);
         EXPECT_EQ(inkIn(90, 117), c.inkRight);
     }
+}
+
+TEST(Render, ABoldRunIsDrawnInTheBoldFaceRightAfterThePlainTextBeforeIt) {
+    platform::runtime::DeterministicRuntime runtime;
+    const Font font = Font::system(13);
+    auto bytes = [&](View view) {
+        ViewHost host(view.font(font).frame(200, 20, alignment::topLeading));
+        host.setFrame({{0, 0}, {200, 20}});
+        const auto image = host.render(2);
+        EXPECT_TRUE(image);
+        return image ? std::vector<std::uint8_t>(image->bytes().begin(), image->bytes().end())
+                     : std::vector<std::uint8_t>{};
+    };
+    TextNode facts;
+    facts.text = "Click Request";
+    facts.boldRuns = {{6, 13}};
+    const auto run = bytes(makeNode(facts));
+    EXPECT_EQ(run, bytes(hStack(0, VerticalAlignment::top,
+                                {verbatim("Click "), verbatim("Request").font(font.bold())})));
+    EXPECT_NE(run, bytes(verbatim("Click Request")));
+    EXPECT_TRUE(std::any_of(run.begin(), run.end(), [](std::uint8_t b) { return b != 0; }));
 }
 
 TEST(Render, AnImageIsDrawnInItsColoursWhateverItsPixelLayout) {
