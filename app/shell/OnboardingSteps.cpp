@@ -125,12 +125,10 @@ void lowerWindow(const OnboardingCoordinator& coordinator) {
 }  // namespace
 
 ui::View textWithBoldRuns(std::string key) {
-    std::string shown = foundation::NSLocalizedString(key);
-    for (auto at = shown.find("**"); at != std::string::npos; at = shown.find("**", at)) {
-        shown.erase(at, 2);
-    }
+    ui::StyledText shown = ui::parseBoldMarkers(foundation::NSLocalizedString(key));
     ui::TextNode node;
-    node.text = std::move(shown);
+    node.text = std::move(shown.text);
+    node.boldRuns = std::move(shown.bold);
     node.key = std::move(key);
     return ui::makeNode(std::move(node));
 }

@@ -19,8 +19,8 @@
 
 namespace vistrel {
 
-// A text whose `**…**` runs are meant bold, drawn as plain text without the markers (the
-// toolkit has no bold runs). `key` stays the localizable key.
+// A text whose `**…**` runs are drawn bold, shown without the markers (`parseBoldMarkers` on
+// the translation). `key`, markers and all, stays the localizable key.
 platform::ui::View textWithBoldRuns(std::string key);
 
 struct WelcomeStep {

@@ -241,8 +241,17 @@ TEST_F(OnboardingStepsTest, TheBoldRunsOfABodyKeepTheirMarkersInItsKeyOnly) {
               "Vistrel 2 needs Accessibility permission to detect the Stage Manager group under "
               "the cursor, enumerate the windows inside it, and bring the one you click to the "
               "front.\n\nClick **Request Access** and enable Vistrel 2 in the system dialog.");
-    EXPECT_EQ(std::get<ui::TextNode>(textWithBoldRuns("a **b** c **d**").node()->payload).text,
-              "a b c d");
+    // Shown without the markers, the words between them bold.
+    const std::string shown = body->text().value_or("");
+    EXPECT_EQ(shown.find("**"), std::string::npos);
+    const auto runs = body->boldRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(shown.substr(runs[0].begin, runs[0].end - runs[0].begin), "Request Access");
+    const ui::View made = textWithBoldRuns("a **b** c **d**");
+    const auto& facts = std::get<ui::TextNode>(made.node()->payload);
+    EXPECT_EQ(facts.text, "a b c d");
+    EXPECT_EQ(facts.boldRuns, (std::vector<ui::TextRange>{{2, 3}, {6, 7}}));
+    EXPECT_EQ(facts.key, "a **b** c **d**");
 }
 
 TEST_F(OnboardingStepsTest, AStepChangeIsAnimatedWithTheSpringAndComesWithFreshState) {
