@@ -15,6 +15,7 @@ namespace platform::appkit {
 namespace {
 
 constinit cf::BackendSlot<ApplicationBackend> applicationSlot;
+NSApplication* sharedApplication = nullptr;  // made on first use; main thread only
 
 // The text under `key` when the option holds one.
 std::optional<std::string> textOption(const NSAboutPanelOptions& options, std::string_view key) {
@@ -67,7 +68,9 @@ platform::ui::View aboutPanelView(const AboutPanelContent& content, cf::ImageRef
 }  // namespace
 
 void installApplicationBackend(std::shared_ptr<ApplicationBackend> backend) {
+    if (applicationSlot.installed() == backend) return;
     applicationSlot.install(std::move(backend));
+    if (sharedApplication) sharedApplication->backendChanged();
 }
 
 std::shared_ptr<ApplicationBackend> installedApplicationBackend() {
@@ -75,8 +78,16 @@ std::shared_ptr<ApplicationBackend> installedApplicationBackend() {
 }
 
 NSApplication& NSApplication::shared() {
-    static NSApplication* application = new NSApplication();  // lives as long as the process
+    static NSApplication* application = sharedApplication = new NSApplication();  // never freed
     return *application;
+}
+
+void NSApplication::backendChanged() {
+    launched_ = false;
+    running_ = false;
+    terminated_ = false;
+    // Released now, while the machine it was shown on is still there to take it off the screen.
+    aboutPanel_ = nullptr;
 }
 
 NSApplication::NSApplication() {

@@ -5,6 +5,9 @@
 // process, installed by the host): it knows which process this application is, sets its
 // policy, makes it frontmost and runs the main loop. Without a backend there is no own process
 // (0), activation and the main loop do nothing, and termination still calls the delegate.
+// Installing another backend (or none) ends what belonged to the last one: the run (launched,
+// running, terminated) starts afresh and the about panel is let go, so that nothing made on one
+// machine is shown on, or talks to, the next.
 //
 // Becoming active is learnt from the workspace: whenever the workspace announces the
 // activation of this process (whoever activated it), the delegate hears
@@ -75,7 +78,9 @@ class ApplicationBackend {
     virtual void aboutPanelShown(const AboutPanelContent& content) = 0;
 };
 
-// Installs the process's application backend; nullptr uninstalls it.
+// Installs the process's application backend; nullptr uninstalls it. When the backend changes,
+// the shared application forgets its run and its about panel (see above). Called while no
+// main-thread work runs.
 void installApplicationBackend(std::shared_ptr<ApplicationBackend> backend);
 std::shared_ptr<ApplicationBackend> installedApplicationBackend();
 
@@ -122,8 +127,12 @@ class NSApplication {
     std::shared_ptr<NSWindow> aboutPanel() const { return aboutPanel_; }
 
   private:
+    friend void installApplicationBackend(std::shared_ptr<ApplicationBackend> backend);
+
     NSApplication();
     void didActivate(pid_t pid);
+    // Drops what belonged to the backend installed until now: the run and the about panel.
+    void backendChanged();
 
     std::weak_ptr<NSApplicationDelegate> delegate_;
     bool launched_ = false;

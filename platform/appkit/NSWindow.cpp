@@ -43,7 +43,16 @@ NSWindow::NSWindow(CGRect contentRect, NSWindowStyleMask style, NSBackingStoreTy
 NSWindow::~NSWindow() {
     alphaEnd_.invalidate();
     if (alphaGroup_) std::exchange(alphaGroup_, nullptr)->animationEnded();
-    if (server_ && number_) server_->destroyWindow(static_cast<platform::cg::CGWindowID>(number_));
+    if (const auto server = registeredServer())
+        server->destroyWindow(static_cast<platform::cg::CGWindowID>(number_));
+}
+
+std::shared_ptr<WindowServerConnection> NSWindow::registeredServer() {
+    if (server_ && server_ != installedWindowServerConnection()) {
+        server_ = nullptr;
+        number_ = 0;
+    }
+    return number_ ? server_ : nullptr;
 }
 
 bool NSWindow::canBecomeKeyWindow() const {
@@ -159,7 +168,7 @@ void NSWindow::setContentSize(platform::cg::CGSize size) { setFrame({frame_.orig
 void NSWindow::orderFront() {
     if (released_) return;
     visible_ = true;
-    if (!number_) {
+    if (!registeredServer()) {
         if (auto server = installedWindowServerConnection()) {
             server_ = server;
             number_ =
@@ -200,8 +209,8 @@ void NSWindow::close() {
     orderOut();
     if (releasedWhenClosed_) {
         released_ = true;
-        if (server_ && number_)
-            server_->destroyWindow(static_cast<platform::cg::CGWindowID>(number_));
+        if (const auto server = registeredServer())
+            server->destroyWindow(static_cast<platform::cg::CGWindowID>(number_));
         server_ = nullptr;
     }
 }
@@ -256,8 +265,8 @@ bool NSWindow::userDragged(platform::cg::CGPoint origin) {
 }
 
 void NSWindow::publish(bool raise) {
-    if (server_ && number_)
-        server_->updateWindow(static_cast<platform::cg::CGWindowID>(number_), serverState(), raise);
+    if (const auto server = registeredServer())
+        server->updateWindow(static_cast<platform::cg::CGWindowID>(number_), serverState(), raise);
 }
 
 platform::cf::ImageRef NSWindow::renderContent(double scale,

@@ -3,7 +3,9 @@
 // (NSAnimationContext.h), frame, ordering, key window, title and title bar, and a hosting
 // content view. A window registers with the window server when it is first ordered in and gets
 // its window number then (0 before, and without a window server); every later change is told
-// to the server, which lists the window at its level and composes it into the desktop.
+// to the server, which lists the window at its level and composes it into the desktop. A
+// window outlives the server it registered with only as a window of none: once another server
+// (or none) is installed it calls the old one no more, and is ordered in on the new one afresh.
 //
 // Frames are in the application framework's coordinates: points, origin at the bottom left of
 // the main screen, y growing upwards. The content view fills the window: its frame is
@@ -155,7 +157,8 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     // Moves the window to the middle of the visible frame of the screen that holds the key
     // window (else of the main screen); without a screen it stays.
     void center();
-    // The window server's number; 0 until the window was first ordered in.
+    // The window server's number; 0 until the window was first ordered in (and again after its
+    // server was taken out, until it is ordered in on the installed one).
     std::int64_t windowNumber() const { return number_; }
     // The key window of the application, if any.
     static std::shared_ptr<NSWindow> keyWindowOfApplication();
@@ -193,6 +196,10 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     void endAlphaAnimation();
     void publish(bool raise = false);
     WindowServerState serverState() const;
+    // The server the window is registered with while that server is still the installed one.
+    // Once it was taken out (its machine may be gone), the window forgets its number without
+    // calling it and registers with the installed server when it is next ordered in.
+    std::shared_ptr<WindowServerConnection> registeredServer();
 
     NSWindowStyleMask style_;
     NSWindowLevel level_ = NSNormalWindowLevel;

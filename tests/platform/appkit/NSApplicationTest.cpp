@@ -1,6 +1,7 @@
 // The shared application against the simulated machine: the delegate's callbacks over a run,
 // activation and its announcements, the activation policy as the workspace reports it,
-// termination that ends the main loop and leaves the process running, and the about panel.
+// termination that ends the main loop and leaves the process running, the about panel, and one
+// machine after another in the same process.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,9 @@
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/runtime/Executor.h"
 #include "platform/ui/Inspector.h"
+#include "sim/Installation.h"
+#include "sim/SimOwnWindows.h"
+#include "sim/World.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace platform::appkit {
@@ -46,6 +50,12 @@ class NSApplicationTest : public testsupport::DesktopFixture {
         world.activate(finder);
         runtime.runUntilIdle();
         NSApplication::shared().setDelegate(delegate);
+    }
+    ~NSApplicationTest() override {
+        for (const auto& token : tokens) {
+            NSWorkspace::shared().notificationCenter().removeObserver(token);
+            foundation::NSNotificationCenter::defaultCenter().removeObserver(token);
+        }
     }
     // Logs `name` from the workspace's centre (with the application's name) or the default one.
     void listen(foundation::NSNotificationCenter& centre, std::string_view name) {
@@ -215,6 +225,41 @@ TEST_F(NSApplicationTest, TheAboutPanelsIconIsScaledIntoItsPlace) {
     EXPECT_TRUE(red(midX, frame.origin.y + frame.size.height / 2));
     EXPECT_FALSE(red(midX, frame.origin.y + frame.size.height + 4)) << "nothing below its place";
     EXPECT_FALSE(red(frame.origin.x - 4, frame.origin.y + frame.size.height / 2));
+}
+
+// The process outlives its machines: on each machine installed after the last one went, the
+// application shows an about panel of that machine, launches anew and terminates there.
+TEST(NSApplicationMachinesTest, EachMachineInTurnHasItsOwnRunAndAboutPanel) {
+    auto& app = NSApplication::shared();
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        // On the heap, as a fixture's machine is: a call into a gone machine is then caught,
+        // where on the stack it would land in the next one, made at the same address.
+        const auto machine = std::make_unique<sim::World>();
+        sim::World& world = *machine;
+        sim::Installation installed{world, sim::InstallTime::deterministic};
+        world.setOwnApplication(world.launchApp({.name = "Vistrel 2"}));
+        std::vector<std::string> log;
+        const auto delegate = std::make_shared<RecordingDelegate>(log);
+        app.setDelegate(delegate);
+        EXPECT_EQ(app.aboutPanel(), nullptr) << "none shown on this machine yet";
+
+        app.orderFrontStandardAboutPanelWithOptions({});
+
+        EXPECT_EQ(world.application().aboutPanels().size(), 1u);
+        const auto panel = app.aboutPanel();
+        ASSERT_NE(panel, nullptr);
+        const auto own = world.windowServer().ownWindows()->window(
+            static_cast<platform::cg::CGWindowID>(panel->windowNumber()));
+        ASSERT_TRUE(own) << "the panel is a window of this machine";
+        EXPECT_TRUE(own->state.visible);
+
+        world.application().setPersonAtTheMachine([&] { app.terminate(); });
+        app.run();
+
+        EXPECT_EQ(log, (std::vector<std::string>{"didFinishLaunching", "willTerminate"}));
+        EXPECT_EQ(world.application().terminations(), 1);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Windows and panels against the simulated window server: alpha animations read in virtual
 // time and the rule for a superseded one, window numbers and levels in the window list, key
-// windows, closing, hosting views, and pointer routing from the window server to the views.
+// windows, closing, hosting views, pointer routing from the window server to the views, and a
+// window that outlives its machine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +15,9 @@
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
 #include "platform/ui/Inspector.h"
+#include "sim/Installation.h"
 #include "sim/SimOwnWindows.h"
+#include "sim/World.h"
 #include "sim/input/Person.h"
 #include "tests/support/DesktopFixture.h"
 
@@ -303,6 +306,35 @@ TEST_F(NSWindowShellTest, BackingStoreAndDeferredFlagsAreReadBack) {
     EXPECT_EQ(deferred.backingType(), NSBackingStoreBuffered);
     EXPECT_TRUE(deferred.isDeferred());
     EXPECT_TRUE(deferred.isReleasedWhenClosed());
+}
+
+// A window that outlives the machine it was shown on never calls that machine again: the next
+// machine's server lists it once it is ordered in there, and takes it off when it goes.
+TEST(NSWindowMachinesTest, AWindowOutlivingItsMachineIsOrderedInOnTheNextOne) {
+    auto window =
+        std::make_shared<NSWindow>(cg::CGRectMake(0, 0, 200, 100), NSWindowStyleMaskTitled);
+    {
+        sim::World first;
+        sim::Installation installed{first, sim::InstallTime::deterministic};
+        window->orderFront();
+        ASSERT_NE(window->windowNumber(), 0);
+    }
+    sim::World second;
+    sim::Installation installed{second, sim::InstallTime::deterministic};
+    const auto windows = second.windowServer().ownWindows();
+
+    window->setTitle("Later");
+    EXPECT_EQ(window->windowNumber(), 0) << "the first machine's number is gone with it";
+    EXPECT_TRUE(windows->windows().empty());
+
+    window->orderFront();
+    const auto own = windows->window(static_cast<cg::CGWindowID>(window->windowNumber()));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->state.visible);
+    EXPECT_EQ(own->state.title, "Later");
+
+    window = nullptr;
+    EXPECT_TRUE(windows->windows().empty());
 }
 
 }  // namespace
