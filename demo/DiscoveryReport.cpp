@@ -120,33 +120,44 @@ platform::runtime::Task<std::vector<std::string>> timedDiscovery(
 
 platform::runtime::Task<std::string> discoveryReport() {
     std::ostringstream out;
-    auto repository = std::make_shared<vexilo::WindowRepository>();
-    const vexilo::WindowDiscovery discovery{repository, vexilo::ScreenshotService{.headless = false},
-                                            vexilo::WindowEnumerator{}};
-    const auto timings = co_await timedDiscovery(discovery);
-    for (const auto& line : timings) out << "Library log: " << line << "\n";
-    out << "Discovered windows (most recent interaction first):\n" << recordsTable(*repository) << "\n";
+    const vexilo::ScreenshotService screenshots{.headless = false};
+    const vexilo::WindowEnumerator enumerator{};
+    {
+        // This store goes before the desktop is discovered again: each store holds an image of
+        // every window, and a crowded desktop should not hold two of each.
+        auto repository = std::make_shared<vexilo::WindowRepository>();
+        const vexilo::WindowDiscovery discovery{repository, screenshots, enumerator};
+        const auto timings = co_await timedDiscovery(discovery);
+        for (const auto& line : timings) out << "Library log: " << line << "\n";
+        out << "Discovered windows (most recent interaction first):\n"
+            << recordsTable(*repository) << "\n";
 
-    auto hiddenMinimised = find(*repository, [](const CapturedWindow& w) { return w.isOwnerHidden() && w.isMinimized(); });
-    if (hiddenMinimised) {
-        CapturedWindow record = *hiddenMinimised;
-        auto result = co_await vexilo::focus(record);
-        out << "Focus \"" << record.title().value_or("?") << "\" of " << applicationName(record.ownerPID())
-            << " (hidden application, minimised window): " << outcome(result) << "\n";
-    }
-    auto closable = find(*repository, [](const CapturedWindow& w) {
-        return !w.isMinimized() && !w.isOwnerHidden() && w.closeButton() != nullptr && w.subrole() == "AXDialog";
-    });
-    if (closable) {
-        auto result = co_await vexilo::close(*closable);
-        out << "Close \"" << closable->title().value_or("?") << "\" of " << applicationName(closable->ownerPID())
-            << ": " << outcome(result) << "\n";
+        auto hiddenMinimised = find(*repository, [](const CapturedWindow& w) {
+            return w.isOwnerHidden() && w.isMinimized();
+        });
+        if (hiddenMinimised) {
+            CapturedWindow record = *hiddenMinimised;
+            auto result = co_await vexilo::focus(record);
+            out << "Focus \"" << record.title().value_or("?") << "\" of "
+                << applicationName(record.ownerPID())
+                << " (hidden application, minimised window): " << outcome(result) << "\n";
+        }
+        auto closable = find(*repository, [](const CapturedWindow& w) {
+            return !w.isMinimized() && !w.isOwnerHidden() && w.closeButton() != nullptr &&
+                   w.subrole() == "AXDialog";
+        });
+        if (closable) {
+            auto result = co_await vexilo::close(*closable);
+            out << "Close \"" << closable->title().value_or("?") << "\" of "
+                << applicationName(closable->ownerPID()) << ": " << outcome(result) << "\n";
+        }
     }
     const auto front = appkit::NSWorkspace::shared().frontmostApplication();
-    out << "Frontmost application: " << (front ? front->localizedName().value_or("?") : "none") << "\n\n";
+    out << "Frontmost application: " << (front ? front->localizedName().value_or("?") : "none")
+        << "\n\n";
 
     auto after = std::make_shared<vexilo::WindowRepository>();
-    const vexilo::WindowDiscovery rediscovery{after, discovery.screenshotService, discovery.enumerator};
+    const vexilo::WindowDiscovery rediscovery{after, screenshots, enumerator};
     co_await discoverAll(rediscovery);
     out << "The desktop afterwards:\n" << recordsTable(*after);
     co_return out.str();

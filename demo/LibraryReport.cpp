@@ -151,16 +151,23 @@ const char* describe(vexilo::ScreenshotError error) {
     return "failed";
 }
 
-// Captures each window through the library's capture service, as its users do; the line says
-// how many images came back and why the others did not.
-std::string captureAll(const std::vector<vexilo::CGWindowDescriptor>& descriptors, LibraryReport& report) {
+// Captures each window through the library's capture service, as its users do, and hands each
+// image to `keep`; the line says how many images came back and why the others did not.
+std::string captureAll(const std::vector<vexilo::CGWindowDescriptor>& descriptors,
+                       const ImageSink& keep, LibraryReport& report) {
     const vexilo::ScreenshotService service{.headless = false};
     std::size_t captured = 0;
     std::set<std::string> refusals;
     for (const auto& d : descriptors) {
         auto image = service.capture(d.windowID());
         if (image) {
-            report.captures.emplace_back(d.windowID(), *image);
+            if (!report.imageRefused) {
+                if (keep(d.windowID(), *image)) {
+                    ++report.imagesKept;
+                } else {
+                    report.imageRefused = true;
+                }
+            }
             ++captured;
         } else {
             refusals.insert(describe(image.error()));
@@ -182,7 +189,7 @@ std::string permissionLine() {
 
 }  // namespace
 
-platform::runtime::Task<LibraryReport> libraryReport() {
+platform::runtime::Task<LibraryReport> libraryReport(ImageSink keep) {
     LibraryReport report;
     std::ostringstream out;
     out << permissionLine();
@@ -210,7 +217,7 @@ platform::runtime::Task<LibraryReport> libraryReport() {
         const auto descriptors = vexilo::windowDescriptorsForPid(pid);
         out << "  Window server:\n" << serverTable(descriptors);
         out << "  Window rules:\n" << acceptanceTable(*app, onScreenSpaces);
-        out << captureAll(descriptors, report) << "\n";
+        out << captureAll(descriptors, keep, report) << "\n";
     }
     const bool answers = vexilo::runAXCanary();
     out << "Accessibility health probe: " << (answers ? "answers" : "does not answer") << "\n";

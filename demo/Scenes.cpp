@@ -1,5 +1,6 @@
 // The demo's scenes: what each one runs, on which kind of time.
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,34 +58,25 @@ std::optional<T> runTask(bool realtime, F body) {
 }
 
 // What the library sees of the desktop, then discovery and the window operations.
-rt::Task<LibraryReport> wholeDemo() {
-    auto report = co_await libraryReport();
+rt::Task<LibraryReport> wholeDemo(ImageSink keep) {
+    auto report = co_await libraryReport(std::move(keep));
     auto discovery = co_await discoveryReport();
     report.text += "\n" + discovery;
     co_return report;
 }
 
-// Each capture as <folder>/<window id>.png; the number written, or -1 when one fails.
-int writeImages(
-    const std::filesystem::path& folder,
-    const std::vector<std::pair<platform::cg::CGWindowID, platform::cf::ImageRef>>& captures) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    int written = 0;
-    for (const auto& [id, image] : captures) {
-        if (!sim::writePNG(image, folder / (std::to_string(id) + ".png"))) return -1;
-        ++written;
-    }
-    return written;
-}
-
+// Writes each window image as <out>/windows/<window id>.png as soon as it is captured.
 SceneOutput library(SceneContext& scene) {
-    auto report = runTask<LibraryReport>(scene.realtime, [] { return wholeDemo(); });
-    if (!report) return {"", kTooLong};
     const auto images = scene.out / "windows";
-    const int written = writeImages(images, report->captures);
-    if (written < 0) return {"", "cannot write the window images to " + images.string()};
-    return {report->text + "Window images: " + std::to_string(written) + " written to " +
+    std::error_code error;
+    std::filesystem::create_directories(images, error);
+    ImageSink keep = [images](platform::cg::CGWindowID id, const platform::cf::ImageRef& image) {
+        return sim::writePNG(image, images / (std::to_string(id) + ".png"));
+    };
+    auto report = runTask<LibraryReport>(scene.realtime, [keep] { return wholeDemo(keep); });
+    if (!report) return {"", kTooLong};
+    if (report->imageRefused) return {"", "cannot write the window images to " + images.string()};
+    return {report->text + "Window images: " + std::to_string(report->imagesKept) + " written to " +
             images.string() + "/\n"};
 }
 

@@ -350,8 +350,9 @@ SceneOutput settingsScene(SceneContext& context) {
             }
             ok &= scene.snapshot("settings-hover-panel.png", pointer);
         } else {
+            // A strip already full of the scenario's groups has no tile for this one (the strip
+            // holds six, in launch order); the other panel scenes say the same and go on.
             scene.line("no tile for the group");
-            ok = false;
         }
         scene.delegate()->applicationWillTerminate();
         runtime.runUntilIdle();

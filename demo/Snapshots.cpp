@@ -7,6 +7,7 @@
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
 #include "sim/DesktopPicture.h"
+#include "sim/Flip.h"
 #include "sim/WindowDrawing.h"
 #include "sim/input/Person.h"
 
@@ -78,9 +79,11 @@ SnapshotResult writeSnapshots(
     const double screenHeight = world.displays().all().front().frame.size.height;
     auto panel = showCardPanel(app, cards, {0, 0});
     const cg::CGRect tile = group ? group->frame : cg::CGRect{{18, 120}, {150, 110}};
-    const double top = tile.origin.y - 10;
-    panel->setFrameOrigin(
-        {tile.origin.x + tile.size.width + 24, screenHeight - top - panel->frame().size.height});
+    // Beside the tile, its top 10 points above the tile's (global points), in the framework's
+    // coordinates.
+    const cg::CGRect beside{{tile.origin.x + tile.size.width + 24, tile.origin.y - 10},
+                            panel->frame().size};
+    panel->setFrameOrigin(sim::flip(beside, screenHeight).origin);
     const double midFade = panel->alphaValue();
     wait(300ms);
     // The pointer comes to rest on the first card's window controls through the machine's input

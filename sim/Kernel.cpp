@@ -428,8 +428,8 @@ std::vector<CGWindowID> Kernel::visibleStackLocked() const {
         const WindowState* w = findWindow(id);
         return w && w->pid == *front;
     };
-    // Within each level band, the front application's windows move before our own windows of
-    // that band; every other relative order stays.
+    // Within each level band, the front application's windows move to the front, before our
+    // own windows and the other applications'; the order within each of these stays.
     for (std::size_t band = 0; band < out.size();) {
         const auto level = [&](CGWindowID id) {
             const OwnWindow* own = findOwnWindow(id);

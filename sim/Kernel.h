@@ -175,8 +175,9 @@ class Kernel {
     // level (see above).
     const std::vector<CGWindowID>& stackingLocked() const { return stacking_; }
     // The stack as a person sees it and the pointer finds it: the one stack, except that within
-    // a level the windows of another application in front lie above our own windows (bringing
-    // an application forward brings its windows forward; the window list keeps its own order).
+    // a level the windows of another application in front lie above every other window of the
+    // level, ours included (bringing an application forward brings its windows forward; the
+    // window list keeps its own order).
     std::vector<CGWindowID> visibleStackLocked() const;
     const OwnWindow* findOwnWindow(CGWindowID number) const {
         auto it = ownWindows_.find(number);
@@ -214,8 +215,9 @@ class Kernel {
     void setSilentLocked(bool silent) { announcements_.silent = silent; }
 
     // What the areas answer for the kernel (the World asks them).
-    // The topmost window under `global` that takes the pointer: higher levels first; within a
-    // level the application's own windows over the others, each kind in its own order.
+    // The topmost window under `global` that takes the pointer, in the order of
+    // visibleStackLocked: higher levels first; within a level the windows of another
+    // application in front, then the application's own windows, then the others.
     virtual StackHit hitTestLocked(CGPoint global) const = 0;
     // Whether the window server shows the window, and whether "AXWindows" lists it.
     virtual bool onScreenLocked(const WindowState& window) const = 0;

@@ -1,8 +1,8 @@
 // The input area of the simulated machine: the pointer, the mouse buttons, the scroll wheel and
 // the keyboard, and the one dispatcher that takes each event where a person's would go. An
 // event at the pointer hit-tests the machine's one stack of windows (Kernel::hitTestLocked:
-// higher levels first, within a level the application's own windows over the others, each kind
-// in its order). Over one of the application's own windows it goes to the local monitors and,
+// higher levels first; within a level another application in front over every window, then the
+// application's own windows over the others, each kind in its order). Over one of the application's own windows it goes to the local monitors and,
 // unless one consumed it, into that window's content (hover, leaving the window it left first;
 // presses; scrolls with their phases); over a window of the application's own process it goes
 // to the local monitors; elsewhere to the global monitors. Keys go to the local monitors and the

@@ -155,13 +155,15 @@ std::optional<SpaceID> WindowServer::currentSpace(std::uint32_t display) const {
 
 // The first window of the one stack as a person sees it (Kernel::visibleStackLocked) under the
 // point that takes the pointer. Walks the stack itself rather than a reordered copy, so a
-// pointer move allocates nothing: an own window hit is checked against the front
-// application's windows of its level further back, which lie above it.
+// pointer move allocates nothing: a hit on a window other than the front application's is
+// checked against the front application's windows of its level further back, which lie above
+// it (above our own windows and the other applications' alike).
 StackHit WindowServer::hitTestLocked(CGPoint global) const {
     const double height = kernel_.mainDisplayHeightLocked();
     const auto& stack = kernel_.stackingLocked();
     const auto front = kernel_.frontmostLocked();
     const auto ownApp = kernel_.ownApplicationLocked();
+    const bool frontLifted = front && front != ownApp;
     auto tableHit = [&](const WindowState& w) -> StackHit {
         const bool ours = w.pid == ownApp;
         return {ours ? StackHit::Kind::ownProcess : StackHit::Kind::other, w.id, w.pid, w.frame,
@@ -170,6 +172,16 @@ StackHit WindowServer::hitTestLocked(CGPoint global) const {
     auto takes = [&](const WindowState* w) {
         return w && onScreenLocked(*w) && cg::CGRectContainsPoint(w->frame, global);
     };
+    // The front application's first window of `level` behind stack[i] under the point.
+    auto frontBehind = [&](std::size_t i, std::int32_t level) -> const WindowState* {
+        for (std::size_t j = i + 1; j < stack.size(); ++j) {
+            const WindowState* other = kernel_.findWindow(stack[j]);
+            if (!other) continue;  // an own window: of this level or a lower one
+            if (other->level != level) break;
+            if (other->pid == *front && takes(other)) return other;
+        }
+        return nullptr;
+    };
     for (std::size_t i = 0; i < stack.size(); ++i) {
         if (const OwnWindow* w = kernel_.findOwnWindow(stack[i])) {
             if (!w->state.visible || w->state.ignoresMouseEvents || w->state.alpha.to <= 0 ||
@@ -177,18 +189,18 @@ StackHit WindowServer::hitTestLocked(CGPoint global) const {
                 continue;
             const CGRect frame = flip(w->state.frame, height);
             if (!cg::CGRectContainsPoint(frame, global)) continue;
-            if (front && front != ownApp) {
-                for (std::size_t j = i + 1; j < stack.size(); ++j) {
-                    const WindowState* other = kernel_.findWindow(stack[j]);
-                    if (!other) continue;
-                    if (other->level != w->state.level) break;
-                    if (other->pid == *front && takes(other)) return tableHit(*other);
-                }
+            if (frontLifted) {
+                if (const WindowState* above = frontBehind(i, w->state.level))
+                    return tableHit(*above);
             }
             return {StackHit::Kind::own, w->number, 0, frame, w->content};
         }
         const WindowState* w = kernel_.findWindow(stack[i]);
-        if (takes(w)) return tableHit(*w);
+        if (!takes(w)) continue;
+        if (frontLifted && w->pid != *front) {
+            if (const WindowState* above = frontBehind(i, w->level)) return tableHit(*above);
+        }
+        return tableHit(*w);
     }
     return {};
 }

@@ -244,6 +244,32 @@ TEST_F(InputTest, AnotherApplicationInFrontLiesAboveOurWindowsOfItsLevel) {
               (std::vector<std::string>{"local moved", "ours in", "global moved", "ours out"}));
 }
 
+// The front application's windows lie above every other window of their level, for the pointer
+// as in the picture: a click where the picture shows the front application's window over
+// another application's reaches the front application.
+TEST_F(InputTest, TheFrontApplicationsWindowsLieAboveTheOthersOfTheirLevelForThePointerToo) {
+    const pid_t mail = world.launchApp({.name = "Mail"});
+    world.openWindow(mail, {.title = "Inbox", .frame = cg::CGRectMake(100, 100, 400, 300)});
+    const pid_t notes = world.launchApp({.name = "Notes"});
+    world.openWindow(notes, {.title = "List", .frame = cg::CGRectMake(300, 200, 400, 300)});
+    world.activate(mail);  // the front mark moves; the window list keeps its order
+    runtime.runUntilIdle();
+    const CGPoint both{350, 250};
+
+    const auto picture = sim::drawDesktop(world);
+    world.input().setPointer(both);
+    world.input().mouseDown();
+    world.input().mouseUp();
+    runtime.runUntilIdle();
+    EXPECT_EQ(world.frontmost(), mail) << "the click reached the window drawn on top";
+
+    world.hide(notes);
+    const auto inboxAlone = sim::drawDesktop(world);
+    ASSERT_TRUE(picture && inboxAlone);
+    EXPECT_EQ(picture->pixel(350, 250), inboxAlone->pixel(350, 250))
+        << "Mail's window drawn on top";
+}
+
 // The window list, the shareable content, the hit test and the desktop picture read one stack:
 // another application's prompt at a higher level lies over our floating panel, which lies over
 // a normal window, wherever they are read.
