@@ -208,6 +208,11 @@ void Swarm::launch() {
 std::vector<std::string> Swarm::run(std::optional<int> steps) {
     buildDesktop();
     launch();
+    if (chance(40)) {
+        // So that resting on a card shows the large preview.
+        note("set showFullSizePreview on");
+        vistrel::AppSettings::shared().setShowFullSizePreview(true);
+    }
     std::vector<std::string> faults;
     const int count = steps ? *steps : pick(15, 30);
     for (int i = 0; i < count && faults.empty(); ++i) {
@@ -234,6 +239,8 @@ void Swarm::checkQuietMoment(std::vector<std::string>& faults) {
     checkStore(*this, faults);
     checkPanel(*this, faults);
     checkDefaults(*this, faults);
+    checkLargePreview(*this, faults);
+    lastQuietMoment = runtime_.now();
     if (const int n = world_.capture().mainThreadCaptures(); n > 0) {
         faults.push_back(std::to_string(n) + " window captures ran on the main thread");
     }
