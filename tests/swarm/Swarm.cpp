@@ -28,10 +28,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // A main-thread job longer than this misses a frame. The sanitizer trees compile at -O0 with
-// every check: the same job costs several times the CPU there (up to about 3 times the budget
-// in a hundred seeds), so they allow eight frames; a job beyond that is a fault in any build.
+// every check: the same job costs many times the CPU there. The longest jobs of a hundred
+// seeds take 6 to 9 ms in the release tree and 94 to 99 ms under the address sanitizer (about
+// 15 times, and more on a loaded machine), so they allow sixteen frames; a job beyond that is
+// a fault in any build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSanitizerSlowdown = 8;
+constexpr int kSanitizerSlowdown = 16;
 #else
 constexpr int kSanitizerSlowdown = 1;
 #endif
