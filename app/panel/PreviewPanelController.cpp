@@ -1,6 +1,7 @@
 // The preview panel's show, hide, fades, over-panel test and its refresh after window events.
 #include "app/panel/PreviewPanelController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -280,6 +281,19 @@ void PreviewPanelController::applyWindows(std::vector<WindowInfo> windows, Appli
     std::string signature = windowListSignature(windows);
     if (signature == lastAppliedSignature_) return;
     lastAppliedSignature_ = std::move(signature);
+    // A card that goes with its window is left as the pointer leaving it would: no swipe acts
+    // on its window, and its large preview fades out instead of lying over where it was.
+    const auto gone = [&](const std::optional<WindowInfo>& window) {
+        return window && std::ranges::none_of(windows, [&](const WindowInfo& w) {
+                   return w.id() == window->id();
+               });
+    };
+    if (gone(hoveredCardWindow_)) {
+        hoveredCardWindow_.reset();
+        if (largePreviewTask_) largePreviewTask_->cancel();
+        largePreviewTask_.reset();
+    }
+    if (gone(largePreviewWindow_)) hideLargePreview();
     if (!panel_) return;
     const cg::CGSize size = panelSize(windows);
     // The new view goes to the hosting view the panel has, so the cards of windows that stay

@@ -28,10 +28,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // A main-thread job longer than this misses a frame. The sanitizer trees compile at -O0 with
-// every check: the same job costs several times the CPU there (up to about 3 times the budget
-// in a hundred seeds), so they allow eight frames; a job beyond that is a fault in any build.
+// every check: the same job costs many times the CPU there. The longest jobs of a hundred
+// seeds take 6 to 9 ms in the release tree and 94 to 99 ms under the address sanitizer (about
+// 15 times, and more on a loaded machine), so they allow sixteen frames; a job beyond that is
+// a fault in any build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSanitizerSlowdown = 8;
+constexpr int kSanitizerSlowdown = 16;
 #else
 constexpr int kSanitizerSlowdown = 1;
 #endif
@@ -208,6 +210,11 @@ void Swarm::launch() {
 std::vector<std::string> Swarm::run(std::optional<int> steps) {
     buildDesktop();
     launch();
+    if (chance(40)) {
+        // So that resting on a card shows the large preview.
+        note("set showFullSizePreview on");
+        vistrel::AppSettings::shared().setShowFullSizePreview(true);
+    }
     std::vector<std::string> faults;
     const int count = steps ? *steps : pick(15, 30);
     for (int i = 0; i < count && faults.empty(); ++i) {
@@ -234,6 +241,8 @@ void Swarm::checkQuietMoment(std::vector<std::string>& faults) {
     checkStore(*this, faults);
     checkPanel(*this, faults);
     checkDefaults(*this, faults);
+    checkLargePreview(*this, faults);
+    lastQuietMoment = runtime_.now();
     if (const int n = world_.capture().mainThreadCaptures(); n > 0) {
         faults.push_back(std::to_string(n) + " window captures ran on the main thread");
     }

@@ -58,6 +58,8 @@ struct History {
     std::vector<std::pair<Instant, Instant>> sleeps;  // before and after each sleep
     std::map<pid_t, std::vector<Instant>> hideChanges;
     std::map<CGWindowID, std::vector<Instant>> minimiseChanges;
+    // Moves, resizes and zooms (by a card's button or a swipe) of each window.
+    std::map<CGWindowID, std::vector<Instant>> frameChanges;
     // The last time any application stopped answering, recovered, or a grant changed.
     std::optional<Instant> lastDisturbance;
 };
@@ -72,11 +74,13 @@ struct RestingCounts {
 };
 
 // What a run checked: quiet moments, those with a fresh look to compare the store with, those
-// with the panel shown, and whether the closing episode showed the panel.
+// with the panel shown, those with the large preview shown, and whether the closing episode
+// showed the panel.
 struct Coverage {
     int quietMoments = 0;
     int storeComparisons = 0;
     int panelComparisons = 0;
+    int largePreviewComparisons = 0;
     bool episodeShowed = false;
 };
 
@@ -129,6 +133,10 @@ class Swarm {
     // The application and tile order of the group the panel was last shown for by a pointer
     // step (the order the hover found in the strip).
     std::optional<std::pair<pid_t, std::vector<CGWindowID>>> shownTileOrder;
+    // The window of the card under the pointer at the last quiet moment (0 for none), with the
+    // quiet moment before the first that found it there; the time of the last quiet moment.
+    std::optional<std::pair<CGWindowID, Instant>> largePreviewSince;
+    std::optional<Instant> lastQuietMoment;
     sim::WindowSpec windowSpec();
     std::string nextTitle() { return "Window " + std::to_string(nextTitle_++); }
     std::string nextAppName() { return "App " + std::to_string(nextApp_++); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/shell/AppSettings.h"
+#include "platform/appkit/NSScreen.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/Inspector.h"
 #include "tests/swarm/Swarm.h"
@@ -304,6 +305,57 @@ void checkDefaults(Swarm& swarm, std::vector<std::string>& faults) {
     differs("previewVerticalGap", again.previewVerticalGap(), model.previewVerticalGap());
     differs("panelTheme", again.panelTheme(), model.panelTheme());
     differs("controlButtonStyle", again.controlButtonStyle(), model.controlButtonStyle());
+}
+
+void checkLargePreview(Swarm& swarm, std::vector<std::string>& faults) {
+    if (!swarm.delegate() || !swarm.delegate()->coordinator()) return;
+    const auto& controller = swarm.delegate()->coordinator()->panel();
+    // The preview takes the record of the card the pointer entered: the hover is no older than
+    // the quiet moment before the first that found the pointer on that card.
+    const auto& hovered = controller->hoveredCardWindow();
+    const CGWindowID hoveredID = hovered ? hovered->id() : 0;
+    const Instant before = swarm.lastQuietMoment.value_or(Instant{});
+    if (!swarm.largePreviewSince || swarm.largePreviewSince->first != hoveredID)
+        swarm.largePreviewSince = std::pair(hoveredID, before);
+    const auto& large = controller->largePanel();
+    const auto& shown = controller->largePreviewWindow();
+    if (!large || !large->isVisible() || large->alphaValue() <= 0 || !shown) return;
+    const CGWindowID id = shown->id();
+    const Instant taken = swarm.largePreviewSince->first == id ? swarm.largePreviewSince->second
+                                                               : Instant{};
+    const auto screens = platform::appkit::NSScreen::screens();
+    if (!screens || screens->empty()) return;
+    ++swarm.coverage().largePreviewComparisons;
+    const double h = screens->front().frame().size.height;
+    const cg::CGRect f = shown->frame();
+    const cg::CGRect expected{{f.origin.x, h - f.origin.y - f.size.height}, f.size};
+    const auto frameText = [](const cg::CGRect& r) {
+        std::ostringstream out;
+        out << r.origin.x << "," << r.origin.y << " " << r.size.width << "x" << r.size.height;
+        return out.str();
+    };
+    if (!cg::CGRectEqualToRect(large->frame(), expected)) {
+        faults.push_back("the large preview of " + std::to_string(id) + " lies at " +
+                         frameText(large->frame()) + ", over its record it lies at " +
+                         frameText(expected));
+    }
+    // The preview follows the panel's cards: where the library lags on purpose (see checkPanel)
+    // so may they.
+    if (!swarm.fresh || swarm.unannounced.contains(shown->pid())) return;
+    const auto window = swarm.world().window(id);
+    if (!window) {
+        if (!excused(swarm.history(), id))
+            faults.push_back("the large preview shows window " + std::to_string(id) +
+                             ", which is gone");
+        return;
+    }
+    if (swarm.everHung.contains(shown->pid()) || cg::CGRectEqualToRect(window->frame, f)) return;
+    const auto changes = swarm.history().frameChanges.find(id);
+    if (changes != swarm.history().frameChanges.end() &&
+        std::ranges::any_of(changes->second, [&](Instant t) { return t >= taken; }))
+        return;
+    faults.push_back("the large preview of " + std::to_string(id) + " lies over " +
+                     frameText(f) + ", the window's frame is " + frameText(window->frame));
 }
 
 }  // namespace swarm

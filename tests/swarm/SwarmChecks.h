@@ -7,6 +7,11 @@
 //                  filters), in the tile's order, and no card of a window that is gone;
 //   checkDefaults  the defaults file parses, and a model reading it again answers every
 //                  setting as the application's model does.
+//   checkLargePreview  a shown large preview lies over the frame of the window record it
+//                  shows, turned into the framework's coordinates with the first screen's
+//                  height, and that is its window's current frame unless the window's frame
+//                  changed since the preview may have taken the record (it follows a move
+//                  only when the pointer enters the card again).
 // A check that cannot apply now (the library not started, an application not answering, the
 // grant missing) passes.
 #pragma once
@@ -21,5 +26,6 @@ class Swarm;
 void checkStore(Swarm& swarm, std::vector<std::string>& faults);
 void checkPanel(Swarm& swarm, std::vector<std::string>& faults);
 void checkDefaults(Swarm& swarm, std::vector<std::string>& faults);
+void checkLargePreview(Swarm& swarm, std::vector<std::string>& faults);
 
 }  // namespace swarm

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "app/shell/AppSettings.h"
+#include "app/shell/SettingsPanes.h"
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSScreen.h"
+#include "platform/ui/Inspector.h"
+#include "platform/ui/KeyEvent.h"
+#include "sim/SimOwnWindows.h"
 #include "tests/swarm/Swarm.h"
 
 namespace swarm {
@@ -106,6 +110,7 @@ bool moveOrResize(Swarm& s) {
     const auto candidates = s.windows(false, false);
     if (candidates.empty()) return false;
     const CGWindowID id = s.any(candidates);
+    s.history().frameChanges[id].push_back(s.runtime().now());
     if (s.chance(50)) {
         const cg::CGPoint to{static_cast<double>(s.pick(0, 900)),
                              static_cast<double>(s.pick(30, 500))};
@@ -394,6 +399,66 @@ bool restOnCard(Swarm& s) {
     return true;
 }
 
+// A card of the visible panel, with the panel's number; nothing when no panel shows cards.
+std::optional<std::pair<CGWindowID, CGWindowID>> anyCard(Swarm& s) {
+    const auto number = s.visiblePanel();
+    if (!number) return std::nullopt;
+    const auto& order = s.delegate()->coordinator()->panel()->stableWindowOrder();
+    if (order.empty()) return std::nullopt;
+    return std::pair(*number, s.any(order));
+}
+
+// Notes what a card's action may do to its window, for the checks' excuses: a close, a
+// minimise or restore (a close or zoom of a minimised window restores it first), a new frame.
+void noteCardAction(Swarm& s, CGWindowID id, bool closes, bool minimises, bool zooms) {
+    const auto w = s.world().window(id);
+    if (!w) return;
+    const Instant now = s.runtime().now();
+    if (minimises || w->minimized) s.history().minimiseChanges[id].push_back(now);
+    if (zooms) s.history().frameChanges[id].push_back(now);
+    if (closes) {
+        const auto p = s.world().process(w->pid);
+        s.history().closures.push_back({id, w->pid, now, (p && p->hidden) || w->minimized});
+    }
+}
+
+bool pressCardButton(Swarm& s) {
+    const auto card = anyCard(s);
+    if (!card) return false;
+    const auto [number, id] = *card;
+    const std::string button = s.any(std::vector<std::string>{"close", "minimize", "zoom"});
+    s.note("press " + button + " on the card of " + text(id));
+    pointerStep(s, [&] {
+        // The buttons show while the pointer rests on the card (none in the hidden style).
+        if (!s.person().rest(number, "card." + text(id), 300ms)) return;
+        const std::string tag = "controlButton." + button;
+        if (!s.person().centreOf(number, tag)) {
+            s.note("  no " + button + " button");
+            return;
+        }
+        noteCardAction(s, id, button == "close", button == "minimize", button == "zoom");
+        (void)s.person().click(number, tag);
+    });
+    return true;
+}
+
+bool swipeOverCard(Swarm& s) {
+    const auto card = anyCard(s);
+    if (!card) return false;
+    const auto [number, id] = *card;
+    const bool up = s.chance(50);
+    // Past 30 points in sum a swipe acts: up minimises, down restores or zooms.
+    const double distance = s.any(std::vector<double>{20, 40, 120, 300});
+    s.note(std::string("swipe ") + (up ? "up " : "down ") + std::to_string(int(distance)) +
+           " over the card of " + text(id));
+    noteCardAction(s, id, false, true, !up);
+    pointerStep(s, [&] {
+        (void)s.person().swipe(number, "card." + text(id),
+                               up ? sim::SwipeDirection::up : sim::SwipeDirection::down, distance);
+    });
+    return true;
+}
+
 bool pointerAway(Swarm& s) {
     const cg::CGPoint to{static_cast<double>(s.pick(700, 1300)),
                          static_cast<double>(s.pick(300, 800))};
@@ -405,6 +470,14 @@ bool pointerAway(Swarm& s) {
         if (click) s.person().click();
     });
     return true;
+}
+
+// Makes the next login-item registrations fail, or succeed again.
+void failRegistration(Swarm& s, bool fails) {
+    s.world().loginItems().failRegister(
+        fails ? std::optional(platform::foundation::NSError{"SMAppServiceErrorDomain", 1,
+                                                            "Operation not permitted"})
+              : std::nullopt);
 }
 
 bool changeSetting(Swarm& s) {
@@ -485,13 +558,150 @@ bool changeSetting(Swarm& s) {
             const bool fails = v && s.chance(30);
             s.note(std::string("set launchAtLogin ") + (v ? "on" : "off") +
                    (fails ? ", the registration fails" : ""));
-            s.world().loginItems().failRegister(
-                fails ? std::optional(platform::foundation::NSError{"SMAppServiceErrorDomain", 1,
-                                                                    "Operation not permitted"})
-                      : std::nullopt);
+            failRegistration(s, fails);
             settings.setLaunchAtLogin(v);
             break;
         }
+    }
+    return true;
+}
+
+// The settings window as the person sees it: its number, its views and clicks on them.
+struct SettingsWindow {
+    Swarm& s;
+    platform::settingswindow::SettingsWindowController& controller;
+
+    CGWindowID number() const {
+        return static_cast<CGWindowID>(controller.window()->windowNumber());
+    }
+    std::optional<platform::ui::InspectedView> find(const std::string& tag) const {
+        auto& host = controller.window()->contentView()->host();
+        host.rebuildIfNeeded();
+        return platform::ui::Inspector(host).find(tag);
+    }
+    // Moves onto the centre of a view of the window and clicks.
+    void click(const platform::ui::InspectedView& view) const {
+        const auto& own = s.world().windowServer().ownWindows();
+        const auto window = own->window(number());
+        if (!window) return;
+        const cg::CGRect frame = own->globalFrame(window->state);
+        const cg::CGPoint centre = Swarm::centre(view.frame());
+        s.person().rest(cg::CGPoint{frame.origin.x + centre.x, frame.origin.y + centre.y}, 0ms);
+        s.person().click();
+    }
+    void showPane(const std::string& identifier) const {
+        (void)s.person().click(
+            number(), platform::settingswindow::SettingsWindowController::toolbarItemTag(identifier));
+    }
+    // Clicks the text `shown` inside the view tagged `tag`; false when it is not there.
+    bool clickText(const std::string& tag, const std::string& shown) const {
+        const auto view = find(tag);
+        const auto found = view ? view->findText(shown) : std::nullopt;
+        if (found) click(*found);
+        return found.has_value();
+    }
+    // Focuses the number row's field, deletes its text, types `value` and commits it with
+    // Return or by showing the other pane.
+    void retype(const std::string& tag, const std::string& value, bool byReturn) const {
+        // A view found is good until the window's views are built again (after any input).
+        const auto field = [&] {
+            const auto row = find(tag);
+            auto fields = row ? row->findKind("textField") : std::vector<platform::ui::InspectedView>{};
+            return fields.empty() ? std::nullopt : std::optional(fields.front());
+        };
+        if (const auto f = field()) {
+            click(*f);
+        } else {
+            return;
+        }
+        const auto f = field();
+        for (std::size_t n = f ? f->text().value_or("").size() : 0; n > 0; --n)
+            s.person().press(platform::ui::keycode::deleteBackward);
+        s.person().type(value);
+        if (byReturn) {
+            s.person().press(platform::ui::keycode::returnKey);
+        } else {
+            showPane(controller.selectedPaneIdentifier() == "general" ? "preview" : "general");
+        }
+    }
+};
+
+bool changeSettingInWindow(Swarm& s) {
+    namespace tag = vistrel::settingsTag;
+    const SettingsWindow window{s, s.delegate()->settingsWindowController()};
+    if (!window.controller.window()) return false;
+    if (!window.controller.window()->isVisible()) {
+        // What the status menu's "Settings…" does.
+        s.note("open the settings window");
+        s.delegate()->openSettings();
+        s.runtime().runUntilIdle();
+    }
+    switch (s.pick(0, 5)) {
+        case 0: {
+            const auto [pane, toggle] = s.any(std::vector<std::pair<std::string, std::string>>{
+                {"general", tag::animationEnabled},
+                {"general", tag::showMinimizedWindows},
+                {"general", tag::launchAtLogin},
+                {"preview", tag::showFullSizePreview},
+                {"preview", tag::showFullSizePreview}});
+            const bool fails = toggle == tag::launchAtLogin && s.chance(30);
+            s.note("in the settings window, toggle " + toggle +
+                   (fails ? ", the registration fails" : ""));
+            failRegistration(s, fails);
+            window.showPane(pane);
+            (void)s.person().click(window.number(), toggle);
+            break;
+        }
+        case 1: {
+            const auto theme =
+                s.any(std::vector<vistrel::PanelTheme>(vistrel::AppSettings::allPanelThemes.begin(),
+                                                       vistrel::AppSettings::allPanelThemes.end()));
+            const std::string label = vistrel::PreviewSettingsPane::themeOptionLabel(theme);
+            s.note("in the settings window, pick the " + label + " theme");
+            window.showPane("preview");
+            (void)window.clickText(tag::panelTheme, label);
+            break;
+        }
+        case 2: {
+            const auto style = s.any(std::vector<vistrel::WindowControlButtonStyle>(
+                vistrel::AppSettings::allControlButtonStyles.begin(),
+                vistrel::AppSettings::allControlButtonStyles.end()));
+            const std::string label = vistrel::PreviewSettingsPane::buttonStyleOptionLabel(style);
+            s.note("in the settings window, pick the " + label + " buttons");
+            window.showPane("preview");
+            const auto picker = window.find(tag::controlButtonStyle);
+            const auto button = picker ? picker->find("popUpButton") : std::nullopt;
+            if (!button) break;
+            window.click(*button);
+            if (!window.clickText(tag::controlButtonStyle, label))
+                s.person().press(platform::ui::keycode::escape);
+            break;
+        }
+        case 3:
+        case 4: {
+            struct Row {
+                const char* pane;
+                const char* tag;
+                std::vector<std::string> values;
+            };
+            const Row row = s.any(std::vector<Row>{
+                {"general", tag::hoverDelay, {"0", "0.1", "0.35", "1", "abc", "-2"}},
+                {"preview", tag::thumbnailWidth, {"120", "250", "400", "90", "9999"}},
+                {"preview", tag::thumbnailHeight, {"80", "160", "300", "x"}},
+                {"preview", tag::fullSizeDelay, {"0.2", "0.5", "1.5", "5"}},
+                {"preview", tag::previewVerticalGap, {"-20", "0", "12", "40"}}});
+            const std::string value = s.any(row.values);
+            const bool byReturn = s.chance(60);
+            s.note(std::string("in the settings window, type ") + value + " into " + row.tag +
+                   (byReturn ? ", Return" : ", then change panes"));
+            window.showPane(row.pane);
+            window.retype(row.tag, value, byReturn);
+            break;
+        }
+        default:
+            s.note("close the settings window");
+            (void)s.person().pressCloseButton(window.number());
+            break;
     }
     return true;
 }
@@ -521,11 +731,14 @@ constexpr std::array kSteps{
     StepKind{"a capture fault", 2, captureFault},
     StepKind{"withdraw or give a grant", 1, changeGrant},
     StepKind{"change a setting", 3, changeSetting},
+    StepKind{"change a setting in the settings window", 3, changeSettingInWindow},
     StepKind{"close the onboarding window", 3, closeOnboarding},
     StepKind{"rest on a tile", 8, restOnTile},
     StepKind{"sweep the strip", 3, sweepStrip},
     StepKind{"enter the panel", 4, enterPanel},
     StepKind{"rest on a card", 4, restOnCard},
+    StepKind{"press a card's button", 3, pressCardButton},
+    StepKind{"swipe over a card", 3, swipeOverCard},
     StepKind{"move away or click the desktop", 3, pointerAway},
 };
 

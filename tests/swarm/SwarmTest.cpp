@@ -32,9 +32,9 @@ std::string runSeed(std::uint64_t seed) {
     const auto faults = run.run();
     if (std::getenv("VISTREL_SWARM_COVERAGE")) {
         const auto& c = run.coverage();
-        std::printf("coverage seed=%llu quiet=%d store=%d panel=%d episode=%d\n",
+        std::printf("coverage seed=%llu quiet=%d store=%d panel=%d large=%d episode=%d\n",
                     static_cast<unsigned long long>(seed), c.quietMoments, c.storeComparisons,
-                    c.panelComparisons, c.episodeShowed ? 1 : 0);
+                    c.panelComparisons, c.largePreviewComparisons, c.episodeShowed ? 1 : 0);
     }
     if (faults.empty()) return {};
     std::ostringstream report;

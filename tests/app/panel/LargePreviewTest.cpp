@@ -122,6 +122,19 @@ TEST_F(LargePreviewTest, RestingOnACardLaysTheLargePanelAsConfiguredExactlyOverT
     EXPECT_EQ(controller->hoveredCardWindow()->id(), a);
 }
 
+TEST_F(LargePreviewTest, AWindowClosedUnderThePointerTakesItsLargePreviewAwayWithItsCard) {
+    showCards();
+    restOn(a, 700ms);
+    ASSERT_EQ(shownWindow(), a);
+    ASSERT_TRUE(person.click(panelNumber(), "controlButton.close"));
+    ASSERT_FALSE(world.window(a));
+    runtime.advance(2s);  // the action's refresh: the card of `a` goes
+    EXPECT_FALSE(controller->hoveredCardWindow() && controller->hoveredCardWindow()->id() == a);
+    EXPECT_FALSE(shownWindow());
+    EXPECT_FALSE(largeVisible()) << "no image over where the window was";
+    EXPECT_FALSE(controller->hasLargeRecapture());
+}
+
 TEST_F(LargePreviewTest, AClickOnTheLargePreviewGoesThroughToTheWindowUnderIt) {
     showCards();
     restOn(a, 800ms);
