@@ -273,6 +273,29 @@ void Swarm::restoreCalm() {
         person_.pressCloseButton(
             static_cast<CGWindowID>(delegate_->onboardingWindow()->windowNumber()));
     }
+    if (const auto panel = visiblePanel()) {
+        // While the preview panel shows, each card asks for a fresh image about every two
+        // seconds on its own schedule (a card restarts its loop whenever its size changes), and
+        // a large preview is captured again every second while the pointer rests on its card.
+        // With a few cards out of step some job is always due within a second, so no quiet
+        // moment comes: that is the panel keeping its images live, not a runaway. The calm ends
+        // it as a person would, taking the pointer off the panel and the tiles to an empty spot
+        // of the desktop, which hides the panel and ends those loops.
+        const auto shownPanel = world_.window(*panel);
+        const auto tiles = world_.stageManager().tiles();
+        const auto empty = [&](cg::CGPoint point) {
+            if (shownPanel && cg::CGRectContainsPoint(shownPanel->frame, point)) return false;
+            return std::none_of(tiles.begin(), tiles.end(), [&](const sim::StageTile& tile) {
+                return cg::CGRectContainsPoint(tile.frame, point);
+            });
+        };
+        const std::vector<cg::CGPoint> spots{{900, 700}, {1300, 800}, {700, 300}, {1300, 300}};
+        const auto spot = std::find_if(spots.begin(), spots.end(), empty);
+        const cg::CGPoint away = spot == spots.end() ? spots.front() : *spot;
+        note("calm: the pointer leaves the panel for the desktop at " +
+             std::to_string(int(away.x)) + "," + std::to_string(int(away.y)));
+        person_.rest(away, 500ms);
+    }
 }
 
 RestingCounts Swarm::restingCounts() const {
