@@ -119,6 +119,10 @@ class Swarm {
     // that stopped answering at any time of the run.
     std::map<pid_t, Instant> hungUntil;
     std::set<pid_t> everHung;
+    // When a step last changed the setting for minimised windows, and when a pointer step last
+    // showed the panel for another group.
+    std::optional<Instant> minimisedSettingChange;
+    std::optional<Instant> panelShownAt;
     // The Accessibility grant went while the library tracked: what it missed meanwhile comes
     // back only as each application is tracked again.
     bool lostAccessibility = false;

@@ -260,6 +260,18 @@ void checkPanel(Swarm& swarm, std::vector<std::string>& faults) {
         if (record == records.end() || record->second.pid != pid) continue;
         if (listed(record->second, id, server)) expected.push_back(id);
     }
+    // The panel reads the setting for minimised windows only when it is shown and when it
+    // re-reads the group's windows after a window event: a change of the setting while it
+    // stays shown takes a minimised window's card away, or brings it in, only then.
+    if (swarm.minimisedSettingChange &&
+        (!swarm.panelShownAt || *swarm.minimisedSettingChange >= *swarm.panelShownAt)) {
+        const auto minimised = [&](CGWindowID id) {
+            const auto record = records.find(id);
+            return record != records.end() && record->second.minimized;
+        };
+        std::erase_if(cards, minimised);
+        std::erase_if(expected, minimised);
+    }
     if (!ordered) {
         std::ranges::sort(expected);
         std::ranges::sort(cards);

@@ -319,6 +319,7 @@ void pointerStep(Swarm& s, Move move, bool overTiles = false) {
         return;
     }
     if (after.pid == 0 || !after.tile) return;
+    s.panelShownAt = s.runtime().now();
     for (const auto& t : tiles) {
         if (t.application == after.pid && cg::CGRectEqualToRect(t.frame, *after.tile)) {
             s.shownTileOrder = std::pair(t.application, t.windows);
@@ -746,7 +747,9 @@ constexpr std::array kSteps{
 
 std::span<const StepKind> stepKinds() { return kSteps; }
 
-void playStep(Swarm& swarm) {
+namespace {
+
+void playOneStep(Swarm& swarm) {
     const int total = std::accumulate(kSteps.begin(), kSteps.end(), 0,
                                       [](int sum, const StepKind& k) { return sum + k.weight; });
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -758,6 +761,15 @@ void playStep(Swarm& swarm) {
             break;
         }
     }
+}
+
+}  // namespace
+
+void playStep(Swarm& swarm) {
+    const bool minimisedShown = vistrel::AppSettings::shared().showMinimizedWindows();
+    playOneStep(swarm);
+    if (vistrel::AppSettings::shared().showMinimizedWindows() != minimisedShown)
+        swarm.minimisedSettingChange = swarm.runtime().now();
 }
 
 }  // namespace swarm
