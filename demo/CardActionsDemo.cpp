@@ -90,16 +90,7 @@ class ActionsScene {
     }
     // Lets `span` of virtual time pass in steps of a millisecond, telling what happened.
     void wait(rt::Duration span) {
-        if (span <= rt::Duration::zero()) {
-            runtime_.runUntilIdle();
-            observe();
-            return;
-        }
-        const auto end = runtime_.now() + span;
-        while (runtime_.now() < end) {
-            runtime_.advance(std::min<rt::Duration>(1ms, end - runtime_.now()));
-            observe();
-        }
+        stepObserving(runtime_, span, 1ms, [this] { observe(); });
     }
     // The pointer rests on the card of `id`, which hands its window over to the swipes.
     void restOnCard(cg::CGWindowID id, rt::Duration duration) {
@@ -241,13 +232,13 @@ std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out)
     runtime.advance(1min);  // Stage Manager's cached state is read again
     const pid_t atelier = world.launchApp({.name = "Atelier", .bundleID = "com.example.atelier"});
     const pid_t ledger = world.launchApp({.name = "Ledger", .bundleID = "com.example.ledger"});
-    const std::vector<std::pair<std::string, cg::CGRect>> specs = {
+    const std::vector<std::pair<std::string, cg::CGRect>> windowFrames = {
         {"Moodboard", cg::CGRectMake(640, 90, 760, 500)},
         {"Sketch 1", cg::CGRectMake(820, 330, 600, 420)},
         {"Palette", cg::CGRectMake(1160, 180, 300, 520)},
     };
     std::vector<cg::CGWindowID> windows;
-    for (const auto& [title, frame] : specs)
+    for (const auto& [title, frame] : windowFrames)
         windows.push_back(world.openWindow(atelier, {.title = title, .frame = frame}));
     world.openWindow(ledger, {.title = "Accounts", .frame = cg::CGRectMake(80, 560, 520, 340)});
     world.activate(ledger);
@@ -261,7 +252,7 @@ std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out)
     std::filesystem::create_directories(folder);
     {
         ActionsScene scene(world, runtime, settings, folder);
-        for (std::size_t i = 0; i < windows.size(); ++i) scene.name(windows[i], specs[i].first);
+        for (std::size_t i = 0; i < windows.size(); ++i) scene.name(windows[i], windowFrames[i].first);
         const cg::CGWindowID moodboard = windows[0], sketch = windows[1], palette = windows[2];
         scene.show(atelier, windows, cg::CGRectMake(8, 300, 140, 100));
         scene.wait(500ms);

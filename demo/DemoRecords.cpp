@@ -74,4 +74,18 @@ std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& 
     return stamp + what + "\n";
 }
 
+void stepObserving(platform::runtime::DeterministicRuntime& runtime, platform::runtime::Duration span,
+                   platform::runtime::Duration step, const std::function<void()>& observe) {
+    if (span <= platform::runtime::Duration::zero()) {
+        runtime.runUntilIdle();
+        observe();
+        return;
+    }
+    const auto end = runtime.now() + span;
+    while (runtime.now() < end) {
+        runtime.advance(std::min<platform::runtime::Duration>(step, end - runtime.now()));
+        observe();
+    }
+}
+
 }  // namespace demo

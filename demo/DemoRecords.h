@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,5 +45,10 @@ platform::cg::CGPoint centre(const platform::cg::CGRect& rect);
 
 // "  <seconds, 6.2> s  <what>\n".
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what);
+
+// Lets `span` of virtual time pass on `runtime` in steps of at most `step`, calling `observe`
+// after each; a span of zero or less runs what is due now, then observes once.
+void stepObserving(platform::runtime::DeterministicRuntime& runtime, platform::runtime::Duration span,
+                   platform::runtime::Duration step, const std::function<void()>& observe);
 
 }  // namespace demo

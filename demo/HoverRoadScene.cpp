@@ -37,16 +37,7 @@ void HoverRoadScene::start() {
 }
 
 void HoverRoadScene::follow(rt::Duration span) {
-    if (span <= rt::Duration::zero()) {
-        runtime_.runUntilIdle();
-        observe();
-        return;
-    }
-    const auto end = runtime_.now() + span;
-    while (runtime_.now() < end) {
-        runtime_.advance(std::min<rt::Duration>(10ms, end - runtime_.now()));
-        observe();
-    }
+    stepObserving(runtime_, span, 10ms, [this] { observe(); });
 }
 
 void HoverRoadScene::line(const std::string& what) {
