@@ -51,7 +51,7 @@ struct Desktop {
     }
 
     void open(int i, sim::SpaceID other) {
-        sim::WindowSpec description{.title = "Document " + std::to_string(i),
+        sim::WindowDescription description{.title = "Document " + std::to_string(i),
                                     .frame = cg::CGRectMake(20.0 * i, 10.0 * i, 800, 600),
                                     .minimized = i % 10 == 5 && i / 10 < kMinimised};
         if (i >= kWindows - kOnAnotherSpace) description.spaces = std::vector<sim::SpaceID>{other};

@@ -12,8 +12,8 @@
 
 namespace sim {
 
-AppSpec AppSpec::finder() {
-    AppSpec request;
+AppDescription AppDescription::finder() {
+    AppDescription request;
     request.name = "Finder";
     request.bundleID = "com.apple.finder";
     return request;
@@ -35,12 +35,12 @@ double Kernel::mainDisplayHeightLocked() const {
 
 // Processes
 
-pid_t Kernel::launchApp(const AppSpec& request) {
+pid_t Kernel::launchApp(const AppDescription& request) {
     ChangeLock lock(*this);
     return launchLocked(request);
 }
 
-pid_t Kernel::launchLocked(const AppSpec& request) {
+pid_t Kernel::launchLocked(const AppDescription& request) {
     pid_t pid = request.pid.value_or(0);
     if (request.pid) {
         if (pid <= 0 || usedPids_.contains(pid)) return 0;
@@ -115,7 +115,7 @@ void Kernel::activate(pid_t pid) {
 
 // Windows
 
-CGWindowID Kernel::openWindow(pid_t pid, const WindowSpec& request) {
+CGWindowID Kernel::openWindow(pid_t pid, const WindowDescription& request) {
     ChangeLock lock(*this);
     Process* process = findProcess(pid);
     if (!process) return platform::cg::kCGNullWindowID;

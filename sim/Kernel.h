@@ -79,7 +79,7 @@ class Kernel {
     Kernel& operator=(const Kernel&) = delete;
 
     // Processes. launchApp answers 0 when the requested pid is taken or was used before.
-    pid_t launchApp(const AppSpec& request);
+    pid_t launchApp(const AppDescription& request);
     void quit(pid_t pid);  // the process and its windows end; its registrations are dropped
     void hide(pid_t pid);
     void unhide(pid_t pid);
@@ -88,7 +88,7 @@ class Kernel {
 
     // Windows. openWindow answers kCGNullWindowID when the process does not run or the
     // requested window number is taken or was used before. New windows open in front.
-    CGWindowID openWindow(pid_t pid, const WindowSpec& request);
+    CGWindowID openWindow(pid_t pid, const WindowDescription& request);
     void closeWindow(CGWindowID id);
     void minimize(CGWindowID id);
     void restore(CGWindowID id);
@@ -193,7 +193,7 @@ class Kernel {
     // The main display's height in points, for the flip between coordinate systems (Flip.h).
     double mainDisplayHeightLocked() const;
 
-    pid_t launchLocked(const AppSpec& request);
+    pid_t launchLocked(const AppDescription& request);
     void quitLocked(pid_t pid);
     void setHiddenLocked(Process& process, bool hidden);
     void activateLocked(pid_t pid);

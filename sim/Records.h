@@ -34,7 +34,7 @@ using Duration = std::chrono::nanoseconds;
 enum class CaptureAnswer { images, absent, notImages, emptyList };
 
 // What to launch. An absent pid is the next free one.
-struct AppSpec {
+struct AppDescription {
     std::string name{};
     std::optional<std::string> bundleID{};
     NSApplicationActivationPolicy policy = platform::appkit::NSApplicationActivationPolicyRegular;
@@ -46,12 +46,12 @@ struct AppSpec {
     bool icon = true;
 
     // The Finder ("com.apple.finder"), which the accessibility health probe looks for.
-    static AppSpec finder();
+    static AppDescription finder();
 };
 
 // What to open. An absent id is the next free window number. The first window an application
 // opens that is not minimised becomes its main window unless another one is marked main.
-struct WindowSpec {
+struct WindowDescription {
     std::optional<std::string> title{};  // absent: "AXTitle" exists but has no value
     CGRect frame = platform::cg::CGRectMake(100, 100, 800, 600);
     std::string role = "AXWindow";

@@ -137,10 +137,10 @@ NSApplicationActivationPolicy readPolicy(const json& object, const std::string& 
 }
 
 struct AppEntry {
-    AppSpec request;
+    AppDescription request;
     bool hung = false;
     Duration latency{0};
-    std::vector<WindowSpec> windows;  // front to back
+    std::vector<WindowDescription> windows;  // front to back
 };
 
 }  // namespace
@@ -151,21 +151,21 @@ struct ScenarioDescription {
     std::optional<std::string> frontmost;
     std::string frontmostPath;
     std::vector<AppEntry> apps;
-    std::vector<SpaceSpec> spaces;
+    std::vector<SpaceDescription> spaces;
     std::optional<std::vector<CGRect>> displays;
     script::Script script;
 };
 
 namespace {
 
-WindowSpec readWindow(const json& v, const std::string& path) {
+WindowDescription readWindow(const json& v, const std::string& path) {
     if (!v.is_object()) fail(path, "expected an object");
     allowOnly(v, path,
               {"title",          "position",   "size",        "id",          "role",
                "subrole",        "minimized",  "fullScreen",  "main",        "closeButton",
                "minimizeButton", "zoomButton", "zoomedFrame", "serverTitle", "layer",
                "alpha",          "level",      "spaces",      "ghost",       "listedInAXWindows"});
-    WindowSpec w;
+    WindowDescription w;
     w.title = readOptionalString(v, path, "title", std::nullopt);
     auto [x, y] = readPair(v, path, "position", false, {w.frame.origin.x, w.frame.origin.y});
     auto [width, height] =
@@ -362,7 +362,7 @@ std::unique_ptr<World> build(const ScenarioDescription& s) {
     world->permissions().setAccessibilityEnabled(s.accessibilityEnabled);
     world->permissions().setScreenCaptureGranted(s.screenCaptureGranted);
     if (s.displays) world->displays().setDisplays(*s.displays);
-    for (const SpaceSpec& space : s.spaces) {
+    for (const SpaceDescription& space : s.spaces) {
         if (*space.id == kDesktopSpace) {
             world->windowServer().setSpaceOnScreen(kDesktopSpace, space.onScreen);
         } else {
@@ -380,11 +380,11 @@ std::unique_ptr<World> build(const ScenarioDescription& s) {
     bool activated = false;
     for (std::size_t i = 0; i < s.apps.size(); ++i) {
         const AppEntry& app = s.apps[i];
-        std::vector<WindowSpec> windows = app.windows;
-        const bool anyMain = std::ranges::any_of(windows, &WindowSpec::main);
+        std::vector<WindowDescription> windows = app.windows;
+        const bool anyMain = std::ranges::any_of(windows, &WindowDescription::main);
         if (!anyMain) {
             auto first =
-                std::ranges::find_if(windows, [](const WindowSpec& w) { return !w.minimized; });
+                std::ranges::find_if(windows, [](const WindowDescription& w) { return !w.minimized; });
             if (first != windows.end()) first->main = true;
         }
         // Opened back to front, since each new window opens in front.

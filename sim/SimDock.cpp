@@ -13,7 +13,7 @@ namespace ax = platform::ax;
 namespace cf = platform::cf;
 
 SimDock::SimDock(World& world) : world_(world) {
-    AppSpec description;
+    AppDescription description;
     description.name = "Dock";
     description.bundleID = "com.apple.dock";
     description.policy = platform::appkit::NSApplicationActivationPolicyAccessory;
@@ -26,7 +26,7 @@ SimDock::SimDock(World& world) : world_(world) {
 }
 
 SimDock::AXUIElementRef SimDock::addItem(std::optional<std::string> title, std::string subrole) {
-    ElementSpec description{.role = "AXDockItem"};
+    ElementDescription description{.role = "AXDockItem"};
     description.attributes.emplace_back(std::string(ax::kAXSubroleAttribute),
                                         cf::makeString(subrole));
     description.attributes.emplace_back(

@@ -35,7 +35,7 @@ namespace sim {
 // What to make. `frame` (global, top-left) gives "AXPosition" and "AXSize" and is where the hit
 // test finds the element; `attributes` add to or replace those and "AXRole" (a null value is an
 // attribute that exists without a value).
-struct ElementSpec {
+struct ElementDescription {
     std::string role = "AXGroup";
     std::optional<platform::cg::CGRect> frame{};
     std::vector<std::pair<std::string, platform::cf::TypeRef>> attributes{};

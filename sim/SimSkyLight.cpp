@@ -94,7 +94,7 @@ sl::CGSSpaceID SimSkyLight::spaceCreate(cg::CGSConnectionID connection, std::int
     }
     SpaceID space = 0;
     if (connection == kSimConnectionID && scripted.value_or(1) != 0) {
-        SpaceSpec description;
+        SpaceDescription description;
         if (scripted) description.id = static_cast<SpaceID>(*scripted);
         space = world_.windowServer().addSpace(description);
     }

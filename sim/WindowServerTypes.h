@@ -21,7 +21,7 @@ struct Colour {
 };
 
 // What to add. An absent id is the next free Space id; an absent display the main display.
-struct SpaceSpec {
+struct SpaceDescription {
     std::optional<SpaceID> id{};
     bool onScreen = false;
     std::optional<std::uint32_t> display{};

@@ -100,7 +100,7 @@ ax::AXError Accessibility::readElementLocked(pid_t pid, std::uint64_t objectID,
 }
 
 std::uint64_t Accessibility::putElementLocked(pid_t pid, std::uint64_t objectID,
-                                              const ElementSpec& description) {
+                                              const ElementDescription& description) {
     Kernel::Process* process = kernel_.findProcess(pid);
     if (!process) return 0;
     if (objectID == 0 || !elements_.elements.contains({pid, objectID})) {
@@ -127,7 +127,7 @@ void Accessibility::removeElementLocked(pid_t pid, std::uint64_t objectID) {
 
 // Verbs.
 
-ax::AXUIElementRef Accessibility::addElement(pid_t pid, const ElementSpec& request) {
+ax::AXUIElementRef Accessibility::addElement(pid_t pid, const ElementDescription& request) {
     auto lock = kernel_.lock();
     const std::uint64_t id = putElementLocked(pid, 0, request);
     return id == 0 ? nullptr : ax::AXUIElement::make(pid, id);

@@ -59,7 +59,7 @@ class Accessibility {
     void failObserverCreation(pid_t pid, bool fails);
 
     // Generic elements (SimElements.h): null when the process does not run.
-    platform::ax::AXUIElementRef addElement(pid_t pid, const ElementSpec& request);
+    platform::ax::AXUIElementRef addElement(pid_t pid, const ElementDescription& request);
     void setElementAttribute(const platform::ax::AXUIElementRef& element, std::string_view name,
                              platform::cf::TypeRef value);  // null: exists without a value
     void setElementFrame(const platform::ax::AXUIElementRef& element,
@@ -80,7 +80,7 @@ class Accessibility {
     // Makes an element of the running process `pid`, or replaces the attributes of the one
     // named by `objectID` (0: a new one); answers its object id (0 when the process is gone).
     std::uint64_t putElementLocked(pid_t pid, std::uint64_t objectID,
-                                   const ElementSpec& description);
+                                   const ElementDescription& description);
     void removeElementLocked(pid_t pid, std::uint64_t objectID);
     // Drops the overrides of an object that ended (of the whole process when none).
     void forgetLocked(pid_t pid, std::optional<std::uint64_t> objectID);

@@ -11,7 +11,7 @@ namespace sim {
 
 namespace ax = platform::ax;
 
-pid_t Announcements::launchAppSilently(const AppSpec& request) {
+pid_t Announcements::launchAppSilently(const AppDescription& request) {
     Kernel::ChangeLock lock(kernel_);
     kernel_.setSilentLocked(true);
     const pid_t pid = kernel_.launchLocked(request);

@@ -27,7 +27,7 @@ class Announcements {
     Announcements(const Announcements&) = delete;
     Announcements& operator=(const Announcements&) = delete;
 
-    pid_t launchAppSilently(const AppSpec& request);  // no will-launch, no did-launch
+    pid_t launchAppSilently(const AppDescription& request);  // no will-launch, no did-launch
     void quitSilently(pid_t pid);                     // no destroyed burst, no did-terminate
     // The next `count` announcements named `name` (a workspace or accessibility notification)
     // are lost.

@@ -21,7 +21,7 @@ pid_t NotificationCenter::launch() {
             if (kernel_.findProcess(pid)->state.bundleID == kNotificationCenterBundle) return pid;
         }
     }
-    AppSpec request;
+    AppDescription request;
     request.name = "Notification Center";
     request.bundleID = std::string(kNotificationCenterBundle);
     request.policy = platform::appkit::NSApplicationActivationPolicyAccessory;
@@ -30,7 +30,7 @@ pid_t NotificationCenter::launch() {
 
 CGWindowID NotificationCenter::showBanner(std::string text) {
     const pid_t pid = launch();
-    WindowSpec banner;
+    WindowDescription banner;
     banner.title = std::move(text);
     banner.frame = platform::cg::CGRectMake(1080, 40, 340, 80);
     banner.subrole = std::string(platform::ax::kAXDialogSubrole);

@@ -66,7 +66,7 @@ void StageManager::refreshLocked() {
     for (auto& [pid, group] : groups) {
         std::vector<cf::TypeRef> ids;
         for (CGWindowID id : group.second) ids.push_back(cf::makeNumber(id));
-        ElementSpec description{.role = std::string(ax::kAXButtonRole), .frame = group.first};
+        ElementDescription description{.role = std::string(ax::kAXButtonRole), .frame = group.first};
         description.attributes.emplace_back("AXWindowsIDs", cf::makeArray(std::move(ids)));
         description.attributes.emplace_back(std::string(ax::kAXTitleAttribute),
                                             cf::makeString(kernel_.findProcess(pid)->state.name));
@@ -99,7 +99,7 @@ std::vector<StageTile> StageManager::tilesLocked() const {
 
 void StageManager::setEnabled(bool enabled) {
     if (enabled && !windowManager()) {
-        AppSpec manager;
+        AppDescription manager;
         manager.name = "WindowManager";
         manager.bundleID = kWindowManagerBundleID;
         manager.policy = platform::appkit::NSApplicationActivationPolicyProhibited;

@@ -49,7 +49,7 @@ void SystemSettings::showPrompt() {
     if (prompt_) return;
     const pid_t pid = processOf(world_, kPromptBundle, "universalAccessAuthWarn");
     const auto main = world_.displays().all().front().frame;
-    WindowSpec window;
+    WindowDescription window;
     window.title =
         "\u201cVistrel 2\u201d would like to control this computer using accessibility "
         "features.";
@@ -83,7 +83,7 @@ void SystemSettings::showPane(std::string pane) {
     const pid_t pid = processOf(world_, kSettingsBundle, "System Settings");
     const std::string title = "Privacy & Security \u2014 " + pane.substr(kPanePrefix.size());
     if (!settings_ || !world_.window(*settings_)) {
-        WindowSpec window;
+        WindowDescription window;
         window.title = title;
         window.frame = platform::cg::CGRectMake(760, 380, 600, 420);
         settings_ = world_.openWindow(pid, window);

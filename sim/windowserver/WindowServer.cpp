@@ -31,7 +31,7 @@ bool WindowServer::listedInAXWindowsLocked(const WindowState& w) const {
     });
 }
 
-SpaceID WindowServer::addSpace(const SpaceSpec& request) {
+SpaceID WindowServer::addSpace(const SpaceDescription& request) {
     auto lock = kernel_.lock();
     SpaceID id = request.id.value_or(0);
     if (request.id) {

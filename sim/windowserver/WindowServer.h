@@ -39,7 +39,7 @@ class WindowServer {
     WindowServer(const WindowServer&) = delete;
     WindowServer& operator=(const WindowServer&) = delete;
 
-    SpaceID addSpace(const SpaceSpec& request);  // 0 when the requested id is taken
+    SpaceID addSpace(const SpaceDescription& request);  // 0 when the requested id is taken
     void setSpaceOnScreen(SpaceID space, bool onScreen);
     // Each display has a current Space: the one set here, else the lowest-numbered Space of that
     // display on screen, else none. Setting one shows it and hides the display's other Spaces of

@@ -75,7 +75,7 @@ TEST_F(DesktopPictureTest, DrawsOurWindowsAndOthersInTheOrderOfTheOneStack) {
          appkit::NSNormalWindowLevel, true, false},
     };
     const pid_t app = world.launchApp({.name = "Prompt", .colour = Colour{0, 0, 1}});
-    const pid_t finder = world.launchApp(AppSpec::finder());
+    const pid_t finder = world.launchApp(AppDescription::finder());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         world.activate(c.theirsInFront ? app : finder);

@@ -67,7 +67,7 @@ TEST_F(SystemSettingsTest, FollowingThePromptOpensThePrivacyPaneAndAnAddressBrin
     EXPECT_EQ(system.shownPane(), "Privacy_Accessibility");
     const auto window = *system.settingsWindow();
 
-    world.activate(world.launchApp(AppSpec::finder()));
+    world.activate(world.launchApp(AppDescription::finder()));
     open("x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture");
 
     EXPECT_EQ(system.settingsWindow(), window);  // the same window, forward

@@ -125,12 +125,12 @@ std::vector<CGWindowID> Swarm::windows(std::optional<bool> minimized,
     return out;
 }
 
-sim::WindowSpec Swarm::windowSpec() {
-    sim::WindowSpec spec;
-    spec.title = nextTitle();
-    spec.frame = cg::CGRectMake(pick(200, 900), pick(40, 400), pick(240, 900), pick(180, 600));
-    if (chance(10)) spec.spaces = std::vector<sim::SpaceID>{otherSpace_};
-    return spec;
+sim::WindowDescription Swarm::newWindow() {
+    sim::WindowDescription window;
+    window.title = nextTitle();
+    window.frame = cg::CGRectMake(pick(200, 900), pick(40, 400), pick(240, 900), pick(180, 600));
+    if (chance(10)) window.spaces = std::vector<sim::SpaceID>{otherSpace_};
+    return window;
 }
 
 std::optional<CGWindowID> Swarm::visiblePanel() const {
@@ -177,7 +177,7 @@ void Swarm::buildDesktop() {
                 {cg::CGRectMake(0, 0, 1728, 1117), cg::CGRectMake(1728, 0, 1920, 1080)});
             break;
     }
-    world_.launchApp(sim::AppSpec::finder());
+    world_.launchApp(sim::AppDescription::finder());
     own_ = world_.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
     world_.setOwnApplication(own_);
     desktopSpace_ = sim::kDesktopSpace;
@@ -186,7 +186,7 @@ void Swarm::buildDesktop() {
     for (int i = 0; i < count; ++i) {
         const pid_t pid = world_.launchApp({.name = nextAppName()});
         const int windows = pick(0, 4);
-        for (int w = 0; w < windows; ++w) world_.openWindow(pid, windowSpec());
+        for (int w = 0; w < windows; ++w) world_.openWindow(pid, newWindow());
     }
     world_.stageManager().setEnabled(chance(92));
     if (const auto apps = applications(); !apps.empty()) world_.activate(any(apps));

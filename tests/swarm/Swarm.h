@@ -141,7 +141,7 @@ class Swarm {
     // quiet moment before the first that found it there; the time of the last quiet moment.
     std::optional<std::pair<CGWindowID, Instant>> largePreviewSince;
     std::optional<Instant> lastQuietMoment;
-    sim::WindowSpec windowSpec();
+    sim::WindowDescription newWindow();
     std::string nextTitle() { return "Window " + std::to_string(nextTitle_++); }
     std::string nextAppName() { return "App " + std::to_string(nextApp_++); }
     sim::SpaceID otherSpace() const { return otherSpace_; }

@@ -34,13 +34,13 @@ std::string text(Duration d) {
 bool launch(Swarm& s) {
     if (s.applications().size() >= 6) return false;
     const bool silent = s.chance(25);
-    const sim::AppSpec spec{.name = s.nextAppName()};
-    const pid_t pid = silent ? s.world().announcements().launchAppSilently(spec) : s.world().launchApp(spec);
+    const sim::AppDescription app{.name = s.nextAppName()};
+    const pid_t pid = silent ? s.world().announcements().launchAppSilently(app) : s.world().launchApp(app);
     if (silent) s.unannounced.insert(pid);
     const int windows = s.pick(0, 3);
     s.note(std::string("launch ") + text(pid) + (silent ? " silently" : "") + " with " +
            std::to_string(windows) + " windows");
-    for (int i = 0; i < windows; ++i) s.world().openWindow(pid, s.windowSpec());
+    for (int i = 0; i < windows; ++i) s.world().openWindow(pid, s.newWindow());
     return true;
 }
 
@@ -89,7 +89,7 @@ bool openWindow(Swarm& s) {
     const auto apps = s.applications(false);
     if (apps.empty()) return false;
     const pid_t pid = s.any(apps);
-    const CGWindowID id = s.world().openWindow(pid, s.windowSpec());
+    const CGWindowID id = s.world().openWindow(pid, s.newWindow());
     s.note("open " + text(id) + " in " + text(pid));
     return true;
 }
@@ -178,7 +178,7 @@ bool activate(Swarm& s) {
 }
 
 bool changeSpace(Swarm& s) {
-    // Windows open on either Space (Swarm::windowSpec); moving one between Spaces announces
+    // Windows open on either Space (Swarm::newWindow); moving one between Spaces announces
     // nothing on the machine, so it is left out.
     const auto current = s.world().windowServer().currentSpace(1);
     const sim::SpaceID to = current == s.otherSpace() ? s.desktopSpace() : s.otherSpace();

@@ -139,7 +139,7 @@ TEST_F(PanelViewTest, ThemesSetFillOutlineAndSchemeAndKeepTheOuterSize) {
 TEST_F(PanelViewTest, TheHeaderShowsIconAndNameAndALongNameStaysInsideANarrowPanel) {
     struct Case {
         std::string name;
-        sim::AppSpec app;
+        sim::AppDescription app;
         bool icon;
         std::string shown;
     };

@@ -35,7 +35,7 @@ class DelegateFixture : public ShellFixture {
 
     ConfigDirectory config;
     sim::Person person{world, [this](platform::runtime::Duration d) { runtime.advance(d); }};
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
     std::shared_ptr<vistrel::AppDelegate> delegate = std::make_shared<vistrel::AppDelegate>();
 };

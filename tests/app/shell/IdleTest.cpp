@@ -62,7 +62,7 @@ class IdleTest : public testsupport::DesktopFixture {
     }
 
     testsupport::ConfigDirectory config;
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
     testsupport::StripDesktop desktop{world};
 };

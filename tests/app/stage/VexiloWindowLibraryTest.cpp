@@ -21,7 +21,7 @@ class VexiloWindowLibraryTest : public testsupport::StageFixture {
     ~VexiloWindowLibraryTest() override { vexilo::setLibraryHeadless(false); }
 
     testsupport::ConfigDirectory config;
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
     CGWindowID drafts = world.openWindow(mail, {.title = "Drafts"});

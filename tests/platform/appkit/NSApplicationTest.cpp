@@ -67,7 +67,7 @@ class NSApplicationTest : public testsupport::DesktopFixture {
             }));
     }
 
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
     std::vector<std::string> log;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(log);

@@ -184,7 +184,7 @@ TEST_F(NSStatusBarTest, AKeyEquivalentChoosesWhileTheMenuIsOpenAndOnlyThen) {
 }
 
 TEST_F(NSStatusBarTest, EscapeOrAPressOutsideDismissesWithoutAChoice) {
-    const pid_t finder = world.launchApp(sim::AppSpec::finder());
+    const pid_t finder = world.launchApp(sim::AppDescription::finder());
     world.openWindow(finder,
                      {.title = "Desktop folder", .frame = cg::CGRectMake(100, 200, 400, 300)});
     struct Case {

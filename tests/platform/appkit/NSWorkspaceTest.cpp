@@ -18,7 +18,7 @@ TEST(NSWorkspace, WithoutABackendNothingRuns) {
 class NSWorkspaceWithWorld : public sim::testing::SimFixture {};
 
 TEST_F(NSWorkspaceWithWorld, ListsTheRunningApplicationsInLaunchOrderWithTheirProperties) {
-    const pid_t finder = world.launchApp(sim::AppSpec::finder());
+    const pid_t finder = world.launchApp(sim::AppDescription::finder());
     const pid_t helper = world.launchApp(
         {.name = "Helper", .policy = NSApplicationActivationPolicyAccessory, .hidden = true});
     auto apps = NSWorkspace::shared().runningApplications();

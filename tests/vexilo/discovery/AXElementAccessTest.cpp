@@ -201,7 +201,7 @@ class AXCanaryTest : public testsupport::DesktopFixture {};
 TEST_F(AXCanaryTest, AnswersWhetherTheFinderReadsAsAnApplicationWithAWindow) {
     EXPECT_FALSE(vexilo::runAXCanary()) << "no Finder running";
 
-    const pid_t finder = world.launchApp(sim::AppSpec::finder());
+    const pid_t finder = world.launchApp(sim::AppDescription::finder());
     EXPECT_FALSE(vexilo::runAXCanary()) << "Finder without windows";
 
     const auto first = world.openWindow(finder, {.title = "Desktop"});
@@ -222,7 +222,7 @@ TEST_F(AXCanaryTest, AnswersWhetherTheFinderReadsAsAnApplicationWithAWindow) {
 }
 
 TEST_F(AXCanaryTest, HungFinderCostsOneSecondPerCallNotTheProcessWideTimeOut) {
-    const pid_t finder = world.launchApp(sim::AppSpec::finder());
+    const pid_t finder = world.launchApp(sim::AppDescription::finder());
     world.openWindow(finder, {.title = "Desktop"});
     world.hang(finder);
     EXPECT_EQ(timeOf([] { EXPECT_FALSE(vexilo::runAXCanary()); }), 1s);

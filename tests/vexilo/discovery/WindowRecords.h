@@ -15,7 +15,7 @@
 
 namespace testsupport {
 
-struct RecordSpec {
+struct RecordDescription {
     platform::cg::CGWindowID id = 0;
     pid_t pid = 0;
     std::optional<std::string> title = std::string("Window");
@@ -26,7 +26,7 @@ struct RecordSpec {
     std::optional<std::uint64_t> objectID{};
 };
 
-inline vexilo::CapturedWindow makeRecord(const RecordSpec& request) {
+inline vexilo::CapturedWindow makeRecord(const RecordDescription& request) {
     const auto pid = request.pid;
     return vexilo::CapturedWindow({
         .id = request.id,

@@ -18,7 +18,7 @@ namespace {
 using platform::cg::CGWindowID;
 using platform::runtime::Date;
 using testsupport::makeRecord;
-using testsupport::RecordSpec;
+using testsupport::RecordDescription;
 using vexilo::CapturedWindow;
 using vexilo::Logger;
 using vexilo::WindowSet;

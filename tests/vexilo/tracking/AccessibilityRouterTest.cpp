@@ -39,7 +39,7 @@ class AccessibilityRouterTest : public testsupport::TrackerFixture {
     }
 
     testsupport::LogCapture log;
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     CGWindowID desktop = world.openWindow(finder, {.title = "Desktop"});
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     CGWindowID inbox = world.openWindow(

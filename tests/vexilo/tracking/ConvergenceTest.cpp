@@ -80,7 +80,7 @@ class ConvergenceRun {
     }
 
     void execute() {
-        world_.launchApp(sim::AppSpec::finder());
+        world_.launchApp(sim::AppDescription::finder());
         const int initial = pick(1, 3);
         for (int i = 0; i < initial; ++i) launch();
         tracker_->startTracking();
@@ -188,8 +188,8 @@ class ConvergenceRun {
         }
         return out;
     }
-    sim::WindowSpec windowSpec() {
-        sim::WindowSpec description;
+    sim::WindowDescription newWindow() {
+        sim::WindowDescription description;
         description.title = "Window " + std::to_string(nextTitle_++);
         description.frame =
             cg::CGRectMake(pick(0, 600), pick(30, 300), pick(200, 800), pick(200, 600));
@@ -203,7 +203,7 @@ class ConvergenceRun {
         for (int i = 0; i < count; ++i) open(pid);
     }
     void open(pid_t pid) {
-        const CGWindowID id = world_.openWindow(pid, windowSpec());
+        const CGWindowID id = world_.openWindow(pid, newWindow());
         note("open " + std::to_string(id) + " in " + std::to_string(pid));
     }
     void close(CGWindowID id) {

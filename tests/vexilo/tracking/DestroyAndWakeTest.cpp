@@ -31,7 +31,7 @@ class DestroyAndWakeTest : public testsupport::TrackerFixture {
     }
 
     testsupport::LogCapture log;
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     CGWindowID desktop = world.openWindow(finder, {.title = "Desktop"});
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});

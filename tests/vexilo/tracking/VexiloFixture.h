@@ -82,7 +82,7 @@ class VexiloFixture : public DesktopFixture {
     void settle() { runtime.advance(std::chrono::seconds(1)); }
 
     LogCapture log;
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     platform::cg::CGWindowID finderWindow = world.openWindow(finder, {.title = "Home"});
     sim::SimDock dock{world};
     std::shared_ptr<vexilo::Vexilo> facade;

@@ -27,7 +27,7 @@ class VexiloSharedTest : public testsupport::DesktopFixture {
     }
     static std::string id(platform::cg::CGWindowID w) { return std::to_string(w); }
 
-    pid_t finder = world.launchApp(sim::AppSpec::finder());
+    pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     platform::cg::CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});
     pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
