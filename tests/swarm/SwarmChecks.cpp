@@ -171,7 +171,19 @@ bool listed(const Seen& s, CGWindowID id, const std::set<CGWindowID>& serverWind
 }  // namespace
 
 void checkStore(Swarm& swarm, std::vector<std::string>& faults) {
+    // The fresh look runs only when every application answers, so it costs no virtual time. Had
+    // one not answered, its time-outs would have let the jobs that fell due meanwhile run inside
+    // the check, and the panel and the store would be compared with a machine that moved on.
+    const Instant began = swarm.runtime().now();
     const auto fresh = discoverFresh(swarm);
+    if (const Duration took = swarm.runtime().now() - began; took > Duration::zero()) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        faults.push_back("the fresh discovery took " + std::to_string(ms) +
+                         " ms of virtual time: an application that the swarm took for "
+                         "answering did not answer, and the machine moved on during the check");
+        swarm.fresh.reset();
+        return;
+    }
     swarm.fresh =
         fresh ? std::optional<std::set<CGWindowID>>(std::set<CGWindowID>{}) : std::nullopt;
     if (!fresh) return;
