@@ -2,8 +2,8 @@
 //   checkStore     the library's store holds what a fresh discovery of the machine finds, less
 //                  the windows the tracker keeps on purpose (closed while their application
 //                  was hidden or they were minimised, or near a sleep; see History); a fresh
-//                  discovery that costs virtual time (it waited on an application the swarm
-//                  took for answering) is a fault of the swarm's own, and nothing is compared;
+//                  discovery that waits on an application (one the swarm took for answering
+//                  did not answer) is a fault of the swarm's own, and nothing is compared;
 //   checkPanel     a shown panel holds a card for exactly the hovered group's windows that the
 //                  panel lists (still there, in the fresh discovery, passing the window lists'
 //                  filters), in the tile's order, and no card of a window that is gone;

@@ -72,7 +72,7 @@ TEST(SwarmChecks, AFreshDiscoveryThatWaitsOnAnApplicationIsTheSwarmsOwnFault) {
         std::vector<std::string> faults;
         swarm::checkStore(swarm, faults);
         const bool waited = std::ranges::any_of(faults, [](const std::string& fault) {
-            return fault.starts_with("the fresh discovery took ");
+            return fault.starts_with("the fresh discovery waited on ");
         });
         EXPECT_EQ(waited, c.expectFault) << ::testing::PrintToString(faults);
         if (c.expectFault) {
