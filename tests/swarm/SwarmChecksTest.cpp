@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::HasSubstr;
 
 TEST(SwarmHangs, AnApplicationAskedToQuitIsWaitedOnByNoCheckUntilItHasQuit) {
     swarm::Swarm swarm(1);
