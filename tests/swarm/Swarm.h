@@ -116,7 +116,8 @@ class Swarm {
     std::vector<CGWindowID> windows(std::optional<bool> minimized = std::nullopt,
                                     std::optional<bool> ownerHidden = std::nullopt) const;
     // Applications that stopped answering, with the virtual time they answer again at, and those
-    // that stopped answering at any time of the run.
+    // that stopped answering at any time of the run. A hang lasts as long as its application
+    // runs: one asked to quit may go on running, and not answering, until it quits.
     std::map<pid_t, Instant> hungUntil;
     std::set<pid_t> everHung;
     // When a step last changed the setting for minimised windows, and when a pointer step last
@@ -129,8 +130,9 @@ class Swarm {
     // Applications that launched or quit without announcing it.
     std::set<pid_t> unannounced;
     bool anyHung() const {
-        return std::ranges::any_of(hungUntil,
-                                   [&](const auto& h) { return runtime_.now() < h.second; });
+        return std::ranges::any_of(hungUntil, [&](const auto& h) {
+            return runtime_.now() < h.second && world_.process(h.first).has_value();
+        });
     }
     // The windows of the last fresh discovery, when the store check could run.
     std::optional<std::set<CGWindowID>> fresh;

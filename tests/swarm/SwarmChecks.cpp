@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/shell/AppSettings.h"
+#include "platform/ax/AXError.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/Inspector.h"
@@ -168,10 +169,36 @@ bool listed(const Seen& s, CGWindowID id, const std::set<CGWindowID>& serverWind
     return s.bounds.size.width >= 100 && s.bounds.size.height >= 60 && serverWindows.contains(id);
 }
 
+// The applications whose accessibility calls since `mark` did not complete, as "402 405";
+// empty when every call was answered.
+std::string unanswered(const sim::Journal& journal, std::size_t mark) {
+    std::set<pid_t> pids;
+    for (std::size_t i = mark; i < journal.size(); ++i) {
+        const auto& call = journal[i];
+        if (call.area == "ax" && call.result == platform::ax::kAXErrorCannotComplete)
+            pids.insert(call.pid);
+    }
+    std::string text;
+    for (pid_t pid : pids) text += (text.empty() ? "" : " ") + std::to_string(pid);
+    return text;
+}
+
 }  // namespace
 
 void checkStore(Swarm& swarm, std::vector<std::string>& faults) {
+    // The fresh look runs only while every application answers. Had it met one that does not,
+    // each of its calls would have cost the messaging time-out, the jobs that fell due meanwhile
+    // would have run inside the check, and the store and the panel would be compared with a
+    // machine that moved on: the swarm's own book of hangs is wrong, and nothing is compared.
+    const std::size_t mark = swarm.world().journal().size();
     const auto fresh = discoverFresh(swarm);
+    if (const auto silent = unanswered(swarm.world().journal(), mark); !silent.empty()) {
+        faults.push_back("the fresh discovery waited on " + silent +
+                         ", which did not answer, though the swarm took every application for "
+                         "answering");
+        swarm.fresh.reset();
+        return;
+    }
     swarm.fresh =
         fresh ? std::optional<std::set<CGWindowID>>(std::set<CGWindowID>{}) : std::nullopt;
     if (!fresh) return;

@@ -1,7 +1,9 @@
 // What the swarm checks at a quiet moment, each check adding a line per fault it finds:
 //   checkStore     the library's store holds what a fresh discovery of the machine finds, less
 //                  the windows the tracker keeps on purpose (closed while their application
-//                  was hidden or they were minimised, or near a sleep; see History);
+//                  was hidden or they were minimised, or near a sleep; see History); a fresh
+//                  discovery that waits on an application (one the swarm took for answering
+//                  did not answer) is a fault of the swarm's own, and nothing is compared;
 //   checkPanel     a shown panel holds a card for exactly the hovered group's windows that the
 //                  panel lists (still there, in the fresh discovery, passing the window lists'
 //                  filters), in the tile's order, and no card of a window that is gone;

@@ -48,7 +48,6 @@ bool quit(Swarm& s) {
     const auto apps = s.applications();
     if (apps.empty()) return false;
     const pid_t pid = s.any(apps);
-    s.hungUntil.erase(pid);
     switch (s.pick(0, 3)) {
         case 0:
             s.note("quit " + text(pid));
