@@ -12,8 +12,8 @@
 // - the platform calls of the scan and of one hover round, by name, from the machine's journal.
 //   The journal keeps every call the machine answered (some ten million entries, over a
 //   gigabyte, at 5,000 windows), which is the simulation's bookkeeping and not the library's
-//   cost: the figures above come from a run with the journal off, and the calls (with the
-//   scan's CPU per window as it is with the journal on) from a second run of the size;
+//   cost: the figures above come from a run with the journal off, and the calls from a second
+//   run of the size that counts them as it goes (with that run's scan CPU per window beside);
 // - a digest of what the library published (the store after the scan, each record's fields,
 //   and the scan's events in order), to compare two builds.
 // Then the ratio of 5,000 to 500 for each figure. Goals: scan CPU per window at 5,000 within
@@ -69,10 +69,11 @@ std::chrono::nanoseconds processCPU() {
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-std::map<std::string, long> callsByName(const sim::Journal& journal) {
-    std::map<std::string, long> out;
-    for (const auto& entry : journal) ++out[entry.call];
-    return out;
+// Adds the journal's calls to `calls`, by name, and empties it, so that a long run keeps no
+// more than a few blocks of it.
+void drainJournal(sim::World& world, std::map<std::string, long>& calls) {
+    for (const auto& entry : world.journal()) ++calls[entry.call];
+    world.clearJournal();
 }
 
 // FNV-1a over the text of what was published.
@@ -175,11 +176,16 @@ Figures measure(std::size_t windows, bool journal) {
     crowd.world.clearJournal();
     const auto scanStart = processCPU();
     library.start();
-    if (!crowd.runtime.runUntil([&] { return appeared >= windows; }, 1h)) out.ok = false;
+    std::size_t jobs = 0;
+    auto scanned = [&] {
+        if (journal && ++jobs % 256 == 0) drainJournal(crowd.world, out.scanCalls);
+        return appeared >= windows;
+    };
+    if (!crowd.runtime.runUntil(scanned, 1h)) out.ok = false;
     crowd.runtime.runUntilIdle();
     const auto scanCPU = processCPU() - scanStart;
     out.scanMsPerWindow = Millis(scanCPU).count() / static_cast<double>(windows);
-    out.scanCalls = callsByName(crowd.world.journal());
+    drainJournal(crowd.world, out.scanCalls);
     subscription = {};
     std::vector<vexilo::CapturedWindow> stored = library.tracker()->repository()->allWindows();
     std::ranges::sort(stored, {}, &vexilo::CapturedWindow::id);
@@ -213,7 +219,7 @@ Figures measure(std::size_t windows, bool journal) {
         crowd.coordinator->handleGroupHovered(group);
         if (!crowd.runtime.runUntil(shown, 1s)) out.ok = false;
         shows.push_back(Millis(processCPU() - start).count());
-        if (h == 0) out.hoverCalls = callsByName(crowd.world.journal());
+        if (h == 0) drainJournal(crowd.world, out.hoverCalls);
     }
     std::ranges::sort(shows);
     out.hoverToShownMs = shows.empty() ? 0 : shows[shows.size() / 2];
@@ -358,7 +364,7 @@ int main(int argc, char** argv) {
         std::printf("\n");
     };
     row("scan CPU per window (ms)", &Figures::scanMsPerWindow);
-    row("  the same with the journal on (ms)", &Figures::scanMsPerWindowJournalled);
+    row("  the same, calls counted (ms)", &Figures::scanMsPerWindowJournalled);
     row("hover -> shown CPU, median (ms)", &Figures::hoverToShownMs);
     row("longest main job hovering (ms)", &Figures::longestMainJobMs);
     row("max RSS per window (KB)", &Figures::rssKBPerWindow);
