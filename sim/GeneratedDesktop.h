@@ -1,6 +1,6 @@
 // A generated desktop for scale runs: `applications` regular applications ("App 1", ...) of
 // `windowsEach` windows of 500 by 350 points, each application's windows cascaded 20 points
-// apart, launched and opened in order.
+// apart, launched and opened in order; then the Dock, with an item for each application.
 #pragma once
 
 #include <sys/types.h>

@@ -20,13 +20,13 @@ AppDescription AppDescription::finder() {
 }
 
 Kernel::Process* Kernel::findProcess(pid_t pid) {
-    auto it = processes_.find(pid);
-    return it == processes_.end() ? nullptr : &it->second;
+    auto it = processIndex_.find(pid);
+    return it == processIndex_.end() ? nullptr : it->second;
 }
 
 const Kernel::Process* Kernel::findProcess(pid_t pid) const {
-    auto it = processes_.find(pid);
-    return it == processes_.end() ? nullptr : &it->second;
+    auto it = processIndex_.find(pid);
+    return it == processIndex_.end() ? nullptr : it->second;
 }
 
 double Kernel::mainDisplayHeightLocked() const {
@@ -59,7 +59,7 @@ pid_t Kernel::launchLocked(const AppDescription& request) {
     process.state.icon = request.icon;
     announceWorkspaceLocked(platform::appkit::NSWorkspaceWillLaunchApplicationNotification,
                             &process);
-    processes_.emplace(pid, std::move(process));
+    processIndex_[pid] = &processes_.emplace(pid, std::move(process)).first->second;
     launchOrder_.push_back(pid);
     announceWorkspaceLocked(platform::appkit::NSWorkspaceDidLaunchApplicationNotification,
                             findProcess(pid));
@@ -82,12 +82,14 @@ void Kernel::quitLocked(pid_t pid) {
     const Process ended = *process;
     for (CGWindowID id : process->state.windows) {
         windows_.erase(id);
+        windowIndex_.erase(id);
         std::erase(stacking_, id);
     }
     forgetLocked(pid, std::nullopt);
     std::erase_if(registrations_, [pid](const Registration& r) { return r.pid == pid; });
     std::erase(launchOrder_, pid);
     processes_.erase(pid);
+    processIndex_.erase(pid);
     if (frontmost_ == pid) frontmost_.reset();
     announceWorkspaceLocked(platform::appkit::NSWorkspaceDidTerminateApplicationNotification,
                             &ended);
@@ -167,7 +169,7 @@ CGWindowID Kernel::openWindow(pid_t pid, const WindowDescription& request) {
         w.main = !hasMain && !request.minimized;
     }
     const std::uint64_t objectID = w.objectID;
-    windows_.emplace(id, std::move(w));
+    windowIndex_[id] = &windows_.emplace(id, std::move(w)).first->second;
     process->state.windows.insert(process->state.windows.begin(), id);
     placeInStackLocked(id);
     announceAXLocked(pid, objectID, platform::ax::kAXWindowCreatedNotification);
@@ -200,6 +202,7 @@ void Kernel::removeWindow(Process& process, CGWindowID id) {
     }
     std::erase(process.state.windows, id);
     windows_.erase(id);
+    windowIndex_.erase(id);
     std::erase(stacking_, id);
     electMain(process);
 }

@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/appkit/NSRunningApplication.h"
@@ -164,12 +165,12 @@ class Kernel {
     }
     const std::vector<pid_t>& launchOrderLocked() const { return launchOrder_; }
     WindowState* findWindow(CGWindowID id) {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
+        auto it = windowIndex_.find(id);
+        return it == windowIndex_.end() ? nullptr : it->second;
     }
     const WindowState* findWindow(CGWindowID id) const {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
+        auto it = windowIndex_.find(id);
+        return it == windowIndex_.end() ? nullptr : it->second;
     }
     // The one stack: every window (of the table and the application's own), front to back by
     // level (see above).
@@ -259,6 +260,10 @@ class Kernel {
     pid_t nextPid_ = 400;
     CGWindowID nextWindowID_ = 1000;
     std::map<CGWindowID, WindowState> windows_;
+    // The tables' entries by key, beside them, so that a question about one process or window
+    // costs the same on any desktop (the tables' nodes do not move).
+    std::unordered_map<pid_t, Process*> processIndex_;
+    std::unordered_map<CGWindowID, WindowState*> windowIndex_;
     std::vector<CGWindowID> stacking_;  // front to back, by level
     std::map<CGWindowID, OwnWindow> ownWindows_;
     std::uint64_t nextRaise_ = 1;

@@ -46,6 +46,7 @@ void SimScreenCapture::getShareableContent(bool excludeDesktopWindows, bool onSc
             const pid_t ownPid = world_.ownApplicationLocked().value_or(getpid());
             const World::Process* ownProcess = world_.findProcess(ownPid);
             const double height = world_.mainDisplayHeightLocked();
+            windows.reserve(world_.stackingLocked().size() + state.rawWindows.size());
             for (CGWindowID id : world_.stackingLocked()) {
                 if (const OwnWindow* own = world_.findOwnWindow(id)) {
                     if (onScreenWindowsOnly && !own->state.visible) continue;

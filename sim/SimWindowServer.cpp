@@ -65,6 +65,8 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
     const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
     // The one stack, front to back (Kernel.h).
     std::vector<cf::TypeRef> entries;
+    entries.reserve(world_.stackingLocked().size() +
+                    world_.windowServer().rawWindowListEntriesLocked().size());
     ++listPass_;
     for (CGWindowID id : world_.stackingLocked()) {
         if (const OwnWindow* own = world_.findOwnWindow(id)) {
@@ -75,13 +77,7 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
         const WindowState& w = *world_.findWindow(id);
         const bool onScreen = world_.onScreenLocked(w);
         if (onScreenOnly && !onScreen) continue;
-        entries.push_back(listedEntry(id, {.frame = w.frame,
-                                           .pid = w.pid,
-                                           .owner = world_.findProcess(w.pid)->state.name,
-                                           .layer = w.layer,
-                                           .alpha = w.alpha,
-                                           .onScreen = onScreen,
-                                           .title = w.serverTitle}));
+        entries.push_back(listedEntry(w, world_.findProcess(w.pid)->state.name, onScreen));
     }
     // Entries of windows that have gone (or that this list left out) are let go once they
     // outnumber the stack.
@@ -93,7 +89,8 @@ cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
     return cf::makeArray(std::move(entries));
 }
 
-const cf::TypeRef& SimWindowServer::listedEntry(CGWindowID id, const ListedWindow& facts) {
+const cf::TypeRef& SimWindowServer::listedEntry(const WindowState& w, const std::string& owner,
+                                                bool onScreen) {
     // Bit for bit, so that a change between 0 and -0 (or of a NaN) makes the entry again.
     auto same = [](double a, double b) {
         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -102,19 +99,22 @@ const cf::TypeRef& SimWindowServer::listedEntry(CGWindowID id, const ListedWindo
         return same(a.origin.x, b.origin.x) && same(a.origin.y, b.origin.y) &&
                same(a.size.width, b.size.width) && same(a.size.height, b.size.height);
     };
-    ListedWindow& known = listed_[id];
+    ListedWindow& known = listed_[w.id];
     known.pass = listPass_;
-    if (known.entry && sameRect(known.frame, facts.frame) && known.pid == facts.pid &&
-        known.owner == facts.owner && known.layer == facts.layer &&
-        same(known.alpha, facts.alpha) && known.onScreen == facts.onScreen &&
-        known.title == facts.title) {
+    if (known.entry && sameRect(known.frame, w.frame) && known.pid == w.pid &&
+        known.owner == owner && known.layer == w.layer && same(known.alpha, w.alpha) &&
+        known.onScreen == onScreen && known.title == w.serverTitle) {
         return known.entry;
     }
-    const std::uint64_t pass = known.pass;
-    known = facts;
-    known.pass = pass;
-    known.entry = windowEntry(id, facts.frame, facts.pid, facts.owner, facts.layer, facts.alpha,
-                              facts.onScreen, facts.title ? &*facts.title : nullptr);
+    known.frame = w.frame;
+    known.pid = w.pid;
+    known.owner = owner;
+    known.layer = w.layer;
+    known.alpha = w.alpha;
+    known.onScreen = onScreen;
+    known.title = w.serverTitle;
+    known.entry = windowEntry(w.id, w.frame, w.pid, owner, w.layer, w.alpha, onScreen,
+                              w.serverTitle ? &*w.serverTitle : nullptr);
     return known.entry;
 }
 
@@ -143,7 +143,8 @@ cf::ArrayRef SimWindowServer::copySpacesForWindows(cg::CGSConnectionID connectio
         world_.record(entry(call, first, "", cg::kCGErrorInvalidConnection));
         return nullptr;
     }
-    if (first) {
+    // Only a scripted answer is looked up by name (its key is made only when there are any).
+    if (first && !world_.windowServer().overridesLocked().empty()) {
         auto it = world_.windowServer().overridesLocked().find({call, *first});
         if (it != world_.windowServer().overridesLocked().end()) {
             auto* error = std::get_if<cg::CGError>(&it->second);

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/cg/WindowServerBackend.h"
+#include "sim/Records.h"
 
 namespace sim {
 
@@ -91,10 +92,11 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
         platform::cf::TypeRef entry;
         std::uint64_t pass = 0;  // the last list that read it
     };
-    // The entry of one window of the World's stack, made again only when its facts changed.
-    // Called with the World's lock held.
-    const platform::cf::TypeRef& listedEntry(platform::cg::CGWindowID id,
-                                             const ListedWindow& facts);
+    // The entry of one window of the World's stack, made again only when its facts changed
+    // (compared in place, so an unchanged window copies nothing). Called with the World's lock
+    // held.
+    const platform::cf::TypeRef& listedEntry(const WindowState& window, const std::string& owner,
+                                             bool onScreen);
     // The window-list entry of one of the application's own windows. Called with the World's
     // lock held.
     platform::cf::TypeRef ownEntry(const OwnWindow& window) const;
@@ -107,8 +109,14 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                           platform::cg::CGWindowID window, std::string name,
                                           FromOverride fromOverride, FromWindow fromWindow);
 
+    // The number object of a window for the lists of window numbers, made once per window.
+    // Called with the World's lock held.
+    const platform::cf::TypeRef& windowNumber(platform::cg::CGWindowID id);
+
     World& world_;
     std::unordered_map<platform::cg::CGWindowID, ListedWindow> listed_;  // under the World's lock
+    std::unordered_map<platform::cg::CGWindowID, platform::cf::TypeRef>
+        windowNumbers_;  // under the World's lock
     std::uint64_t listPass_ = 0;
 };
 

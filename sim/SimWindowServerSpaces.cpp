@@ -57,6 +57,12 @@ cf::TypeRef SimWindowServer::copyManagedDisplaySpaces(cg::CGSConnectionID connec
     return cf::makeArray(std::move(displays));
 }
 
+const cf::TypeRef& SimWindowServer::windowNumber(CGWindowID id) {
+    cf::TypeRef& number = windowNumbers_[id];
+    if (!number) number = cf::makeNumber(id);
+    return number;
+}
+
 cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID connection,
                                                            std::uint32_t owner,
                                                            const cf::ArrayRef& spaces,
@@ -86,14 +92,17 @@ cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID c
         return error ? nullptr : std::get<cf::TypeRef>(it->second);
     }
     std::vector<cf::TypeRef> windows;
+    // Numbers of windows that have gone are let go once they outnumber the stack.
+    if (windowNumbers_.size() > 2 * world_.stackingLocked().size() + 16) windowNumbers_.clear();
     if (owner == 0) {
+        windows.reserve(world_.stackingLocked().size());
         for (CGWindowID id : world_.stackingLocked()) {
             const WindowState* found = world_.findWindow(id);
             if (!found) continue;  // the application's own windows show on every Space
             const WindowState& w = *found;
             const bool onAskedSpace = std::ranges::any_of(
                 w.spaces, [&](SpaceID s) { return std::ranges::find(asked, s) != asked.end(); });
-            if (onAskedSpace) windows.push_back(cf::makeNumber(id));
+            if (onAskedSpace) windows.push_back(windowNumber(id));
         }
     }
     record(0);

@@ -10,8 +10,8 @@
 // drawn once per process from its colour and initial (AppIcons.h).
 #pragma once
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "platform/appkit/Backend.h"
 
@@ -42,7 +42,7 @@ class SimWorkspace final : public platform::appkit::Backend {
     platform::appkit::ProcessRecord recordLocked(const ProcessState& p);
 
     Kernel& world_;
-    std::map<pid_t, platform::cf::ImageRef> icons_;  // guarded by the World's lock
+    std::unordered_map<pid_t, platform::cf::ImageRef> icons_;  // guarded by the World's lock
 };
 
 }  // namespace sim

@@ -23,29 +23,40 @@ struct FullSizeFrameCache::Table {
     mutable std::mutex lock;
     std::unordered_map<Key, Node, KeyHash> entries;  // guarded by lock
     std::list<Key> order;                            // guarded by lock: least recent first
-    std::int64_t totalCost = 0;                      // guarded by lock
+    // guarded by lock: the process ids under which each window number has an entry, so that a
+    // window's eviction finds its entries without a walk of the table.
+    std::unordered_multimap<cg::CGWindowID, std::int32_t> pidsByWindow;
+    std::int64_t totalCost = 0;  // guarded by lock
 
     // Lock held.
+    void addEntry(const Key& key, Entry entry) {
+        totalCost += entry.cost;
+        order.push_back(key);
+        entries.emplace(key, Node{std::move(entry), std::prev(order.end())});
+        pidsByWindow.emplace(key.windowID, key.pid);
+    }
     void removeEntry(const Key& key) {
         const auto it = entries.find(key);
         if (it == entries.end()) return;
         totalCost -= it->second.entry.cost;
         order.erase(it->second.position);
         entries.erase(it);
+        auto [first, last] = pidsByWindow.equal_range(key.windowID);
+        for (auto pid = first; pid != last; ++pid) {
+            if (pid->second == key.pid) {
+                pidsByWindow.erase(pid);
+                break;
+            }
+        }
     }
     void touchEntry(Node& node) { order.splice(order.end(), order, node.position); }
 
     void evictWindow(cg::CGWindowID windowID) {
         std::lock_guard guard(lock);
-        for (auto it = entries.begin(); it != entries.end();) {
-            if (it->first.windowID != windowID) {
-                ++it;
-                continue;
-            }
-            totalCost -= it->second.entry.cost;
-            order.erase(it->second.position);
-            it = entries.erase(it);
-        }
+        std::vector<std::int32_t> pids;
+        auto [first, last] = pidsByWindow.equal_range(windowID);
+        for (auto pid = first; pid != last; ++pid) pids.push_back(pid->second);
+        for (std::int32_t pid : pids) removeEntry(Key{pid, windowID});
     }
 };
 
@@ -83,10 +94,7 @@ bool FullSizeFrameCache::storeFrame(const cf::CGImageRef& image, Key key, cg::CG
     if (cost > costLimit) return false;
     Table& t = *table_;
     t.removeEntry(key);
-    t.order.push_back(key);
-    t.entries.emplace(key, Table::Node{Entry{std::move(copy), logicalSize, now_(), cost},
-                                       std::prev(t.order.end())});
-    t.totalCost += cost;
+    t.addEntry(key, Entry{std::move(copy), logicalSize, now_(), cost});
     while (t.totalCost > costLimit && !t.order.empty()) t.removeEntry(t.order.front());
     return true;
 }

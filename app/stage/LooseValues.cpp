@@ -6,28 +6,22 @@ namespace vistrel {
 
 namespace cf = platform::cf;
 
-namespace {
-
-bool hasStringKeys(const cf::Dictionary& dictionary) {
-    return std::ranges::all_of(dictionary.entries(), [](const auto& entry) {
-        return cf::cast<cf::String>(entry.first) != nullptr;
-    });
-}
-
-}  // namespace
-
 cf::DictionaryRef stringKeyedDictionary(const cf::TypeRef& value) {
     auto dictionary = cf::cast<cf::Dictionary>(value);
-    return dictionary && hasStringKeys(*dictionary) ? dictionary : nullptr;
+    return dictionary && dictionary->hasOnlyStringKeys() ? dictionary : nullptr;
 }
 
-std::optional<std::vector<cf::DictionaryRef>> stringKeyedDictionaries(const cf::TypeRef& value) {
-    auto list = cf::arrayOf<cf::Dictionary>(value);
+std::optional<cf::ArrayView<cf::Dictionary>> stringKeyedDictionaries(const cf::TypeRef& value) {
+    auto list = cf::arrayViewOf<cf::Dictionary>(value);
     if (!list) return std::nullopt;
-    if (!std::ranges::all_of(*list, [](const auto& d) { return hasStringKeys(*d); })) {
-        return std::nullopt;
-    }
+    if (!std::ranges::all_of(*list, &cf::Dictionary::hasOnlyStringKeys)) return std::nullopt;
     return list;
+}
+
+cf::ArrayView<cf::Dictionary> stringKeyedDictionariesOrEmpty(const cf::TypeRef& value) {
+    if (auto list = stringKeyedDictionaries(value)) return std::move(*list);
+    static const cf::ArrayRef empty = cf::makeArray({});
+    return cf::ArrayView<cf::Dictionary>(empty);
 }
 
 }  // namespace vistrel

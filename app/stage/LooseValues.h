@@ -12,9 +12,13 @@ namespace vistrel {
 
 // The value as a dictionary whose keys are all strings; null for any other shape.
 platform::cf::DictionaryRef stringKeyedDictionary(const platform::cf::TypeRef& value);
-// The value as a list of such dictionaries; nothing when it is not a list or any entry is not
+// The value as a list of such dictionaries, read in place (nothing is copied, so a long window
+// list costs a look at each key and no more); nothing when it is not a list or any entry is not
 // one.
-std::optional<std::vector<platform::cf::DictionaryRef>> stringKeyedDictionaries(
+std::optional<platform::cf::ArrayView<platform::cf::Dictionary>> stringKeyedDictionaries(
+    const platform::cf::TypeRef& value);
+// The same, with an empty list for any other shape.
+platform::cf::ArrayView<platform::cf::Dictionary> stringKeyedDictionariesOrEmpty(
     const platform::cf::TypeRef& value);
 
 // The value as a T when it is a number that converts to T without loss.

@@ -29,9 +29,9 @@ std::optional<WindowServerSpaceID> spaceIDOf(const cf::TypeRef& value) {
     return exactSpaceID(space->value(cg::kCGSSpaceIDKey));
 }
 
-std::vector<cf::DictionaryRef> displayDescriptions(cg::CGSConnectionID connection) {
-    return stringKeyedDictionaries(cg::CGSCopyManagedDisplaySpaces(connection))
-        .value_or(std::vector<cf::DictionaryRef>{});
+// The display descriptions; an empty list when the answer has another shape.
+cf::ArrayView<cf::Dictionary> displayDescriptions(cg::CGSConnectionID connection) {
+    return stringKeyedDictionariesOrEmpty(cg::CGSCopyManagedDisplaySpaces(connection));
 }
 
 }  // namespace
@@ -45,17 +45,18 @@ SkyLightWindowService::SkyLightWindowService() : connection(cg::CGSMainConnectio
 
 std::vector<WindowServerSpaceID> SkyLightWindowService::allSpaceIDs() const {
     std::vector<WindowServerSpaceID> out;
-    for (const auto& display : displayDescriptions(connection)) {
-        auto spaces = stringKeyedDictionaries(display->value(cg::kCGSSpacesKey));
+    for (const cf::Dictionary& display : displayDescriptions(connection)) {
+        auto spaces = stringKeyedDictionaries(display.value(cg::kCGSSpacesKey));
         if (!spaces) continue;
-        for (const auto& space : *spaces) {
-            if (auto id = exactSpaceID(space->value(cg::kCGSSpaceIDKey))) out.push_back(*id);
+        for (const cf::Dictionary& space : *spaces) {
+            if (auto id = exactSpaceID(space.value(cg::kCGSSpaceIDKey))) out.push_back(*id);
         }
     }
     return out;
 }
 
-SkyLightWindowService::PositionTable SkyLightWindowService::windowPositions() const {
+SkyLightWindowService::PositionTable SkyLightWindowService::windowPositions(
+    const std::vector<vexilo::CapturedWindow>& records) const {
     std::vector<cf::TypeRef> spaceNumbers;
     for (WindowServerSpaceID id : allSpaceIDs()) spaceNumbers.push_back(cf::makeNumber(id));
     // Both masks are zero before the call and not read after it.
@@ -65,18 +66,18 @@ SkyLightWindowService::PositionTable SkyLightWindowService::windowPositions() co
         cg::CGSCopyWindowsWithOptionsAndTags(connection, 0, cf::makeArray(std::move(spaceNumbers)),
                                              kWindowListOptions, &setTags, &clearTags);
     PositionTable positions;
-    auto numbers = cf::arrayOf<cf::Number>(answer);
+    auto numbers = cf::arrayViewOf<cf::Number>(answer);
     if (!numbers) return positions;
-    std::vector<cg::CGWindowID> windows;
-    windows.reserve(numbers->size());
-    for (const auto& n : *numbers) {
-        auto window = n->exactly<cg::CGWindowID>();
-        if (!window) return positions;  // not a list of window numbers: no order at all
-        windows.push_back(*window);
-    }
-    // A number listed twice keeps its later position.
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        positions[windows[i]] = static_cast<std::int64_t>(i);
+    // Only the records' windows get a place (unlisted until found): the sort asks for no other,
+    // and the list holds every window of the desktop.
+    for (const auto& record : records) positions.emplace(record.id(), kUnlistedPosition);
+    std::int64_t index = 0;
+    for (const cf::Number& n : *numbers) {
+        auto window = n.exactly<cg::CGWindowID>();
+        if (!window) return {};  // not a list of window numbers: no order at all
+        // A number listed twice keeps its later position.
+        if (auto it = positions.find(*window); it != positions.end()) it->second = index;
+        ++index;
     }
     return positions;
 }
@@ -94,7 +95,7 @@ bool SkyLightWindowService::windowOrderLess(const PositionTable& positions,
 std::vector<vexilo::CapturedWindow> SkyLightWindowService::sortByWindowServerOrder(
     const std::vector<vexilo::CapturedWindow>& records) const {
     std::vector<vexilo::CapturedWindow> sorted = records;
-    const PositionTable positions = windowPositions();
+    const PositionTable positions = windowPositions(records);
     if (positions.empty()) return sorted;
     std::ranges::stable_sort(
         sorted, [&](const auto& a, const auto& b) { return windowOrderLess(positions, a, b); });
@@ -103,8 +104,8 @@ std::vector<vexilo::CapturedWindow> SkyLightWindowService::sortByWindowServerOrd
 
 std::set<WindowServerSpaceID> SkyLightWindowService::currentSpaceIDs() const {
     std::set<WindowServerSpaceID> out;
-    for (const auto& display : displayDescriptions(connection)) {
-        if (auto id = spaceIDOf(display->value(cg::kCGSCurrentSpaceKey))) out.insert(*id);
+    for (const cf::Dictionary& display : displayDescriptions(connection)) {
+        if (auto id = spaceIDOf(display.value(cg::kCGSCurrentSpaceKey))) out.insert(*id);
     }
     return out;
 }

@@ -49,8 +49,9 @@ class SkyLightWindowService {
     std::vector<WindowServerSpaceID> windowSpaceIDs(platform::cg::CGWindowID window) const;
 
   private:
-    // The window server's list of the windows of all Spaces, as a position table.
-    PositionTable windowPositions() const;
+    // The window server's list of the windows of all Spaces, as a position table of the
+    // records' windows that it lists.
+    PositionTable windowPositions(const std::vector<vexilo::CapturedWindow>& records) const;
 };
 
 }  // namespace vistrel

@@ -28,11 +28,30 @@ namespace {
 constexpr double kMinimumWidth = 100;
 constexpr double kMinimumHeight = 60;
 
-// Every window but desktop elements, on screen or not; null is an empty list.
-std::vector<cf::DictionaryRef> windowList() {
+// Every window but desktop elements, on screen or not, read in place; an answer that cannot be
+// read is an empty list.
+cf::ArrayView<cf::Dictionary> windowList() {
     const auto list = cg::CGWindowListCopyWindowInfo(cg::kCGWindowListExcludeDesktopElements,
                                                      cg::kCGNullWindowID);
-    return stringKeyedDictionaries(list).value_or(std::vector<cf::DictionaryRef>{});
+    return stringKeyedDictionariesOrEmpty(list);
+}
+
+// The entry's window number, when it converts to a window number without loss.
+std::optional<cg::CGWindowID> listedNumber(const cf::Dictionary& entry) {
+    return exactNumber<cg::CGWindowID>(entry.value(cg::kCGWindowNumber));
+}
+
+// Which of `ids` the list holds: the listed ids of listedWindowIDs, asked only for the few ids a
+// caller has, so that the list's length costs one number read per entry and nothing more.
+std::unordered_set<cg::CGWindowID> listedAmong(const cf::ArrayView<cf::Dictionary>& list,
+                                               std::unordered_set<cg::CGWindowID> ids) {
+    std::unordered_set<cg::CGWindowID> listed;
+    if (ids.empty()) return listed;
+    for (const cf::Dictionary& entry : list) {
+        auto number = listedNumber(entry);
+        if (number && ids.contains(*number)) listed.insert(*number);
+    }
+    return listed;
 }
 
 // Read straight from the user defaults, by the settings model's rule of what is a Boolean, so
@@ -62,7 +81,12 @@ bool isLargeEnough(const CapturedWindow& record) {
 }
 
 std::vector<CapturedWindow> shownRecords(std::vector<CapturedWindow> records, bool showMinimized,
-                                         const std::set<cg::CGWindowID>& listed) {
+                                         const cf::ArrayView<cf::Dictionary>& list) {
+    std::unordered_set<cg::CGWindowID> wanted;
+    for (const auto& record : records) {
+        if (!record.isMinimized()) wanted.insert(record.id());
+    }
+    const std::unordered_set<cg::CGWindowID> listed = listedAmong(list, std::move(wanted));
     std::vector<CapturedWindow> kept;
     for (auto& record : records) {
         const bool minimized = record.isMinimized();
@@ -117,10 +141,10 @@ std::vector<WindowInfo> windowInfos(const std::vector<CapturedWindow>& ordered,
 // The owner of each of `ids` that the window server lists with an owner.
 std::set<pid_t> ownersOf(const std::vector<cg::CGWindowID>& ids) {
     std::set<pid_t> owners;
-    for (const auto& entry : windowList()) {
-        auto number = exactNumber<cg::CGWindowID>(entry->value(cg::kCGWindowNumber));
+    for (const cf::Dictionary& entry : windowList()) {
+        auto number = listedNumber(entry);
         if (!number || std::ranges::find(ids, *number) == ids.end()) continue;
-        if (auto owner = exactNumber<std::int32_t>(entry->value(cg::kCGWindowOwnerPID))) {
+        if (auto owner = exactNumber<std::int32_t>(entry.value(cg::kCGWindowOwnerPID))) {
             owners.insert(static_cast<pid_t>(*owner));
         }
     }
@@ -145,10 +169,8 @@ rt::Task<void> refreshPreviews(std::shared_ptr<WindowLibrary> library,
 
 std::set<cg::CGWindowID> listedWindowIDs() {
     std::set<cg::CGWindowID> out;
-    for (const auto& entry : windowList()) {
-        if (auto number = exactNumber<cg::CGWindowID>(entry->value(cg::kCGWindowNumber))) {
-            out.insert(*number);
-        }
+    for (const cf::Dictionary& entry : windowList()) {
+        if (auto number = listedNumber(entry)) out.insert(*number);
     }
     return out;
 }
@@ -159,9 +181,10 @@ rt::Task<std::vector<WindowInfo>> windowsForApp(std::shared_ptr<WindowLibrary> l
     const bool shown = showMinimized ? *showMinimized : showMinimizedFromDefaults();
     // Not awaited: the previews it captures reach later answers through the store.
     rt::spawn(rt::mainQueue(), refreshPreviews(library, application));
-    const std::set<cg::CGWindowID> listed = listedWindowIDs();
+    // The list is read here, before the store; only the records' ids are looked up in it.
+    const cf::ArrayView<cf::Dictionary> list = windowList();
     std::vector<CapturedWindow> records = co_await library->windows(application);
-    const std::vector<CapturedWindow> kept = shownRecords(std::move(records), shown, listed);
+    const std::vector<CapturedWindow> kept = shownRecords(std::move(records), shown, list);
     const auto ordered = SkyLightWindowService::shared().sortByWindowServerOrder(kept);
     co_return windowInfos(ordered, application);
 }

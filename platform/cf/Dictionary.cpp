@@ -26,6 +26,7 @@ Dictionary::Dictionary(Token, std::vector<Entry> entries) {
             }
         }
         if (replaced) continue;
+        if (!isa<String>(key)) onlyStringKeys_ = false;
         index_.emplace(h, entries_.size());
         entries_.emplace_back(std::move(key), std::move(value));
     }

@@ -30,6 +30,9 @@ public:
     // Entries in the order they were first given (a later duplicate key replaced the value).
     const std::vector<Entry>& entries() const { return entries_; }
 
+    // Whether every key is a string (known from the making, so asking costs nothing).
+    bool hasOnlyStringKeys() const { return onlyStringKeys_; }
+
     // The value for `key`; null when there is none.
     TypeRef value(const TypeRef& key) const;
     TypeRef value(std::string_view key) const;  // a string key
@@ -54,6 +57,7 @@ public:
 private:
     std::vector<Entry> entries_;
     std::unordered_multimap<CFHashCode, std::size_t> index_;  // key hash -> entry position
+    bool onlyStringKeys_ = true;
 };
 
 using DictionaryRef = std::shared_ptr<const Dictionary>;

@@ -31,17 +31,21 @@ cg::CGRect boundsOf(const cf::Dictionary& entry) {
 
 std::optional<CGWindowDescriptor> windowDescriptorFromInfo(const cf::DictionaryRef& entry) {
     if (!entry) return std::nullopt;
-    auto number = numberValue(entry->value(cg::kCGWindowNumber));
+    return windowDescriptorFromInfo(*entry);
+}
+
+std::optional<CGWindowDescriptor> windowDescriptorFromInfo(const cf::Dictionary& entry) {
+    auto number = numberValue(entry.value(cg::kCGWindowNumber));
     if (!number) return std::nullopt;
     CGWindowDescriptor::Fields f;
     f.windowID = number->uint32Value();
-    if (auto name = cf::cast<cf::String>(entry->value(cg::kCGWindowName))) f.title = name->value();
-    f.bounds = boundsOf(*entry);
-    if (auto owner = numberValue(entry->value(cg::kCGWindowOwnerPID)))
+    if (auto name = cf::cast<cf::String>(entry.value(cg::kCGWindowName))) f.title = name->value();
+    f.bounds = boundsOf(entry);
+    if (auto owner = numberValue(entry.value(cg::kCGWindowOwnerPID)))
         f.ownerPID = owner->int32Value();
-    if (auto layer = numberValue(entry->value(cg::kCGWindowLayer))) f.layer = layer->int64Value();
-    if (auto alpha = numberValue(entry->value(cg::kCGWindowAlpha))) f.alpha = alpha->doubleValue();
-    if (auto onScreen = numberValue(entry->value(cg::kCGWindowIsOnscreen))) {
+    if (auto layer = numberValue(entry.value(cg::kCGWindowLayer))) f.layer = layer->int64Value();
+    if (auto alpha = numberValue(entry.value(cg::kCGWindowAlpha))) f.alpha = alpha->doubleValue();
+    if (auto onScreen = numberValue(entry.value(cg::kCGWindowIsOnscreen))) {
         f.isOnScreen = onScreen->boolValue();
     }
     return CGWindowDescriptor(std::move(f));

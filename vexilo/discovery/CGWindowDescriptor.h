@@ -53,5 +53,6 @@ class CGWindowDescriptor {
 // 0, layer 0, alpha 1.0, not on screen.
 std::optional<CGWindowDescriptor> windowDescriptorFromInfo(
     const platform::cf::DictionaryRef& entry);
+std::optional<CGWindowDescriptor> windowDescriptorFromInfo(const platform::cf::Dictionary& entry);
 
 }  // namespace vexilo

@@ -56,6 +56,15 @@ class WindowRepository final : public std::enable_shared_from_this<WindowReposit
     std::vector<CapturedWindow> windowsForPID(pid_t pid, Order order = Order::stored) const;
     // Ids of the process's windows whose preview is fresh.
     WindowIDSet freshPreviewWindowIDs(pid_t pid) const;
+    // Calls `visit` with each of the process's records under the lock, copying none (for counts
+    // and tests over a set); `visit` must not call the store.
+    template <class Visit>
+    void forEachWindowForPID(pid_t pid, Visit&& visit) const {
+        std::lock_guard lock(cacheLock);
+        const auto entry = entries.find(pid);
+        if (entry == entries.end()) return;
+        for (const CapturedWindow& window : entry->second) visit(window);
+    }
     // The first record with that id over all processes.
     std::optional<CapturedWindow> windowWithID(CGWindowID id) const;
     // The running applications with an entry whose activation policy is regular; the lock is

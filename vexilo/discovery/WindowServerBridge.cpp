@@ -23,10 +23,21 @@ namespace {
 // Every window but desktop elements, on screen or not.
 constexpr cg::CGWindowListOption kAllWindowsOption = cg::kCGWindowListExcludeDesktopElements;
 
-// The window list as dictionaries; none when the call fails or any entry is not a dictionary.
-std::optional<std::vector<cf::DictionaryRef>> windowList() {
-    auto list = cg::CGWindowListCopyWindowInfo(kAllWindowsOption, cg::kCGNullWindowID);
-    return cf::arrayOf<cf::Dictionary>(list);
+// The window list read in place; none when the call fails or any entry is not a dictionary.
+std::optional<cf::ArrayView<cf::Dictionary>> windowList() {
+    return cf::arrayViewOf<cf::Dictionary>(
+        cg::CGWindowListCopyWindowInfo(kAllWindowsOption, cg::kCGNullWindowID));
+}
+
+// Whether the entry gives a descriptor of `pid` at layer 0, read as windowDescriptorFromInfo
+// reads it (a window number; an owner and a layer that are absent or not numbers read 0), so
+// that only the process's own entries are made into descriptors.
+bool isLayerZeroWindowOf(const cf::Dictionary& entry, pid_t pid) {
+    auto owner = numberValue(entry.value(cg::kCGWindowOwnerPID));
+    if ((owner ? owner->int32Value() : 0) != pid) return false;
+    auto layer = numberValue(entry.value(cg::kCGWindowLayer));
+    if ((layer ? layer->int64Value() : 0) != 0) return false;
+    return numberValue(entry.value(cg::kCGWindowNumber)) != nullptr;
 }
 
 bool holdsOnScreenLayerZeroWindow(const cf::Dictionary& entry) {
@@ -34,6 +45,23 @@ bool holdsOnScreenLayerZeroWindow(const cf::Dictionary& entry) {
     if (!layer || layer->int64Value() != 0) return false;
     auto onScreen = numberValue(entry.value(cg::kCGWindowIsOnscreen));
     return onScreen && onScreen->boolValue();
+}
+
+// Calls `visit` with each Space of one window that spacesForWindow answers, in its order.
+template <class Visit>
+void visitSpacesForWindow(CGSConnectionID connection, CGWindowID window, Visit visit) {
+    auto query = cf::makeArray({cf::makeNumber(window)});
+    auto answer = cf::arrayViewOf<cf::Number>(
+        cg::CGSCopySpacesForWindows(connection, cg::kCGSAllSpacesMask, query));
+    if (!answer) return;
+    for (const cf::Number& number : *answer) {
+        // A Space id beyond the signed range cannot be told apart from a real one once
+        // wrapped, so it is left out.
+        const std::uint64_t id = number.uint64Value();
+        if (id <= static_cast<std::uint64_t>(std::numeric_limits<SpaceID>::max())) {
+            visit(static_cast<SpaceID>(id));
+        }
+    }
 }
 
 template <class T>
@@ -52,11 +80,11 @@ bool isWindowSubrole(const std::string& subrole) {
 
 std::vector<CGWindowDescriptor> windowDescriptorsForPid(pid_t pid) {
     std::vector<CGWindowDescriptor> out;
-    for (const auto& entry : windowList().value_or(std::vector<cf::DictionaryRef>{})) {
-        auto descriptor = windowDescriptorFromInfo(entry);
-        if (descriptor && descriptor->ownerPID() == pid && descriptor->layer() == 0) {
-            out.push_back(std::move(*descriptor));
-        }
+    const auto list = windowList();
+    if (!list) return out;
+    for (const cf::Dictionary& entry : *list) {
+        if (!isLayerZeroWindowOf(entry, pid)) continue;
+        if (auto descriptor = windowDescriptorFromInfo(entry)) out.push_back(std::move(*descriptor));
     }
     return out;
 }
@@ -64,11 +92,14 @@ std::vector<CGWindowDescriptor> windowDescriptorsForPid(pid_t pid) {
 std::set<SpaceID> onScreenSpaceIDs() {
     const CGSConnectionID connection = mainConnectionID();
     std::set<SpaceID> out;
-    for (const auto& entry : windowList().value_or(std::vector<cf::DictionaryRef>{})) {
-        if (!holdsOnScreenLayerZeroWindow(*entry)) continue;
-        auto number = numberValue(entry->value(cg::kCGWindowNumber));
+    const auto list = windowList();
+    if (!list) return out;
+    for (const cf::Dictionary& entry : *list) {
+        if (!holdsOnScreenLayerZeroWindow(entry)) continue;
+        auto number = numberValue(entry.value(cg::kCGWindowNumber));
         if (!number) continue;
-        for (SpaceID space : spacesForWindow(connection, number->uint32Value())) out.insert(space);
+        visitSpacesForWindow(connection, number->uint32Value(),
+                             [&out](SpaceID space) { out.insert(space); });
     }
     return out;
 }
@@ -148,19 +179,8 @@ std::vector<AXUIElementRef> allAXWindows(pid_t pid, std::stop_token stop) {
 std::vector<AXUIElementRef> allAXWindowsEntry(pid_t pid) { return allAXWindows(pid); }
 
 std::vector<SpaceID> spacesForWindow(CGSConnectionID connection, CGWindowID window) {
-    auto query = cf::makeArray({cf::makeNumber(window)});
-    auto answer = cf::arrayOf<cf::Number>(
-        cg::CGSCopySpacesForWindows(connection, cg::kCGSAllSpacesMask, query));
-    if (!answer) return {};
     std::vector<SpaceID> out;
-    for (const auto& number : *answer) {
-        // A Space id beyond the signed range cannot be told apart from a real one once
-        // wrapped, so it is left out.
-        const std::uint64_t id = number->uint64Value();
-        if (id <= static_cast<std::uint64_t>(std::numeric_limits<SpaceID>::max())) {
-            out.push_back(static_cast<SpaceID>(id));
-        }
-    }
+    visitSpacesForWindow(connection, window, [&out](SpaceID space) { out.push_back(space); });
     return out;
 }
 

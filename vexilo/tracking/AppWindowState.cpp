@@ -51,35 +51,38 @@ void AppWindowState::bumpBadgeVersion() {
     registrar_.withMutation(badgeVersionProperty, [this] { badgeVersion_.fetch_add(1); });
 }
 
-std::vector<CapturedWindow> AppWindowState::storedWindows() const {
-    registrar_.access(windowVersionProperty);
-    return repository_->windowsForPID(pid_);
-}
-
 std::vector<CapturedWindow> AppWindowState::windows() const {
     registrar_.access(windowVersionProperty);
     return repository_->windowsForPID(pid_, WindowRepository::Order::newestFirst);
 }
 
-std::size_t AppWindowState::windowCount() const { return storedWindows().size(); }
+AppWindowState::Counts AppWindowState::counts() const {
+    registrar_.access(windowVersionProperty);
+    Counts counts;
+    repository_->forEachWindowForPID(pid_, [&counts](const CapturedWindow& w) {
+        ++counts.all;
+        if (w.isMinimized()) ++counts.minimized;
+        if (w.isOwnerHidden()) ++counts.ownerHidden;
+        if (!w.isMinimized() && !w.isOwnerHidden()) ++counts.visible;
+    });
+    return counts;
+}
 
-bool AppWindowState::hasWindows() const { return !storedWindows().empty(); }
+std::size_t AppWindowState::windowCount() const { return counts().all; }
+
+bool AppWindowState::hasWindows() const { return counts().all != 0; }
 
 bool AppWindowState::allMinimized() const {
-    const auto records = storedWindows();
-    return !records.empty() && std::ranges::all_of(records, &CapturedWindow::isMinimized);
+    const Counts c = counts();
+    return c.all != 0 && c.minimized == c.all;
 }
 
 bool AppWindowState::allOwnerHidden() const {
-    const auto records = storedWindows();
-    return !records.empty() && std::ranges::all_of(records, &CapturedWindow::isOwnerHidden);
+    const Counts c = counts();
+    return c.all != 0 && c.ownerHidden == c.all;
 }
 
-std::size_t AppWindowState::visibleWindowCount() const {
-    const auto records = storedWindows();
-    return static_cast<std::size_t>(std::ranges::count_if(
-        records, [](const CapturedWindow& w) { return !w.isMinimized() && !w.isOwnerHidden(); }));
-}
+std::size_t AppWindowState::visibleWindowCount() const { return counts().visible; }
 
 std::optional<std::string> AppWindowState::badgeText() const {
     registrar_.access(badgeVersionProperty);

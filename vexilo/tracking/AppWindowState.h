@@ -77,7 +77,11 @@ class AppWindowState final {
     static std::optional<std::int64_t> parseBadgeCount(std::string_view text);
 
   private:
-    std::vector<CapturedWindow> storedWindows() const;
+    // The process's stored records counted in one pass under the store's lock, none copied.
+    struct Counts {
+        std::size_t all = 0, minimized = 0, ownerHidden = 0, visible = 0;
+    };
+    Counts counts() const;
     void write(std::atomic<std::uint64_t>& counter, Property property, std::uint64_t value);
 
     const pid_t pid_;

@@ -234,6 +234,9 @@ TEST_F(FullSizeFrameCacheTest, RandomOperationsKeepTheTableConsistent) {
                 break;
             case 3:
                 cache.evictWindow(key.windowID);
+                for (const auto& [stored, entry] : cache.snapshot().entries) {
+                    EXPECT_NE(stored.windowID, key.windowID);
+                }
                 break;
             case 4:
                 advance(std::chrono::seconds(random() % 200));
