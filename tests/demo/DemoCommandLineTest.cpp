@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Run {
+struct DemoRun {
     int status = -1;
     std::string output;  // stdout and stderr together
 
@@ -21,10 +21,10 @@ struct Run {
 };
 
 // The demo with `arguments` (already quoted for the shell), from the source tree's root.
-Run demo(const std::string& arguments) {
+DemoRun demo(const std::string& arguments) {
     const std::string command =
         "cd '" VISTREL_ROOT_DIR "' && '" VISTREL_DEMO_BINARY "' " + arguments + " 2>&1";
-    Run run;
+    DemoRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -78,15 +78,15 @@ TEST_F(DemoCommandLine, EachArgumentAnswersWithItsExitStatusAndFirstLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Run run = demo(c.arguments);
+        const DemoRun run = demo(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_TRUE(std::regex_match(run.firstLine(), std::regex(c.firstLine))) << run.firstLine();
     }
 }
 
 TEST_F(DemoCommandLine, OnlyTheScenesAskedForRunEachWithAStartAndAResultLine) {
-    const Run run = demo("--scene 'Hover pipeline' --scene LOCK-SCREEN --out '" +
-                         (folder / "out").string() + "'");
+    const DemoRun run = demo("--scene 'Hover pipeline' --scene LOCK-SCREEN --out '" +
+                             (folder / "out").string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("[1/2] Hover pipeline\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("-> Hover pipeline: done in "), std::string::npos);
@@ -103,15 +103,17 @@ TEST_F(DemoCommandLine, ADesktopWithoutAStripSkipsTheScenesThatNeedOneAndExitsZe
         "applications": [ { "name": "Solo", "bundleID": "com.example.solo",
                             "windows": [ { "title": "Alone", "position": [100, 100],
                                            "size": [800, 600] } ] } ] })");
-    const Run run = demo("--scenario '" + scenario + "' --out '" + (folder / "out").string() +
-                         "' --scene app-start --scene hover-pipeline --scene window-services");
+    const DemoRun run = demo("--scenario '" + scenario + "' --out '" + (folder / "out").string() +
+                             "' --scene app-start --scene hover-pipeline --scene window-services");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("App start: skipped, the desktop has no Stage Manager strip"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("Hover pipeline: skipped, the Stage Manager strip has 0 tiles"),
               std::string::npos);
-    EXPECT_NE(run.output.find("1 scene ran, 2 skipped"), std::string::npos);
+    EXPECT_NE(run.output.find("Window services: skipped, the desktop has no Stage Manager strip"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("0 scenes ran, 3 skipped"), std::string::npos);
 }
 
 }  // namespace
