@@ -160,11 +160,11 @@ std::optional<std::string> hasScript(const SceneContext& scene) {
     return std::nullopt;
 }
 
-// Both grants, for a scene that shows the system running (the first launch shows them given).
-std::optional<std::string> hasBothGrants(const SceneContext& scene) {
-    const auto& permissions = scene.world.permissions();
-    if (!permissions.accessibilityEnabled()) return "the scenario gives no Accessibility grant";
-    if (!permissions.screenCaptureGranted()) return "the scenario gives no Screen Recording grant";
+// The Accessibility grant, for a scene that shows the system acting on windows (without it the
+// application stays in its onboarding; the first launch shows that).
+std::optional<std::string> hasAccessibilityGrant(const SceneContext& scene) {
+    if (!scene.world.permissions().accessibilityEnabled())
+        return "the scenario gives no Accessibility grant";
     return std::nullopt;
 }
 
@@ -221,7 +221,7 @@ std::function<std::optional<std::string>(const SceneContext&)> hasRoom(double wi
 
 std::vector<Scene> demoScenes() {
     std::vector<Scene> scenes = {
-        {"App start", SceneTime::virtualOnly, appStartScene, {}, {}, hasBothGrants},
+        {"App start", SceneTime::virtualOnly, appStartScene, {}, {}, hasAccessibilityGrant},
         {"First launch", SceneTime::virtualOnly, firstLaunchScene, "first-launch.json"},
         {"Library", SceneTime::virtualOrReal, library},
         {"Snapshots", SceneTime::virtualOnly, snapshots},
@@ -266,7 +266,7 @@ std::vector<Scene> demoScenes() {
          [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; },
          {},
          {},
-         every({hasBothGrants, hasRoom(kRoomWidth, kRoomHeight)})},
+         every({hasAccessibilityGrant, hasRoom(kRoomWidth, kRoomHeight)})},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
         {"Status menu", SceneTime::virtualOnly, statusMenuScene},
         {"Settings window",
