@@ -1,9 +1,9 @@
 // One pointer move through the hover pipeline: the global event monitor's delivery, the pointer
 // monitor (pointer read, flip, panel test) and the watcher's filters, for a move away from the
 // strip and for one inside the tile last found (the two moves that must stay cheap: neither
-// starts a lookup). The goal is 50 ns and no allocation per move. Beside them, the floor: one
-// settings read from the user defaults (which every move makes) and one read of the screen list
-// (which every move makes twice).
+// starts a lookup). Beside them, the floor: one settings read from the user defaults and two
+// reads of the screen list. The goal is no allocation and a move within 1.5 times the floor (a
+// move makes the settings read and one read of the screens, for the flip and the band alike).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -43,10 +43,6 @@ namespace events = platform::appkit::events;
 namespace rt = platform::runtime;
 using namespace std::chrono_literals;
 
-cg::CGPoint middleOf(const cg::CGRect& r) {
-    return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
-}
-
 std::string points(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", value);
@@ -159,7 +155,7 @@ class StartStory {
             return false;
         }
         line("the pointer rests on the tile of " + name);
-        pointer_ = middleOf(tile->frame);
+        pointer_ = cg::centre(tile->frame);
         person_.rest(*pointer_, 0ms);
         observe();
         if (waitUntil([this] { return panelShown(); }, 2s)) return true;
@@ -189,6 +185,7 @@ class StartStory {
 
     std::string text;
     std::optional<std::string> failure;
+    std::optional<std::string> lacks;  // what the desktop lacks for the story
 
   private:
     // The grant checks of one moment make one line, also when their answers come in several
@@ -366,7 +363,7 @@ class StartStory {
         if (shown) {
             const auto f = panel->panel()->frame();
             line("panel shown beside the tile: " +
-                 std::to_string(panel->stableWindowOrder().size()) + " cards, " +
+                 counted(panel->stableWindowOrder().size(), "card", "cards") + ", " +
                  points(f.size.width) + " x " + points(f.size.height) + " at (" +
                  points(f.origin.x) + ", " + points(f.origin.y) + ")");
         } else {
@@ -452,7 +449,7 @@ SceneOutput appStartScene(SceneContext& scene) {
             story.snapshot("app-start-1-menu-bar.png");
             const auto tiles = world.stageManager().tiles();
             if (tiles.empty()) {
-                story.failure = "no tile in the strip";
+                story.lacks = "the desktop has no Stage Manager strip (no application off stage)";
                 return;
             }
             // The group with the most windows.
@@ -475,6 +472,7 @@ SceneOutput appStartScene(SceneContext& scene) {
     // After the quit nothing checks a grant any more.
     story.wait(10s);
     story.line("10 s after the quit: nothing more");
+    if (story.lacks && !story.failure) return skipped(*story.lacks);
     return {story.text, story.failure};
 }
 

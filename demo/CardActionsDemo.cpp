@@ -117,7 +117,8 @@ class ActionsScene {
     void pointerOff() { person_.rest(panelNumber(), "panel.header", 200ms); }
 
     void snapshot(const std::string& name) {
-        if (const auto& panel = controller_->panel())
+        // A panel that was ordered out has let its view go.
+        if (const auto& panel = controller_->panel(); panel && panel->contentView())
             panel->contentView()->host().rebuildIfNeeded();
         sim::DesktopPictureOptions options;
         options.pointer = world_.input().pointer();
@@ -252,7 +253,8 @@ std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out)
     std::filesystem::create_directories(folder);
     {
         ActionsScene scene(world, runtime, settings, folder);
-        for (std::size_t i = 0; i < windows.size(); ++i) scene.name(windows[i], windowFrames[i].first);
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            scene.name(windows[i], windowFrames[i].first);
         const cg::CGWindowID moodboard = windows[0], sketch = windows[1], palette = windows[2];
         scene.show(atelier, windows, cg::CGRectMake(8, 300, 140, 100));
         scene.wait(500ms);

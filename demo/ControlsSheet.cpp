@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cg/Centre.h"
 #include "platform/foundation/NSNumberFormatter.h"
 #include "platform/observation/Observation.h"
 #include "platform/ui/Inspector.h"
@@ -36,8 +37,7 @@ using Interaction = std::function<void(ui::ViewHost&)>;
 ui::CGPoint centreOf(ui::ViewHost& host, const std::string& tag) {
     auto v = ui::Inspector(host).find(tag);
     if (!v) return {};
-    const auto f = v->frame();
-    return {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
+    return platform::cg::centre(v->frame());
 }
 
 Interaction hover(std::string tag) {

@@ -63,8 +63,8 @@ std::filesystem::path sceneDefaultsFile(const std::string& name) {
     return std::filesystem::path(home ? home : "/tmp") / "vistrel2" / name;
 }
 
-platform::cg::CGPoint centre(const platform::cg::CGRect& rect) {
-    return {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2};
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what) {
@@ -74,15 +74,16 @@ std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& 
     return stamp + what + "\n";
 }
 
-void stepObserving(platform::runtime::DeterministicRuntime& runtime, platform::runtime::Duration span,
-                   platform::runtime::Duration step, const std::function<void()>& observe) {
+void stepObserving(platform::runtime::DeterministicRuntime& runtime,
+                   platform::runtime::Duration span, platform::runtime::Duration step,
+                   const std::function<void()>& observe, const std::function<bool()>& until) {
     if (span <= platform::runtime::Duration::zero()) {
         runtime.runUntilIdle();
         observe();
         return;
     }
     const auto end = runtime.now() + span;
-    while (runtime.now() < end) {
+    while (runtime.now() < end && !(until && until())) {
         runtime.advance(std::min<platform::runtime::Duration>(step, end - runtime.now()));
         observe();
     }

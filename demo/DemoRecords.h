@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/stage/WindowInfo.h"
 #include "platform/cg/CGWindow.h"
+#include "platform/cg/Centre.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
 
@@ -40,15 +42,20 @@ void stopTrackingAndQuit(sim::World& world, platform::runtime::DeterministicRunt
 // demo runs with.
 std::filesystem::path sceneDefaultsFile(const std::string& name);
 
-// The middle of `rect`.
-platform::cg::CGPoint centre(const platform::cg::CGRect& rect);
+// The middle of a rectangle, where the scenes point.
+using platform::cg::centre;
+
+// "1 window", "3 windows": `count` with the noun in the number it needs.
+std::string counted(std::size_t count, std::string_view one, std::string_view many);
 
 // "  <seconds, 6.2> s  <what>\n".
 std::string stampedLine(std::chrono::nanoseconds sinceStart, const std::string& what);
 
 // Lets `span` of virtual time pass on `runtime` in steps of at most `step`, calling `observe`
-// after each; a span of zero or less runs what is due now, then observes once.
-void stepObserving(platform::runtime::DeterministicRuntime& runtime, platform::runtime::Duration span,
-                   platform::runtime::Duration step, const std::function<void()>& observe);
+// after each, and stops early before a step when `until` (if given) answers true; a span of zero
+// or less runs what is due now, then observes once.
+void stepObserving(platform::runtime::DeterministicRuntime& runtime,
+                   platform::runtime::Duration span, platform::runtime::Duration step,
+                   const std::function<void()>& observe, const std::function<bool()>& until = {});
 
 }  // namespace demo

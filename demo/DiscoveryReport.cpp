@@ -54,11 +54,12 @@ platform::runtime::Task<void> discoverAll(vexilo::WindowDiscovery discovery) {
 }
 
 std::string recordsTable(const vexilo::WindowRepository& repository) {
-    TextTable table({"id", "application", "title", "bounds", "minimised", "owner hidden", "space", "display",
-                     "preview"});
+    TextTable table({"id", "application", "title", "bounds", "minimised", "owner hidden", "space",
+                     "display", "preview"});
     for (const auto& w : repository.allWindows()) {
-        table.addRow({std::to_string(w.id()), applicationName(w.ownerPID()), w.title().value_or("-"),
-                      boundsText(w.bounds()), w.isMinimized() ? "yes" : "no", w.isOwnerHidden() ? "yes" : "no",
+        table.addRow({std::to_string(w.id()), applicationName(w.ownerPID()),
+                      w.title().value_or("-"), boundsText(w.bounds()),
+                      w.isMinimized() ? "yes" : "no", w.isOwnerHidden() ? "yes" : "no",
                       optionalText(w.desktopSpace()), optionalText(w.owningDisplayID()),
                       w.cachedPreview() ? "yes" : "no"});
     }
@@ -75,7 +76,8 @@ std::string outcome(const vexilo::WindowOperationResult<>& result) {
     return "failed: the application did not answer";
 }
 
-std::optional<CapturedWindow> find(const vexilo::WindowRepository& repository, bool (*pick)(const CapturedWindow&)) {
+std::optional<CapturedWindow> find(const vexilo::WindowRepository& repository,
+                                   bool (*pick)(const CapturedWindow&)) {
     for (const auto& w : repository.allWindows()) {
         if (pick(w)) return w;
     }
@@ -118,7 +120,7 @@ platform::runtime::Task<std::vector<std::string>> timedDiscovery(
 
 }  // namespace
 
-platform::runtime::Task<std::string> discoveryReport() {
+platform::runtime::Task<std::string> discoveryReport(bool realtime) {
     std::ostringstream out;
     const vexilo::ScreenshotService screenshots{.headless = false};
     const vexilo::WindowEnumerator enumerator{};
@@ -128,7 +130,9 @@ platform::runtime::Task<std::string> discoveryReport() {
         auto repository = std::make_shared<vexilo::WindowRepository>();
         const vexilo::WindowDiscovery discovery{repository, screenshots, enumerator};
         const auto timings = co_await timedDiscovery(discovery);
-        for (const auto& line : timings) out << "Library log: " << line << "\n";
+        // On the deterministic scheduler the clock moves only while a simulated call takes time.
+        for (const auto& line : timings)
+            out << "Library log: " << line << (realtime ? "" : " (virtual time)") << "\n";
         out << "Discovered windows (most recent interaction first):\n"
             << recordsTable(*repository) << "\n";
 

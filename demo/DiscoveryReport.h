@@ -10,6 +10,6 @@
 
 namespace demo {
 
-platform::runtime::Task<std::string> discoveryReport();
+platform::runtime::Task<std::string> discoveryReport(bool realtime = false);
 
 }  // namespace demo

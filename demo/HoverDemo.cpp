@@ -13,6 +13,7 @@
 #include "demo/TextTable.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
+#include "sim/input/Person.h"
 
 namespace demo {
 
@@ -45,14 +46,17 @@ std::string strip(sim::World& world, const std::vector<sim::StageTile>& tiles) {
 
 }  // namespace
 
-std::string hoverDemo(sim::World& world) {
+SceneOutput hoverDemo(sim::World& world) {
     platform::runtime::DeterministicRuntime runtime;
     const auto start = runtime.now();
     world.stageManager().setEnabled(true);
     const auto tiles = world.stageManager().tiles();
-    std::string text =
-        "Stage Manager strip (" + std::to_string(tiles.size()) + " tiles):\n" + strip(world, tiles);
-    if (tiles.size() < 3) return text + "Hover pipeline: needs three tiles\n";
+    std::string text = "Stage Manager strip (" + counted(tiles.size(), "tile", "tiles") + "):\n" +
+                       strip(world, tiles);
+    if (tiles.size() < 3) {
+        return skipped("the Stage Manager strip has " + counted(tiles.size(), "tile", "tiles") +
+                       " (the scene needs three)");
+    }
 
     // The system side: the application's pointer monitor over its shared settings.
     std::string timeline;
@@ -66,33 +70,27 @@ std::string hoverDemo(sim::World& world) {
     monitor->onPermissionError = [&] { timeline += stamp() + "permission error\n"; };
     monitor->start();
 
-    // The script: the machine's pointer, moved on the virtual clock.
-    auto move = [&](cg::CGPoint p, const std::string& what) {
+    // The script: a person's pointer, resting on the virtual clock.
+    sim::Person person(world, runtime);
+    auto rest = [&](cg::CGPoint p, const std::string& what, platform::runtime::Duration d) {
         timeline += stamp() + "pointer " + what + " " + cg::describe(p) + "\n";
-        world.input().movePointer(p);
-        runtime.runUntilIdle();
+        person.rest(p, d);
     };
     const cg::CGPoint away{700, 500};
-    move(centre(tiles[0].frame), "rests on tile 1 at");
-    runtime.advance(600ms);
-    move(centre(tiles[1].frame), "crosses tile 2 at");
-    runtime.advance(30ms);
-    move(centre(tiles[2].frame), "crosses tile 3 at");
-    runtime.advance(30ms);
-    move(away, "leaves the strip to");
-    runtime.advance(600ms);
-    move(centre(tiles[2].frame), "moves onto tile 3 at");
-    runtime.advance(50ms);
-    move(away, "moves off again to");
-    runtime.advance(600ms);
+    rest(centre(tiles[0].frame), "rests on tile 1 at", 600ms);
+    rest(centre(tiles[1].frame), "crosses tile 2 at", 30ms);
+    rest(centre(tiles[2].frame), "crosses tile 3 at", 30ms);
+    rest(away, "leaves the strip to", 600ms);
+    rest(centre(tiles[2].frame), "moves onto tile 3 at", 50ms);
+    rest(away, "moves off again to", 600ms);
     monitor->stop();
 
     int hitTests = 0;
     for (const auto& entry : world.journal()) {
         hitTests += entry.call == "AXUIElementCopyElementAtPosition";
     }
-    return text + "\nHover pipeline (virtual time):\n" + timeline +
-           "Hit tests made: " + std::to_string(hitTests) + "\n";
+    return {text + "\nHover pipeline (virtual time):\n" + timeline +
+            "Hit tests made: " + std::to_string(hitTests) + "\n"};
 }
 
 }  // namespace demo

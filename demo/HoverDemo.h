@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "demo/Scene.h"
+
 namespace sim {
 class World;
 }
 
 namespace demo {
 
-std::string hoverDemo(sim::World& world);
+SceneOutput hoverDemo(sim::World& world);
 
 }  // namespace demo

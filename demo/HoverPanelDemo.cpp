@@ -70,16 +70,13 @@ class HoverScene : public HoverRoadScene {
 
     // Follows in steps of 5 ms until the panel shows, at most `limit`.
     void followUntilShown(rt::Duration limit) {
-        const auto end = runtime_.now() + limit;
-        while (!controller_->currentApp() && runtime_.now() < end) {
-            runtime_.advance(5ms);
-            observe();
-        }
+        stepObserving(
+            runtime_, limit, 5ms, [this] { observe(); },
+            [this] { return controller_->currentApp() != nullptr; });
     }
     void movePointer(cg::CGPoint point) {
-        world_.input().movePointer(point);
         line("pointer to (" + number(point.x) + ", " + number(point.y) + ")");
-        runtime_.runUntilIdle();
+        person_.rest(point, 0s);
         observe();
     }
     void snapshot(const std::string& name) {
@@ -109,7 +106,7 @@ class HoverScene : public HoverRoadScene {
 
   private:
     void loading(std::size_t count) override {
-        line("load of the tile's " + std::to_string(count) + " windows");
+        line("load of the tile's " + counted(count, "window", "windows"));
     }
     void observe() override {
         for (const auto& p : pending_) line(p);
@@ -144,7 +141,7 @@ class HoverScene : public HoverRoadScene {
 
 }  // namespace
 
-std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) {
+SceneOutput hoverPanelDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("hover-panel-demo.json"));
     AppSettings settings(defaults);
@@ -168,12 +165,13 @@ std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
 
     const auto folder = out / "snapshots";
     std::filesystem::create_directories(folder);
+    std::optional<std::string> lacks;
     {
         HoverScene scene(world, runtime, settings, folder);
         scene.start();
         const auto tile = tileOf(world, atelier);
         if (!tile) {
-            text += "  (no tile for the group)\n";
+            lacks = "the Stage Manager strip shows no tile for the scene's own group";
         } else {
             scene.movePointer({700, 500});
             scene.snapshot("hover-1-before.png");
@@ -204,7 +202,8 @@ std::string hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
         text += scene.text;
     }
     stopTrackingAndQuit(world, runtime, atelier, stageManagerWasOn);
-    return text;
+    if (lacks) return skipped(*lacks);
+    return {text};
 }
 
 }  // namespace demo

@@ -1,8 +1,9 @@
 // What the demo's scenes on the hover road share: the panel controller, the pointer monitor and
 // the stage panel coordinator made over the scene's settings as the bootstrap makes them, virtual
 // time let pass in steps of 10 ms with the scene told after each, timeline lines stamped with the
-// seconds since the scene started, and pictures of the whole desktop (its strip and the pointer)
-// in the scene's folder. Main thread of a deterministic runtime of the scene's own.
+// seconds since the scene started, a person whose pointer rests on the road, and pictures of the
+// whole desktop (its strip and the pointer) in the scene's folder. Main thread of a deterministic
+// runtime of the scene's own.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "app/shell/AppSettings.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
+#include "sim/input/Person.h"
 
 namespace demo {
 
@@ -50,6 +52,7 @@ class HoverRoadScene {
 
     sim::World& world_;
     platform::runtime::DeterministicRuntime& runtime_;
+    sim::Person person_{world_, runtime_};  // the pointer's hand
     std::filesystem::path folder_;
     platform::runtime::Instant start_{};
     std::shared_ptr<vistrel::PreviewPanelController> controller_;

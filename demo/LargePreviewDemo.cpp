@@ -108,7 +108,8 @@ class LargePreviewScene : public HoverRoadScene {
 
 }  // namespace
 
-std::string largePreviewDemo(sim::World& world, const std::filesystem::path& out) {
+SceneOutput largePreviewDemo(sim::World& world, const std::filesystem::path& out) {
+    std::optional<std::string> lacks;
     rt::DeterministicRuntime runtime;
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("large-preview-demo.json"));
     AppSettings settings(defaults);
@@ -144,7 +145,7 @@ std::string largePreviewDemo(sim::World& world, const std::filesystem::path& out
         const auto tile = tileOf(world, atelier);
         const auto& controller = scene.controller();
         if (!tile) {
-            text += "  (no tile for the group)\n";
+            lacks = "the Stage Manager strip shows no tile for the scene's own group";
         } else {
             scene.line("pointer rests on the group's tile");
             person.rest(centre(tile->frame), 1s);
@@ -180,7 +181,8 @@ std::string largePreviewDemo(sim::World& world, const std::filesystem::path& out
         }
     }
     stopTrackingAndQuit(world, runtime, atelier, stageManagerWasOn);
-    return text;
+    if (lacks) return skipped(*lacks);
+    return {text};
 }
 
 }  // namespace demo

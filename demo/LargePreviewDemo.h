@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <string>
 
+#include "demo/Scene.h"
+
 namespace sim {
 class World;
 }
 
 namespace demo {
 
-std::string largePreviewDemo(sim::World& world, const std::filesystem::path& out);
+SceneOutput largePreviewDemo(sim::World& world, const std::filesystem::path& out);
 
 }  // namespace demo

@@ -171,7 +171,7 @@ std::vector<WindowInfo> recordsOf(sim::World& world, const std::vector<cg::CGWin
 
 }  // namespace
 
-std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
+SceneOutput panelDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("panel-demo.json"));
     AppSettings settings(defaults);
@@ -196,12 +196,12 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
         const auto process = world.process(tile.application);
         text += "  tile at (" + pointsText(tile.frame.origin.x) + ", " +
                 pointsText(tile.frame.origin.y) + "): " + (process ? process->name : "?") + ", " +
-                std::to_string(tile.windows.size()) + " windows\n";
+                counted(tile.windows.size(), "window", "windows") + "\n";
     }
     if (!group) {
         world.quit(atelier);
         world.stageManager().setEnabled(stageManagerWasOn);
-        return text + "  (no tile for the group)\n";
+        return skipped("the Stage Manager strip shows no tile for the scene's own group");
     }
     const pid_t pid = group->application;
     const std::vector<cg::CGWindowID> ids = group->windows;
@@ -268,7 +268,7 @@ std::string panelDemo(sim::World& world, const std::filesystem::path& out) {
     scene.hide();
     world.quit(atelier);
     world.stageManager().setEnabled(stageManagerWasOn);
-    return text + scene.text;
+    return {text + scene.text};
 }
 
 }  // namespace demo

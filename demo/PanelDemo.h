@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <string>
 
+#include "demo/Scene.h"
+
 namespace sim {
 class World;
 }
 
 namespace demo {
 
-std::string panelDemo(sim::World& world, const std::filesystem::path& out);
+SceneOutput panelDemo(sim::World& world, const std::filesystem::path& out);
 
 }  // namespace demo

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,12 +49,17 @@ std::string readAll(int fd) {
     }
 }
 
-// The scene's answer as bytes: the text's length, the text, then the error, if any.
+// The scene's answer as bytes: the text's length, the text, then the error or what the desktop
+// lacks, if any ("E" or "L" and the words).
 std::string encode(const SceneOutput& output) {
     const std::uint64_t length = output.text.size();
     std::string bytes(reinterpret_cast<const char*>(&length), sizeof length);
     bytes += output.text;
-    if (output.error) bytes += "E" + *output.error;
+    if (output.error) {
+        bytes += "E" + *output.error;
+    } else if (output.lacks) {
+        bytes += "L" + *output.lacks;
+    }
     return bytes;
 }
 
@@ -64,7 +70,8 @@ std::optional<SceneOutput> decode(const std::string& bytes) {
     if (bytes.size() - sizeof length < length) return std::nullopt;
     SceneOutput output{bytes.substr(sizeof length, length), std::nullopt};
     const std::string rest = bytes.substr(sizeof length + length);
-    if (!rest.empty()) output.error = rest.substr(1);
+    if (rest.starts_with("E")) output.error = rest.substr(1);
+    if (rest.starts_with("L")) output.lacks = rest.substr(1);
     return output;
 }
 
@@ -78,6 +85,9 @@ SceneOutput play(const Scene& scene, const sim::Scenario& scenario,
     auto world = own.build();
     auto installed = world->install();
     SceneContext context{*world, own, out, realtime};
+    if (scene.lacks) {
+        if (auto missing = scene.lacks(context)) return skipped(std::move(*missing));
+    }
     return scene.run(context);
 }
 
@@ -136,17 +146,54 @@ std::optional<std::string> readOwnScenarios(std::vector<Scene>& scenes) {
     return std::nullopt;
 }
 
+SceneOutput skipped(std::string lacks) { return {"", std::nullopt, std::move(lacks)}; }
+
+bool namesScene(const Scene& scene, std::string_view name) {
+    const auto lower = [](std::string_view text) {
+        std::string folded;
+        for (unsigned char c : text) folded += static_cast<char>(std::tolower(c));
+        return folded;
+    };
+    return lower(name) == lower(scene.name) || lower(name) == folderName(scene.name);
+}
+
 DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scenario,
                      const std::filesystem::path& out, bool realtime,
-                     TemporaryConfiguration& configuration) {
+                     TemporaryConfiguration& configuration, const SceneProgress& progress) {
     DemoReport report;
-    for (const Scene& scene : scenes) {
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const Scene& scene = scenes[i];
+        if (progress.started) progress.started(scene, i, scenes.size());
+        const auto began = std::chrono::steady_clock::now();
         SceneOutput output;
-        if (realtime && scene.time == SceneTime::virtualOnly) {
+        const bool virtualOnly = realtime && scene.time == SceneTime::virtualOnly;
+        if (virtualOnly) {
             output.text = scene.name + ": shown on the deterministic scheduler only\n";
         } else {
             output = playApart(scene, scenario, out, realtime, configuration);
         }
+        // A skipped scene's one line is its text in the report too.
+        if (output.lacks && !output.error) {
+            output.text += scene.name + ": skipped, " + *output.lacks + "\n";
+        }
+        std::string result;
+        if (output.error) {
+            result = "failed: " + *output.error;
+        } else if (output.lacks) {
+            result = "skipped (" + *output.lacks + ")";
+            ++report.skipped;
+        } else if (virtualOnly) {
+            result = "not run on real threads";
+            ++report.skipped;
+        } else {
+            const auto took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began);
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.1f", took.count());
+            result = std::string("done in ") + seconds + " s";
+            ++report.ran;
+        }
+        if (progress.ended) progress.ended(scene, output, result);
         if (!report.text.empty() && !output.text.empty()) report.text += "\n";
         report.text += output.text;
         if (output.error) {

@@ -4,13 +4,16 @@
 // (the library's shared instances are process-wide), so no scene depends on what an earlier one
 // did to the desktop, its settings or the library. A scene that needs virtual time (it
 // rests the pointer for set times, or draws what the main thread shows) is only named when the
-// demo runs on real threads.
+// demo runs on real threads. A scene that cannot show what it shows on the scenario's desktop
+// (no Stage Manager strip, no grant, too small a display) is skipped with one line saying what
+// the desktop lacks, and the demo goes on.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/ScenarioLoader.h"
@@ -33,10 +36,16 @@ struct SceneContext {
 
 struct SceneOutput {
     std::string text;
-    // Why the scene could not finish (a picture that could not be written, a time bound passed);
-    // the demo then stops.
+    // Why the scene could not finish (a picture that could not be written, a time bound passed,
+    // the system found wrong); the demo then stops.
     std::optional<std::string> error;
+    // What the desktop lacks for the scene ("the desktop has no Stage Manager strip"): the scene
+    // was skipped.
+    std::optional<std::string> lacks{};
 };
+
+// The answer of a scene that cannot show its capability on the desktop it was given.
+SceneOutput skipped(std::string lacks);
 
 struct Scene {
     std::string name;
@@ -47,11 +56,22 @@ struct Scene {
     // scenario the demo was given). Empty: the scene runs on the demo's scenario.
     std::string scenarioFile{};
     std::optional<sim::Scenario> ownScenario{};  // read by readOwnScenarios
+    // What the scene needs of the desktop, checked on its fresh World before it runs: what is
+    // missing, or nothing. Empty: the scene needs nothing in particular.
+    std::function<std::optional<std::string>(const SceneContext&)> lacks{};
 };
 
 struct DemoReport {
     std::string text;  // the scenes' texts, one blank line between two
     std::optional<std::string> error;
+    std::size_t ran = 0, skipped = 0;
+};
+
+// Told as each scene starts (its name, its place and the number of scenes) and as it ends (its
+// one-line result and its text), so that a person sees the demo's progress.
+struct SceneProgress {
+    std::function<void(const Scene&, std::size_t index, std::size_t count)> started;
+    std::function<void(const Scene&, const SceneOutput&, const std::string& result)> ended;
 };
 
 // Reads and checks the scenario file of each scene that names one, before any scene runs; the
@@ -62,9 +82,14 @@ std::optional<std::string> readOwnScenarios(std::vector<Scene>& scenes);
 // that fails.
 DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scenario,
                      const std::filesystem::path& out, bool realtime,
-                     TemporaryConfiguration& configuration);
+                     TemporaryConfiguration& configuration, const SceneProgress& progress = {});
 
-// The demo's scenes, in the order they run (a script scene when the scenario has a script).
-std::vector<Scene> demoScenes(const sim::Scenario& scenario);
+// The demo's scenes, in the order they run; the script scene last, which runs only when the
+// scenario has a script (without one it is skipped).
+std::vector<Scene> demoScenes();
+
+// Whether `name` names the scene: its name or its folder form ("Hover pipeline",
+// "hover-pipeline"), in any case.
+bool namesScene(const Scene& scene, std::string_view name);
 
 }  // namespace demo

@@ -1,13 +1,17 @@
 // The demo's scenes: what each one runs, on which kind of time.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "demo/CardActionsDemo.h"
 #include "demo/AppStartDemo.h"
+#include "demo/CardActionsDemo.h"
 #include "demo/DiscoveryReport.h"
 #include "demo/FacadeScript.h"
 #include "demo/HoverDemo.h"
@@ -29,12 +33,16 @@
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/WindowDrawing.h"
+#include "sim/World.h"
+#include "sim/displays/Displays.h"
+#include "sim/permissions/Permissions.h"
 #include "sim/script/ScriptRunner.h"
 
 namespace demo {
 
 namespace {
 
+namespace cg = platform::cg;
 namespace rt = platform::runtime;
 using namespace std::chrono_literals;
 
@@ -58,9 +66,9 @@ std::optional<T> runTask(bool realtime, F body) {
 }
 
 // What the library sees of the desktop, then discovery and the window operations.
-rt::Task<LibraryReport> wholeDemo(ImageSink keep) {
+rt::Task<LibraryReport> wholeDemo(ImageSink keep, bool realtime) {
     auto report = co_await libraryReport(std::move(keep));
-    auto discovery = co_await discoveryReport();
+    auto discovery = co_await discoveryReport(realtime);
     report.text += "\n" + discovery;
     co_return report;
 }
@@ -73,7 +81,8 @@ SceneOutput library(SceneContext& scene) {
     ImageSink keep = [images](platform::cg::CGWindowID id, const platform::cf::ImageRef& image) {
         return sim::writePNG(image, images / (std::to_string(id) + ".png"));
     };
-    auto report = runTask<LibraryReport>(scene.realtime, [keep] { return wholeDemo(keep); });
+    auto report = runTask<LibraryReport>(
+        scene.realtime, [keep, realtime = scene.realtime] { return wholeDemo(keep, realtime); });
     if (!report) return {"", kTooLong};
     if (report->imageRefused) return {"", "cannot write the window images to " + images.string()};
     return {report->text + "Window images: " + std::to_string(report->imagesKept) + " written to " +
@@ -95,8 +104,9 @@ SceneOutput snapshots(SceneContext& scene) {
 SceneOutput tracker(SceneContext& scene) {
     const rt::Duration sleep = scene.realtime ? rt::Duration(2s) : rt::Duration(40min);
     sim::World* world = &scene.world;
-    auto text = runTask<std::string>(scene.realtime,
-                                     [world, sleep] { return trackerReport(*world, sleep); });
+    auto text = runTask<std::string>(scene.realtime, [world, sleep, realtime = scene.realtime] {
+        return trackerReport(*world, sleep, realtime);
+    });
     if (!text) return {"", kTooLong};
     return {*text};
 }
@@ -112,7 +122,7 @@ SceneOutput facade(SceneContext& scene) {
 // The application's window services and thumbnails work on the Stage Manager strip.
 SceneOutput windowServices(SceneContext& scene) {
     scene.world.stageManager().setEnabled(true);
-    return {windowServicesDemo(scene.world)};
+    return windowServicesDemo(scene.world);
 }
 
 SceneOutput thumbnails(SceneContext& scene) {
@@ -145,37 +155,128 @@ SceneOutput script(SceneContext& scene) {
     return {text};
 }
 
+std::optional<std::string> hasScript(const SceneContext& scene) {
+    if (scene.scenario.script().steps.empty()) return "the scenario has no script";
+    return std::nullopt;
+}
+
+// The Accessibility grant, for a scene that shows the system acting on windows (without it the
+// application stays in its onboarding; the first launch shows that).
+std::optional<std::string> hasAccessibilityGrant(const SceneContext& scene) {
+    if (!scene.world.permissions().accessibilityEnabled())
+        return "the scenario gives no Accessibility grant";
+    return std::nullopt;
+}
+
+using Needs = std::function<std::optional<std::string>(const SceneContext&)>;
+
+// The first thing one of `needs` finds missing.
+Needs every(std::vector<Needs> needs) {
+    return [needs](const SceneContext& scene) -> std::optional<std::string> {
+        for (const auto& need : needs) {
+            if (auto missing = need(scene)) return missing;
+        }
+        return std::nullopt;
+    };
+}
+
+// Room on the main display for the strip, a panel of five cards beside a tile and our windows.
+constexpr double kRoomWidth = 1024;
+constexpr double kRoomHeight = 700;
+
+// Every application named (by name or bundle identifier) running on the desktop.
+std::function<std::optional<std::string>(const SceneContext&)> hasApplications(
+    std::vector<std::string> names) {
+    return [names](const SceneContext& scene) -> std::optional<std::string> {
+        std::string missing;
+        for (const auto& name : names) {
+            const auto processes = scene.world.processes();
+            const bool found = std::ranges::any_of(processes, [&](const auto& process) {
+                return process.name == name || process.bundleID == name;
+            });
+            if (!found) missing += (missing.empty() ? "" : ", ") + name;
+        }
+        if (missing.empty()) return std::nullopt;
+        return "the desktop has no " + missing + " (the scene's script acts on them)";
+    };
+}
+
+// A main display of at least `width` x `height` points, for a scene whose windows and panel
+// must find room on it.
+std::function<std::optional<std::string>(const SceneContext&)> hasRoom(double width,
+                                                                       double height) {
+    return [width, height](const SceneContext& scene) -> std::optional<std::string> {
+        const auto displays = scene.world.displays().all();
+        const cg::CGSize size = displays.empty() ? cg::CGSize{} : displays.front().frame.size;
+        if (size.width >= width && size.height >= height) return std::nullopt;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the display is too small (%.0f x %.0f points; the scene needs %.0f x %.0f)",
+                      size.width, size.height, width, height);
+        return std::string(text);
+    };
+}
+
 }  // namespace
 
-std::vector<Scene> demoScenes(const sim::Scenario& scenario) {
+std::vector<Scene> demoScenes() {
     std::vector<Scene> scenes = {
-        {"App start", SceneTime::virtualOnly, appStartScene},
+        {"App start", SceneTime::virtualOnly, appStartScene, {}, {}, hasAccessibilityGrant},
         {"First launch", SceneTime::virtualOnly, firstLaunchScene, "first-launch.json"},
         {"Library", SceneTime::virtualOrReal, library},
         {"Snapshots", SceneTime::virtualOnly, snapshots},
         {"Hover pipeline", SceneTime::virtualOnly,
-         [](SceneContext& scene) { return SceneOutput{hoverDemo(scene.world)}; }},
-        {"Tracker", SceneTime::virtualOrReal, tracker},
+         [](SceneContext& scene) { return hoverDemo(scene.world); }},
+        {"Tracker",
+         SceneTime::virtualOrReal,
+         tracker,
+         {},
+         {},
+         hasApplications({"com.vistrel.demo.notes", "com.vistrel.demo.terminal"})},
         {"Facade", SceneTime::virtualOrReal, facade},
-        {"Live desktop", SceneTime::virtualOnly,
-         [](SceneContext& scene) { return SceneOutput{runLiveDesktop(scene.world)}; }},
+        {"Live desktop",
+         SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{runLiveDesktop(scene.world)}; },
+         {},
+         {},
+         hasApplications({"Notes", "Mail", "Terminal", "Slides"})},
         {"Window services", SceneTime::virtualOnly, windowServices},
         {"Thumbnails", SceneTime::virtualOnly, thumbnails},
         {"Lock screen", SceneTime::virtualOnly, lockScreen},
-        {"Preview panel", SceneTime::virtualOnly,
-         [](SceneContext& scene) { return SceneOutput{panelDemo(scene.world, scene.out)}; }},
-        {"Hover panel", SceneTime::virtualOnly,
-         [](SceneContext& scene) { return SceneOutput{hoverPanelDemo(scene.world, scene.out)}; }},
-        {"Large preview", SceneTime::virtualOnly,
-         [](SceneContext& scene) { return SceneOutput{largePreviewDemo(scene.world, scene.out)}; }},
-        {"Card actions", SceneTime::virtualOnly,
-         [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; }},
+        {"Preview panel",
+         SceneTime::virtualOnly,
+         [](SceneContext& scene) { return panelDemo(scene.world, scene.out); },
+         {},
+         {},
+         hasRoom(kRoomWidth, kRoomHeight)},
+        {"Hover panel",
+         SceneTime::virtualOnly,
+         [](SceneContext& scene) { return hoverPanelDemo(scene.world, scene.out); },
+         {},
+         {},
+         hasRoom(kRoomWidth, kRoomHeight)},
+        {"Large preview",
+         SceneTime::virtualOnly,
+         [](SceneContext& scene) { return largePreviewDemo(scene.world, scene.out); },
+         {},
+         {},
+         hasRoom(kRoomWidth, kRoomHeight)},
+        {"Card actions",
+         SceneTime::virtualOnly,
+         [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; },
+         {},
+         {},
+         every({hasAccessibilityGrant, hasRoom(kRoomWidth, kRoomHeight)})},
         {"Shell platform", SceneTime::virtualOnly, shellScene},
         {"Status menu", SceneTime::virtualOnly, statusMenuScene},
-        {"Settings window", SceneTime::virtualOnly, settingsScene},
+        {"Settings window",
+         SceneTime::virtualOnly,
+         settingsScene,
+         {},
+         {},
+         hasRoom(kRoomWidth, kRoomHeight)},
+        {"Script", SceneTime::virtualOnly, script, {}, {}, hasScript},
     };
-    if (!scenario.script().steps.empty())
-        scenes.push_back({"Script", SceneTime::virtualOnly, script});
     return scenes;
 }
 

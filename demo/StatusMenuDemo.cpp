@@ -155,14 +155,17 @@ class StatusMenuScene {
         return own ? windows->globalFrame(own->state) : cg::CGRect{};
     }
 
-    static double screenWidth() {
-        const auto screen = appkit::NSScreen::mainScreen();
-        return screen ? screen->frame().size.width : 0;
+    // The main display in global points; the desktop picture starts at its top left corner.
+    cg::CGRect mainDisplay() const {
+        const auto displays = world_.displays().all();
+        return displays.empty() ? cg::CGRect{} : displays.front().frame;
     }
 
     cg::CGRect menuBarArea() const {
         const cg::CGRect item = frameOf(*delegate_->statusItem()->window());
-        return {{item.origin.x - 160, 0}, {screenWidth() - item.origin.x + 160, 40}};
+        const cg::CGRect display = mainDisplay();
+        return {{item.origin.x - 160, display.origin.y},
+                {cg::CGRectGetMaxX(display) - item.origin.x + 160, 40}};
     }
 
     // The menu, its status item and the menu bar's right end.
@@ -176,7 +179,10 @@ class StatusMenuScene {
 
     bool snapshot(const std::string& name, cg::CGRect area) {
         const auto picture = sim::drawDesktop(world_, {.scale = kPictureScale});
-        const bool written = sim::writePNG(crop(picture, area, kPictureScale), folder_ / name);
+        const cg::CGPoint origin = mainDisplay().origin;
+        const bool written = sim::writePNG(
+            crop(picture, cg::CGRectOffset(area, -origin.x, -origin.y), kPictureScale),
+            folder_ / name);
         if (written) line("(" + name + ")");
         return written;
     }

@@ -101,7 +101,7 @@ std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
             " (the capture was too small for the window, so the cached frame answers)\n";
 
     const auto snapshot = generator->frameCache().snapshot();
-    text += "Frame cache: " + std::to_string(snapshot.entries.size()) + " entries, cost " +
+    text += "Frame cache: " + counted(snapshot.entries.size(), "entry", "entries") + ", cost " +
             std::to_string(snapshot.totalCost) + " of " +
             std::to_string(vistrel::FullSizeFrameCache::costLimit) + " bytes\n";
     for (const auto& [key, entry] : snapshot.entries) {

@@ -145,7 +145,7 @@ Task<std::string> compare(std::shared_ptr<vexilo::WindowTracker> tracker) {
 
 }  // namespace
 
-Task<std::string> trackerReport(sim::World& world, rt::Duration machineSleep) {
+Task<std::string> trackerReport(sim::World& world, rt::Duration machineSleep, bool realtime) {
     sim::World* machine = &world;
     auto log = std::make_shared<EventLog>(rt::now());
     std::shared_ptr<vexilo::WindowTracker> tracker;
@@ -207,8 +207,9 @@ Task<std::string> trackerReport(sim::World& world, rt::Duration machineSleep) {
         tracker->stopTracking();
         subscription.cancel();
     });
-    co_return "Window tracker: events as published (virtual time since tracking started)\n" +
-        log->text() + "\nThe store beside a fresh discovery:\n" + comparison;
+    co_return "Window tracker: events as published (" + std::string(realtime ? "real" : "virtual") +
+        " time since tracking started)\n" + log->text() +
+        "\nThe store beside a fresh discovery:\n" + comparison;
 }
 
 }  // namespace demo

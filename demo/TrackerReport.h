@@ -19,6 +19,7 @@ namespace demo {
 // The world must outlive the task; its verbs drive the script. The machine sleeps for
 // `machineSleep` (on real threads the simulated sleep takes that long).
 platform::runtime::Task<std::string> trackerReport(sim::World& world,
-                                                   platform::runtime::Duration machineSleep);
+                                                   platform::runtime::Duration machineSleep,
+                                                   bool realtime = false);
 
 }  // namespace demo

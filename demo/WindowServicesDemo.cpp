@@ -122,12 +122,21 @@ std::string focusReport(sim::World& world, Runner& runner, const std::string& wh
 
 }  // namespace
 
-std::string windowServicesDemo(sim::World& world) {
+SceneOutput windowServicesDemo(sim::World& world) {
     Runner runner;
+    // The scene brings a minimised window of a strip's application to the front: the back
+    // window of the first group of two or more windows is minimised before the library looks.
+    for (const auto& tile : world.stageManager().tiles()) {
+        if (tile.windows.size() < 2) continue;
+        world.minimize(tile.windows.back());
+        break;
+    }
     auto library = std::make_shared<StoredWindows>();
     fillStore(world, runner, *library);
     const auto tiles =
         world.stageManager().tiles();  // where the script points, as a user would look
+    if (tiles.empty())
+        return skipped("the desktop has no Stage Manager strip (no application off stage)");
 
     TextTable table({"tile", "application", "id", "title", "active", "another Space", "minimised"});
     std::optional<WindowInfo> elsewhere, minimized;
@@ -182,8 +191,9 @@ std::string windowServicesDemo(sim::World& world) {
         text += focusReport(world, runner, "fallback alone for", window,
                             [&] { vistrel::focusWindowManually(window, app); });
     }
-    if (!elsewhere || !minimized) text += "    (no window on another Space or none minimised)\n";
-    return text;
+    if (!elsewhere) text += "    (no window on another Space)\n";
+    if (!minimized) text += "    (no window minimised)\n";
+    return {text};
 }
 
 }  // namespace demo

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "demo/Scene.h"
+
 namespace sim {
 class World;
 }
@@ -16,6 +18,6 @@ class World;
 namespace demo {
 
 // Expects Stage Manager on.
-std::string windowServicesDemo(sim::World& world);
+SceneOutput windowServicesDemo(sim::World& world);
 
 }  // namespace demo

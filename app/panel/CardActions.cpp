@@ -10,6 +10,7 @@
 #include "app/stage/SkyLightLoader.h"
 #include "app/stage/WindowFocus.h"
 #include "platform/appkit/NSWorkspace.h"
+#include "platform/appkit/ScreenCoordinates.h"
 #include "platform/ax/AXConstants.h"
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
@@ -133,21 +134,19 @@ void PreviewPanelController::toggleZoom(const WindowInfo& window) {
     const std::optional<cg::CGRect> frame = axFrame(element);
     if (!frame) return;
     const appkit::NSScreen::List screens = appkit::NSScreen::screens();
-    if (screens->empty()) return;
     // The framework's screens have their origin at the bottom left of the first one.
-    const double height = cg::CGRectGetHeight(screens->front().frame());
-    const cg::CGPoint centre{cg::CGRectGetMidX(*frame), height - cg::CGRectGetMidY(*frame)};
+    const auto centre = appkit::flipAboutFirstScreenIfAny(
+        cg::CGPoint{cg::CGRectGetMidX(*frame), cg::CGRectGetMidY(*frame)}, *screens);
+    if (!centre) return;
     const appkit::NSScreen* target = &screens->front();
     for (const appkit::NSScreen& screen : *screens) {
-        if (cg::CGRectContainsPoint(screen.frame(), centre)) {
+        if (cg::CGRectContainsPoint(screen.frame(), *centre)) {
             target = &screen;
             break;
         }
     }
-    const cg::CGRect visible = target->visibleFrame();
-    const cg::CGRect zoomed{{cg::CGRectGetMinX(visible),
-                             height - cg::CGRectGetMinY(visible) - cg::CGRectGetHeight(visible)},
-                            {cg::CGRectGetWidth(visible), cg::CGRectGetHeight(visible)}};
+    const cg::CGRect zoomed =
+        *appkit::flipAboutFirstScreenIfAny(cg::CGRectStandardize(target->visibleFrame()), *screens);
     const auto saved = preZoomFrames_.find(window.id());
     if (saved != preZoomFrames_.end() && withinZoomTolerance(*frame, zoomed)) {
         const cg::CGRect back = saved->second;

@@ -9,6 +9,7 @@
 #include "app/panel/PanelFade.h"
 #include "app/panel/PreviewPanelController.h"
 #include "app/stage/ThumbnailGenerator.h"
+#include "platform/appkit/ScreenCoordinates.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Sleep.h"
 #include "platform/runtime/Task.h"
@@ -113,7 +114,6 @@ void PreviewPanelController::showLargePreview(WindowInfo window) {
 void PreviewPanelController::presentLargePreview(appkit::NSImageRef image, WindowInfo window) {
     const auto screens = appkit::NSScreen::screens();
     if (!screens || screens->empty()) return;
-    const double screenHeight = screens->front().frame().size.height;
     const cg::CGRect f = window.frame();
     // Frames come from other applications: one that is not finite has no place on screen.
     const bool finite = std::isfinite(f.origin.x) && std::isfinite(f.origin.y) &&
@@ -140,7 +140,7 @@ void PreviewPanelController::presentLargePreview(appkit::NSImageRef image, Windo
     hosting->view()->setLayerBackgroundColor({0, 0, 0, 0});
     largePanel_->setContentViewController(hosting);
     // The window's frame in the framework's bottom-left coordinates: the image lies over it.
-    largePanel_->setFrame({{f.origin.x, screenHeight - f.origin.y - f.size.height}, f.size}, true);
+    largePanel_->setFrame(*appkit::flipAboutFirstScreenIfAny(f, *screens), true);
     largePreviewWindow_ = window;
     startLargePreviewRefresh(window);
     if (shown) {

@@ -5,6 +5,7 @@
 #include "app/panel/CardSize.h"
 #include "app/panel/PreviewPanelController.h"
 #include "app/stage/ThumbnailGenerator.h"
+#include "platform/appkit/ScreenCoordinates.h"
 
 namespace vistrel {
 
@@ -50,8 +51,7 @@ std::optional<cg::CGPoint> originBesideStageTile(const std::vector<NSScreen>& sc
                                                  cg::CGSize panelSize, cg::CGRect tile,
                                                  double gap) {
     constexpr double inset = PreviewPanelController::kScreenInset;
-    const double top = screens.empty() ? 0 : cg::CGRectGetMaxY(screens.front().frame());
-    const cg::CGRect t{{tile.origin.x, top - (tile.origin.y + tile.size.height)}, tile.size};
+    const cg::CGRect t = platform::appkit::flipAboutFirstScreenTop(tile, screens);
     std::optional<cg::CGRect> screen;
     for (const NSScreen& s : screens) {
         if (cg::CGRectIntersectsRect(s.frame(), t)) {

@@ -7,6 +7,7 @@
 #include "app/stage/StageMouseMonitor.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSScreen.h"
+#include "platform/appkit/ScreenCoordinates.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Spawn.h"
 #include "platform/runtime/Task.h"
@@ -28,12 +29,13 @@ runtime::Task<std::optional<StageManagerHoverDetector::Group>> hitTest(cg::CGPoi
 }  // namespace
 
 bool isInStageStripZone(cg::CGPoint point) {
-    const appkit::NSScreen::List screens = appkit::NSScreen::screens();
-    const cg::CGPoint flipped =
-        screens->empty() ? point
-                         : cg::CGPoint{point.x, screens->front().frame().size.height - point.y};
+    return isInStageStripZone(point, *appkit::NSScreen::screens());
+}
+
+bool isInStageStripZone(cg::CGPoint point, const std::vector<appkit::NSScreen>& screens) {
+    const cg::CGPoint flipped = appkit::flipAboutFirstScreen(point, screens);
     const appkit::NSScreen* chosen = nullptr;
-    for (const auto& screen : *screens) {
+    for (const auto& screen : screens) {
         if (cg::CGRectContainsPoint(screen.frame(), flipped)) {
             chosen = &screen;
             break;
@@ -72,7 +74,14 @@ void StageGroupHoverWatcher::dropLastGroup(const std::weak_ptr<StageMouseMonitor
 void StageGroupHoverWatcher::handleMouseMoved(cg::CGPoint point,
                                               const std::weak_ptr<StageMouseMonitor>& monitor,
                                               const Completion& completion) {
-    if (!settings_.previewStageManagerGroups() || !isInStageStripZone(point)) {
+    handleMouseMoved(point, *appkit::NSScreen::screens(), monitor, completion);
+}
+
+void StageGroupHoverWatcher::handleMouseMoved(cg::CGPoint point,
+                                              const std::vector<appkit::NSScreen>& screens,
+                                              const std::weak_ptr<StageMouseMonitor>& monitor,
+                                              const Completion& completion) {
+    if (!settings_.previewStageManagerGroups() || !isInStageStripZone(point, screens)) {
         dropLastGroup(monitor);
         return;
     }
@@ -91,9 +100,8 @@ void StageGroupHoverWatcher::finishLookup(std::optional<Group> group,
                                           const Completion& completion) {
     isLookingUp_ = false;
     // The pointer now, flipped with the first screen's height (unflipped with no screen).
-    appkit::NSPoint pointer = appkit::NSEvent::mouseLocation();
-    const appkit::NSScreen::List screens = appkit::NSScreen::screens();
-    if (!screens->empty()) pointer.y = screens->front().frame().size.height - pointer.y;
+    const cg::CGPoint pointer = appkit::flipAboutFirstScreen(appkit::NSEvent::mouseLocation(),
+                                                             *appkit::NSScreen::screens());
     if (!group || !cg::CGRectContainsPoint(group->frame, pointer)) return;
     lastGroup_ = group;
     if (completion) completion(*group);

@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/stage/StageManagerHoverDetector.h"
+#include "platform/appkit/NSScreen.h"
 #include "platform/cg/CGGeometry.h"
 #include "platform/runtime/Clock.h"
 
@@ -21,6 +23,9 @@ class StageMouseMonitor;
 // Whether `point` (global, origin at the top left) lies within 260 points of the left or right
 // edge of its screen (the first screen that holds it, else the main screen; no main screen: no).
 bool isInStageStripZone(platform::cg::CGPoint point);
+// The same with the screen list the caller read.
+bool isInStageStripZone(platform::cg::CGPoint point,
+                        const std::vector<platform::appkit::NSScreen>& screens);
 
 class StageGroupHoverWatcher : public std::enable_shared_from_this<StageGroupHoverWatcher> {
   public:
@@ -32,6 +37,11 @@ class StageGroupHoverWatcher : public std::enable_shared_from_this<StageGroupHov
     // Filters a move to `point` (global, top-left) and may start a lookup whose group goes to
     // `completion`; returns at once. Allocates nothing unless a lookup starts.
     void handleMouseMoved(platform::cg::CGPoint point,
+                          const std::weak_ptr<StageMouseMonitor>& monitor,
+                          const Completion& completion);
+    // The same with the screen list the caller read for this move.
+    void handleMouseMoved(platform::cg::CGPoint point,
+                          const std::vector<platform::appkit::NSScreen>& screens,
                           const std::weak_ptr<StageMouseMonitor>& monitor,
                           const Completion& completion);
     // Forgets the tile last found (the monitor's reset and cancel).

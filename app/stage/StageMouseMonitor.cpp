@@ -5,6 +5,7 @@
 
 #include "app/shell/AppSettings.h"
 #include "platform/appkit/NSScreen.h"
+#include "platform/appkit/ScreenCoordinates.h"
 #include "platform/ax/ProcessTrust.h"
 
 namespace vistrel {
@@ -89,13 +90,15 @@ std::optional<appkit::NSEvent> StageMouseMonitor::handleLocalEvent(const appkit:
 }
 
 void StageMouseMonitor::handleMouseMoved() {
-    const CGPoint point = flipToTopLeft(appkit::NSEvent::mouseLocation());
+    // The screens are read once for the whole move: the flip and the watcher's band test.
+    const appkit::NSScreen::List screens = appkit::NSScreen::screens();
+    const CGPoint point = flipToTopLeft(appkit::NSEvent::mouseLocation(), *screens);
     if (isMouseOverPanel && isMouseOverPanel(point)) {
         isHoveringPanel_ = true;
         clearTimer();
         return;
     }
-    stageWatcher_->handleMouseMoved(point, weakSelf_, watcherCompletion_);
+    stageWatcher_->handleMouseMoved(point, *screens, weakSelf_, watcherCompletion_);
 }
 
 void StageMouseMonitor::handleHoveredGroup(const Group& group) {
@@ -126,17 +129,12 @@ void StageMouseMonitor::scheduleHoverEnd() {
 }
 
 StageMouseMonitor::CGPoint StageMouseMonitor::flipToTopLeft(CGPoint point) {
-    const appkit::NSScreen::List screens = appkit::NSScreen::screens();
-    double height = 0;
-    auto primary = std::ranges::find_if(*screens, [](const appkit::NSScreen& screen) {
-        return screen.frame().origin == CGPoint{0, 0};
-    });
-    if (primary != screens->end()) {
-        height = primary->frame().size.height;
-    } else if (auto main = appkit::NSScreen::mainScreen()) {
-        height = main->frame().size.height;
-    }
-    return {point.x, height - point.y};
+    return flipToTopLeft(point, *appkit::NSScreen::screens());
+}
+
+StageMouseMonitor::CGPoint StageMouseMonitor::flipToTopLeft(
+    CGPoint point, const std::vector<appkit::NSScreen>& screens) {
+    return appkit::flipAboutPrimaryScreen(point, screens);
 }
 
 std::string StageMouseMonitor::groupKey(const Group& group) {

@@ -73,6 +73,9 @@ class StageMouseMonitor : public std::enable_shared_from_this<StageMouseMonitor>
     // origin at the top left: y becomes H - y, H being the height of the first screen whose
     // frame origin is (0, 0), else of the main screen, else 0.
     static CGPoint flipToTopLeft(CGPoint point);
+    // The same with the screen list the caller read (a move reads it once for every use).
+    static CGPoint flipToTopLeft(CGPoint point,
+                                 const std::vector<platform::appkit::NSScreen>& screens);
     // The ids in decimal, joined with "," (12,7,305).
     static std::string groupKey(const Group& group);
     // The hover timer's interval for a "hoverDelay" of `delay` seconds: max(0.08, delay / 4)

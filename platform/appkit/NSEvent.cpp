@@ -31,10 +31,18 @@ struct Monitors {
     std::shared_ptr<const MonitorList> list = std::make_shared<const MonitorList>();  // guarded
     std::uint64_t nextID = 1;                                                         // guarded
     bool globalAllowed = true;                                                        // guarded
+    // Bumped (under the mutex) each time `list` is replaced.
+    std::atomic<std::uint64_t> generation{1};
 
     std::shared_ptr<const MonitorList> snapshot() {
         std::lock_guard lock(mutex);
         return list;
+    }
+    // Replaces the list; answers the one it replaced, to be released after the lock.
+    std::shared_ptr<const MonitorList> replaceLocked(std::shared_ptr<const MonitorList> fresh) {
+        auto previous = std::exchange(list, std::move(fresh));
+        generation.fetch_add(1, std::memory_order_acq_rel);
+        return previous;
     }
 };
 
@@ -84,8 +92,61 @@ NSEventMonitor add(events::Route route, NSEventMask mask,
     monitor->handler = std::move(handler);
     auto list = std::make_shared<MonitorList>(*m.list);
     list->push_back(monitor);
-    m.list = std::move(list);
+    // The replaced list holds only monitors that stay, so it may go under the lock.
+    m.replaceLocked(std::move(list));
     return NSEventMonitor{monitor->id};
+}
+
+// Each thread keeps the list it delivered from last, with the generation it was read at, so that
+// a delivery while the monitors do not change takes no lock and touches no count (a pointer move
+// is delivered many times a second). A list replaced while a delivery runs on the thread (a
+// handler that adds or removes a monitor, or delivers again) is kept until the outermost one ends.
+struct DeliveryCache {
+    std::uint64_t seen = 0;
+    std::shared_ptr<const MonitorList> list;
+    int depth = 0;  // deliveries under way on this thread
+    std::vector<std::shared_ptr<const MonitorList>> retired;
+};
+
+DeliveryCache& deliveryCache() {
+    thread_local DeliveryCache cache;
+    return cache;
+}
+
+// The list for one delivery on this thread, refreshed when the monitors changed.
+class Delivery {
+  public:
+    Delivery() : cache_(deliveryCache()) {
+        const std::uint64_t now = monitors().generation.load(std::memory_order_acquire);
+        if (now != cache_.seen || !cache_.list) {
+            auto fresh = monitors().snapshot();
+            if (cache_.depth > 0 && cache_.list) cache_.retired.push_back(std::move(cache_.list));
+            cache_.list = std::move(fresh);
+            cache_.seen = now;
+        }
+        list_ = cache_.list.get();
+        ++cache_.depth;
+    }
+    ~Delivery() {
+        if (--cache_.depth == 0) cache_.retired.clear();
+    }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+
+    const MonitorList& list() const { return *list_; }
+
+  private:
+    DeliveryCache& cache_;
+    const MonitorList* list_ = nullptr;
+};
+
+// Lets this thread's kept list go when no delivery runs on it, so that a monitor removed here is
+// released here, at once (another thread's kept list goes at its next delivery).
+void dropDeliveryCache() {
+    DeliveryCache& cache = deliveryCache();
+    if (cache.depth > 0) return;
+    cache.list.reset();
+    cache.seen = 0;
 }
 
 }  // namespace
@@ -108,14 +169,17 @@ NSEventMonitor NSEvent::addLocalMonitorForEventsMatchingMask(NSEventMask mask,
 
 void NSEvent::removeMonitor(const NSEventMonitor& token) {
     std::shared_ptr<const MonitorList> previous;  // released after the lock
-    auto& m = monitors();
-    std::lock_guard lock(m.mutex);
-    auto it = std::ranges::find_if(*m.list, [&](const auto& e) { return e->id == token.id; });
-    if (it == m.list->end()) return;
-    (*it)->removed.store(true);
-    auto list = std::make_shared<MonitorList>(*m.list);
-    list->erase(list->begin() + (it - m.list->begin()));
-    previous = std::exchange(m.list, std::move(list));
+    {
+        auto& m = monitors();
+        std::lock_guard lock(m.mutex);
+        auto it = std::ranges::find_if(*m.list, [&](const auto& e) { return e->id == token.id; });
+        if (it == m.list->end()) return;
+        (*it)->removed.store(true);
+        auto list = std::make_shared<MonitorList>(*m.list);
+        list->erase(list->begin() + (it - m.list->begin()));
+        previous = m.replaceLocked(std::move(list));
+    }
+    dropDeliveryCache();
 }
 
 namespace events {
@@ -131,10 +195,10 @@ namespace {
 
 // Runs the local monitors of the event's type; answers the event passed on, or nothing.
 std::optional<NSEvent> runLocal(const NSEvent& event, std::size_t& ran) {
-    const auto list = monitors().snapshot();
+    const Delivery delivery;
     const NSEventMask bit = NSEventMaskFromType(event.type());
     std::optional<NSEvent> current = event;
-    for (const auto& monitor : *list) {
+    for (const auto& monitor : delivery.list()) {
         if (monitor->route != Route::local || (monitor->mask & bit) == 0) continue;
         if (monitor->removed.load()) continue;
         ++ran;
@@ -153,9 +217,9 @@ std::size_t deliver(const NSEvent& event, Route route) {
         return ran;
     }
     // Global monitors only observe, so they all see the event as it came.
-    const auto list = monitors().snapshot();
+    const Delivery delivery;
     const NSEventMask bit = NSEventMaskFromType(event.type());
-    for (const auto& monitor : *list) {
+    for (const auto& monitor : delivery.list()) {
         if (monitor->route != Route::global || (monitor->mask & bit) == 0) continue;
         if (monitor->removed.load()) continue;
         ++ran;
@@ -180,9 +244,10 @@ void reset() {
     {
         std::lock_guard lock(monitors().mutex);
         for (const auto& monitor : *monitors().list) monitor->removed.store(true);
-        previous = std::exchange(monitors().list, std::make_shared<const MonitorList>());
+        previous = monitors().replaceLocked(std::make_shared<const MonitorList>());
         monitors().globalAllowed = true;
     }
+    dropDeliveryCache();
     pointer().store(NSPoint{});
 }
 

@@ -25,6 +25,7 @@
 #include "app/shell/AppDelegate.h"
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
+#include "platform/cg/Centre.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/Installation.h"
 #include "sim/World.h"
@@ -155,10 +156,6 @@ class Swarm {
     const std::shared_ptr<vistrel::AppDelegate>& delegate() const { return delegate_; }
     // The panel's window number while it is visible.
     std::optional<CGWindowID> visiblePanel() const;
-    // The centre of a rectangle.
-    static platform::cg::CGPoint centre(const platform::cg::CGRect& r) {
-        return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
-    }
 
     platform::runtime::DeterministicRuntime& runtime() { return runtime_; }
     sim::World& world() { return world_; }

@@ -35,7 +35,8 @@ bool launch(Swarm& s) {
     if (s.applications().size() >= 6) return false;
     const bool silent = s.chance(25);
     const sim::AppDescription app{.name = s.nextAppName()};
-    const pid_t pid = silent ? s.world().announcements().launchAppSilently(app) : s.world().launchApp(app);
+    const pid_t pid =
+        silent ? s.world().announcements().launchAppSilently(app) : s.world().launchApp(app);
     if (silent) s.unannounced.insert(pid);
     const int windows = s.pick(0, 3);
     s.note(std::string("launch ") + text(pid) + (silent ? " silently" : "") + " with " +
@@ -61,7 +62,8 @@ bool quit(Swarm& s) {
         case 2: {
             const Duration delay = s.millis(100, 3000);
             s.note("ask " + text(pid) + " to quit; it quits " + text(delay) + " later");
-            s.world().workspace().setQuitBehaviour(pid, {sim::QuitBehaviour::Kind::quitsAfterDelay, delay});
+            s.world().workspace().setQuitBehaviour(
+                pid, {sim::QuitBehaviour::Kind::quitsAfterDelay, delay});
             const auto app =
                 platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(
                     pid);
@@ -71,7 +73,8 @@ bool quit(Swarm& s) {
         default: {
             const Duration wait = s.millis(200, 2500);
             s.note("ask " + text(pid) + " to quit, ignored; force it " + text(wait) + " later");
-            s.world().workspace().setQuitBehaviour(pid, {sim::QuitBehaviour::Kind::ignoresTerminate});
+            s.world().workspace().setQuitBehaviour(pid,
+                                                   {sim::QuitBehaviour::Kind::ignoresTerminate});
             const auto app =
                 platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(
                     pid);
@@ -345,7 +348,7 @@ bool restOnTile(Swarm& s) {
     const Duration rest = s.millis(20, 1500);
     s.note("rest on the tile of " + text(tile.application) + " for " + text(rest));
     pointerStep(
-        s, [&] { s.person().rest(Swarm::centre(tile.frame), rest); }, true);
+        s, [&] { s.person().rest(cg::centre(tile.frame), rest); }, true);
     return true;
 }
 
@@ -353,8 +356,8 @@ bool sweepStrip(Swarm& s) {
     const auto tiles = s.world().stageManager().tiles();
     if (tiles.size() < 2) return false;
     const bool down = s.chance(50);
-    const cg::CGPoint from = Swarm::centre((down ? tiles.front() : tiles.back()).frame);
-    const cg::CGPoint to = Swarm::centre((down ? tiles.back() : tiles.front()).frame);
+    const cg::CGPoint from = cg::centre((down ? tiles.front() : tiles.back()).frame);
+    const cg::CGPoint to = cg::centre((down ? tiles.back() : tiles.front()).frame);
     const int steps = s.pick(10, 120);
     const Duration rest = s.millis(0, 800);
     s.note(std::string("sweep the strip ") + (down ? "down" : "up") + " in " +
@@ -379,7 +382,7 @@ bool enterPanel(Swarm& s) {
     s.note("enter the panel and rest " + text(rest));
     pointerStep(s, [&] {
         const cg::CGPoint at = s.world().input().pointer();
-        const cg::CGPoint centre = Swarm::centre(*frame);
+        const cg::CGPoint centre = cg::centre(*frame);
         s.person().rest({(at.x + centre.x) / 2, (at.y + centre.y) / 2}, 40ms);
         s.person().rest(centre, rest);
     });
@@ -585,13 +588,14 @@ struct SettingsWindow {
         const auto window = own->window(number());
         if (!window) return;
         const cg::CGRect frame = own->globalFrame(window->state);
-        const cg::CGPoint centre = Swarm::centre(view.frame());
+        const cg::CGPoint centre = cg::centre(view.frame());
         s.person().rest(cg::CGPoint{frame.origin.x + centre.x, frame.origin.y + centre.y}, 0ms);
         s.person().click();
     }
     void showPane(const std::string& identifier) const {
         (void)s.person().click(
-            number(), platform::settingswindow::SettingsWindowController::toolbarItemTag(identifier));
+            number(),
+            platform::settingswindow::SettingsWindowController::toolbarItemTag(identifier));
     }
     // Clicks the text `shown` inside the view tagged `tag`; false when it is not there.
     bool clickText(const std::string& tag, const std::string& shown) const {
@@ -606,7 +610,8 @@ struct SettingsWindow {
         // A view found is good until the window's views are built again (after any input).
         const auto field = [&] {
             const auto row = find(tag);
-            auto fields = row ? row->findKind("textField") : std::vector<platform::ui::InspectedView>{};
+            auto fields =
+                row ? row->findKind("textField") : std::vector<platform::ui::InspectedView>{};
             return fields.empty() ? std::nullopt : std::optional(fields.front());
         };
         if (const auto f = field()) {

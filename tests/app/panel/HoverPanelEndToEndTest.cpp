@@ -12,6 +12,7 @@
 
 #include "app/panel/StagePanelCoordinator.h"
 #include "app/stage/ThumbnailGenerator.h"
+#include "platform/cg/Centre.h"
 #include "platform/ui/Inspector.h"
 #include "sim/input/Person.h"
 #include "tests/app/panel/PanelFixture.h"
@@ -42,9 +43,6 @@ class HoverPanelEndToEndTest : public testsupport::PanelFixture {
         }
         ADD_FAILURE() << "no tile for " << application;
         return {};
-    }
-    static cg::CGPoint centre(const cg::CGRect& r) {
-        return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
     }
     bool visible() const { return controller->panel() && controller->panel()->isVisible(); }
     // The panel's frame in global points, origin at the top left.

@@ -21,6 +21,7 @@
 #include "app/panel/StagePanelCoordinator.h"
 #include "app/shell/AppSettings.h"
 #include "app/stage/ThumbnailGenerator.h"
+#include "platform/cg/Centre.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "sim/GeneratedDesktop.h"
@@ -59,10 +60,6 @@ class PointerSweep {
     }
     PointerSweep(const PointerSweep&) = delete;
     PointerSweep& operator=(const PointerSweep&) = delete;
-
-    static platform::cg::CGPoint centre(const platform::cg::CGRect& r) {
-        return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
-    }
 
     // The sweep, then a rest of `rest` on the tenth tile.
     void sweep(std::chrono::nanoseconds rest) {

@@ -14,6 +14,7 @@
 #include "app/shell/AppSettings.h"
 #include "app/stage/StageMouseMonitor.h"
 #include "platform/cg/CGGeometry.h"
+#include "platform/cg/Centre.h"
 #include "tests/support/ConfigDirectory.h"
 #include "tests/support/DesktopFixture.h"
 
@@ -49,9 +50,6 @@ class HoverFixture : public testsupport::DesktopFixture {
         }
         ADD_FAILURE() << "no tile for " << application;
         return {};
-    }
-    static CGPoint centre(const CGRect& r) {
-        return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
     }
     // Moves the pointer and lets the main queue and the workers run what is due now.
     void moveTo(CGPoint p) {
