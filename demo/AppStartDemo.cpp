@@ -131,16 +131,20 @@ class StartStory {
     bool press(const std::string& label) {
         auto* host = onboardingHost();
         const auto found = host ? platform::ui::Inspector(*host).findText(label) : std::nullopt;
-        const auto frame = onboardingFrame();
-        if (!found || !frame) {
+        const auto d = delegate();
+        const auto window = d && d->onboardingWindow()
+                                ? static_cast<cg::CGWindowID>(d->onboardingWindow()->windowNumber())
+                                : cg::CGWindowID{0};
+        const auto local = found ? found->frame() : cg::CGRect{};
+        const auto at = person_.globalPoint(
+            window, {local.origin.x + local.size.width / 2, local.origin.y + local.size.height / 2});
+        if (!found || !at) {
             failure = "\"" + label + "\" is not on screen";
             line("(" + *failure + ")");
             return false;
         }
-        const auto local = found->frame();
         line("the person presses \"" + label + "\"");
-        pointer_ = cg::CGPoint{frame->origin.x + local.origin.x + local.size.width / 2,
-                               frame->origin.y + local.origin.y + local.size.height / 2};
+        pointer_ = *at;
         person_.rest(*pointer_, 0ms);
         person_.click();
         observe();
@@ -208,14 +212,6 @@ class StartStory {
         auto& host = window->contentView()->host();
         host.rebuildIfNeeded();
         return &host;
-    }
-    std::optional<cg::CGRect> onboardingFrame() const {
-        const auto d = delegate();
-        const auto windows = world_.windowServer().ownWindows();
-        if (!d || !d->onboardingWindow() || !windows) return std::nullopt;
-        const auto own = windows->window(d->onboardingWindow()->windowNumber());
-        if (!own) return std::nullopt;
-        return windows->globalFrame(own->state);
     }
     bool panelShown() const {
         const auto d = delegate();

@@ -1,10 +1,13 @@
 #include "demo/ControlsSheet.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSMenu.h"
 #include "platform/cg/Centre.h"
 #include "platform/foundation/NSNumberFormatter.h"
 #include "platform/observation/Observation.h"
@@ -21,6 +24,7 @@
 
 namespace demo {
 
+namespace appkit = platform::appkit;
 namespace ui = platform::ui;
 using platform::observation::Observable;
 
@@ -64,10 +68,14 @@ struct Cell {
     double width = 200;
 };
 
-// One control drawn on a host of its own (so that each can be hovered or focused at once).
+// One control drawn on a host of its own (so that each can be hovered or focused at once). A
+// menu the control opens is drawn as its menu window draws it, over the control, under the
+// view that opened it and kept inside the cell.
 ui::View drawn(const Cell& c, ui::ColorScheme scheme, double scale) {
     ui::ViewHost host(c.control.frame(c.width, std::nullopt, ui::alignment::leading).padding(6));
     host.setColorScheme(scheme);
+    std::optional<ui::MenuRequest> menu;
+    host.setMenuPresenter([&menu](ui::MenuRequest request) { menu = std::move(request); });
     auto size = host.fittingSize();
     host.setFrame({{0, 0}, size});
     host.rebuildIfNeeded();
@@ -77,8 +85,24 @@ ui::View drawn(const Cell& c, ui::ColorScheme scheme, double scale) {
         size = host.fittingSize();
         host.setFrame({{0, 0}, size});
     }
+    ui::View picture = ui::image(host.render(scale)).resizable().frame(size.width, size.height);
+    if (menu) {
+        const ui::CGRect anchor = menu->anchor;
+        const auto image = appkit::NSMenu::forRequest(std::move(*menu))->picture(scale);
+        if (image) {
+            const double w = static_cast<double>(image->width()) / scale;
+            const double h = static_cast<double>(image->height()) / scale;
+            const double x = std::max(0.0, std::min(anchor.origin.x, size.width - w));
+            picture = ui::zStack(ui::alignment::topLeading,
+                                 {picture, ui::image(image)
+                                               .resizable()
+                                               .frame(w, h)
+                                               .shadow({ui::Paint::black().opacity(0.3), 6, 0, 3})
+                                               .offset(x, anchor.origin.y + anchor.size.height + 2)});
+        }
+    }
     return ui::vStack(4, ui::HorizontalAlignment::leading,
-                      {ui::image(host.render(scale)).resizable().frame(size.width, size.height),
+                      {picture,
                        ui::verbatim(c.caption)
                            .font(ui::Font::system(10, ui::FontWeight::medium))
                            .foreground(ui::Paint::secondary())

@@ -152,6 +152,13 @@ class SettingsScene {
         settle();
         return true;
     }
+    // Clicks the row `text` of the menu open over the window.
+    bool chooseMenuItem(const std::string& text) {
+        line("click: \"" + text + "\"");
+        const bool chosen = person_.chooseMenuItem(text);
+        settle();
+        return chosen;
+    }
     // Into the row's field: every character deleted, `text` typed, then Return.
     bool typeInto(const std::string& tag, const std::string& text) {
         const auto row = ui::Inspector(host()).find(tag);
@@ -205,10 +212,7 @@ class SettingsScene {
     }
     void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
     void restAt(cg::CGPoint local) {
-        const auto own = world_.windowServer().ownWindows()->window(window());
-        if (!own) return;
-        const auto frame = world_.windowServer().ownWindows()->globalFrame(own->state);
-        person_.rest(cg::CGPoint{frame.origin.x + local.x, frame.origin.y + local.y}, 0ms);
+        if (const auto at = person_.globalPoint(window(), local)) person_.rest(*at, 0ms);
     }
     sim::Person& person() { return person_; }
     const std::shared_ptr<vistrel::AppDelegate>& delegate() const { return delegate_; }
@@ -296,7 +300,7 @@ SceneOutput settingsScene(SceneContext& context) {
         scene.showPane("preview");
         ok &= scene.clickText(tag::panelTheme, "Classic");
         ok &= scene.clickPopUp(tag::controlButtonStyle);
-        ok &= scene.clickText(tag::controlButtonStyle, "Traffic Light");
+        ok &= scene.chooseMenuItem("Traffic Light");
         ok &= scene.snapshot("settings-preview.png");
 
         // Permissions: Screen Recording taken away and given back while the pane is open.

@@ -28,8 +28,7 @@ platform::cf::ImageRef imageOf(
     const auto w = world.window(id);
     const auto p = w ? world.process(w->pid) : std::nullopt;
     if (!w || !p) return nullptr;
-    return sim::drawWindow(
-        {w->title.value_or(""), w->frame.size.width, w->frame.size.height, p->colour});
+    return sim::drawWindow(sim::drawnWindow(*w, p->colour));
 }
 
 // Whether the window server lists window `number` at `level` (through the platform's call).

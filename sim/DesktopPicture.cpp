@@ -73,9 +73,12 @@ void drawMenuBar(cairo_t* cr, double w, const std::string& frontName, const std:
     cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
     cairo_arc(cr, 20, kMenuBarHeight / 2, 6, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
-    show(bold, 38, frontName);
-    const double x = 38 + ui::typeface::width(frontName, bold) + 20;
-    show(regular, x, "File    Edit    View    Window    Help");
+    // The front application's menus; none while no application owns the menu bar.
+    if (!frontName.empty()) {
+        show(bold, 38, frontName);
+        const double x = 38 + ui::typeface::width(frontName, bold) + 20;
+        show(regular, x, "File    Edit    View    Window    Help");
+    }
     show(regular, w - 16 - ui::typeface::width(clock, regular), clock);
 }
 
@@ -128,9 +131,7 @@ void drawApplicationWindow(cairo_t* cr, const World& world, platform::cg::CGWind
     const auto w = world.window(id);
     const auto p = w ? world.process(w->pid) : std::nullopt;
     if (!w || !p || w->fullScreen || !shows(w->frame, screen)) return;
-    DrawnWindow drawn{w->title.value_or(""), w->frame.size.width, w->frame.size.height, p->colour,
-                      scale};
-    auto image = drawWindow(drawn);
+    auto image = drawWindow(drawnWindow(*w, p->colour, scale));
     if (!image) return;
     drawShadow(cr, w->frame, kWindowCorner, 0.35);
     cairo_save(cr);
@@ -162,9 +163,7 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
             drawShadow(cr, local, 4, 0.25);
             roundedRect(cr, local, 4);
             cairo_clip(cr);
-            DrawnWindow drawn{w->title.value_or(""), w->frame.size.width, w->frame.size.height,
-                              p->colour, 1};
-            if (auto image = drawWindow(drawn)) {
+            if (auto image = drawWindow(drawnWindow(*w, p->colour))) {
                 cairo_surface_t* s = ui::surfaceFromImage(image);
                 cairo_scale(cr, r.size.width / static_cast<double>(image->width()),
                             r.size.height / static_cast<double>(image->height()));
@@ -299,7 +298,10 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
     const bool locked = world.session().locked();
     std::string frontName;
     if (const auto front = world.frontmost()) {
-        if (const auto p = world.process(*front)) frontName = p->name;
+        // A background agent in front (the system's prompt) takes no menu bar.
+        const auto p = world.process(*front);
+        if (p && p->policy != platform::appkit::NSApplicationActivationPolicyProhibited)
+            frontName = p->name;
     }
     // The menu bar lies at its level in the one stack: over the windows below it, under those
     // above it (the status items and menus). Over the lock screen there is none.

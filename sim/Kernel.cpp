@@ -55,7 +55,18 @@ pid_t Kernel::launchLocked(const AppDescription& request) {
     process.state.bundleID = request.bundleID;
     process.state.policy = request.policy;
     process.state.hidden = request.hidden;
-    process.state.colour = request.colour.value_or(colourForName(request.name));
+    if (request.colour) {
+        process.state.colour = *request.colour;
+    } else {
+        // Icons show the initial on the colour: one initial, one colour each.
+        std::vector<Colour> taken;
+        for (const auto& [other, p] : processes_) {
+            if (!request.name.empty() && !p.state.name.empty() &&
+                p.state.name.front() == request.name.front())
+                taken.push_back(p.state.colour);
+        }
+        process.state.colour = colourForName(request.name, taken);
+    }
     process.state.icon = request.icon;
     announceWorkspaceLocked(platform::appkit::NSWorkspaceWillLaunchApplicationNotification,
                             &process);
@@ -138,6 +149,7 @@ CGWindowID Kernel::openWindow(pid_t pid, const WindowDescription& request) {
     w.frame = request.frame;
     w.role = request.role;
     w.subrole = request.subrole;
+    w.alert = request.alert;
     w.minimized = request.minimized;
     w.fullScreen = request.fullScreen;
     w.zoomedFrame = request.zoomedFrame;

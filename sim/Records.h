@@ -49,6 +49,15 @@ struct AppDescription {
     static AppDescription finder();
 };
 
+// What a system alert shows in its window in place of an application's content: the owning
+// application's icon, a bold message, an informative text under it and its buttons, right to
+// left, the first the default one.
+struct AlertContent {
+    std::string message;
+    std::string informative;
+    std::vector<std::string> buttons;
+};
+
 // What to open. An absent id is the next free window number. The first window an application
 // opens that is not minimised becomes its main window unless another one is marked main.
 struct WindowDescription {
@@ -77,6 +86,8 @@ struct WindowDescription {
     bool ghost = false;
     // False: "AXWindows" leaves it out, and only remote tokens reach it.
     bool listedInAXWindows = true;
+    // A system alert's content; absent: the application's own.
+    std::optional<AlertContent> alert{};
 };
 
 // One window as the World holds it.
@@ -102,6 +113,7 @@ struct WindowState {
     std::vector<SpaceID> spaces;
     bool ghost = false;
     bool listedInAXWindows = true;
+    std::optional<AlertContent> alert;
     // Capture faults.
     bool captureFails = false;
     Duration captureLatency{0};

@@ -37,16 +37,17 @@ class SimGraphics final : public cg::GraphicsBackend {
 }  // namespace
 
 DrawnWindow SimWindowCapture::drawnForCapture(World& world, const WindowState& w) {
-    DrawnWindow drawn{w.title.value_or(""), w.frame.size.width, w.frame.size.height,
-                      world.findProcess(w.pid)->state.colour};
+    DrawnWindow drawn = drawnWindow(w, world.findProcess(w.pid)->state.colour);
     world.stageManager().refreshLocked();
+    // Whole pixels of the window: what a picture of it at its own size has.
+    const double width = std::floor(std::min(drawn.width, 1e9));
+    const double height = std::floor(std::min(drawn.height, 1e9));
     if (world.stageManager().stateLocked().enabled &&
-        world.stageManager().stateLocked().tiles.contains(w.pid) && drawn.width > 0 &&
-        drawn.height > 0) {
-        const double scale =
-            std::min({kTileImageWidth / drawn.width, kTileImageHeight / drawn.height, 1.0});
-        drawn.width = std::max(1.0, std::floor(drawn.width * scale));
-        drawn.height = std::max(1.0, std::floor(drawn.height * scale));
+        world.stageManager().stateLocked().tiles.contains(w.pid) && width >= 1 && height >= 1) {
+        // The tile's picture: the whole window made small.
+        const double scale = std::min({kTileImageWidth / width, kTileImageHeight / height, 1.0});
+        drawn.imageWidth = static_cast<std::size_t>(std::max(1.0, std::floor(width * scale)));
+        drawn.imageHeight = static_cast<std::size_t>(std::max(1.0, std::floor(height * scale)));
     }
     return drawn;
 }
@@ -98,10 +99,16 @@ void SimScreenCapture::captureImage(const sck::SCContentFilter& filter,
              configuration.ignoreGlobalClipDisplay(), configuration.ignoreShadowsSingleWindow()});
         answer = state.singleWindowAnswer;
         latency = world_.capture().shareableContentLocked().latency;
-        if (const WindowState* w = world_.findWindow(id)) {
-            drawn = DrawnWindow{w->title.value_or(""), static_cast<double>(configuration.width()),
-                                static_cast<double>(configuration.height()),
-                                world_.findProcess(w->pid)->state.colour};
+        const WindowState* w = world_.findWindow(id);
+        // An image without pixels is none.
+        if (w && configuration.width() > 0 && configuration.height() > 0) {
+            // The window at its own size, scaled into the configured image.
+            drawn = drawnWindow(*w, world_.findProcess(w->pid)->state.colour);
+            // A window under a point a side still fills the image it is asked for.
+            drawn->width = std::max(1.0, drawn->width);
+            drawn->height = std::max(1.0, drawn->height);
+            drawn->imageWidth = configuration.width();
+            drawn->imageHeight = configuration.height();
         }
         if (!world_.permissions().screenCaptureGrantedLocked())
             answer = SingleWindowCaptureAnswer::error;

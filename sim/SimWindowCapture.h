@@ -2,7 +2,8 @@
 // image (CGWindowListCreateImage) and the screen-capture framework's single-window capture, the
 // size of a window's picture (a window whose application Stage Manager holds in the strip is
 // captured tile-sized, at most 156 x 112 pixels with its proportions kept, while its
-// accessibility frame stays full size), the count of blocking captures (the hardware capture,
+// accessibility frame stays full size; a picture smaller than the window, there or at a
+// configured size, is the whole window drawn at its size and scaled into it), the count of blocking captures (the hardware capture,
 // the public window image; the framework's request is asynchronous and may start anywhere) and
 // frame reads made on the main thread, and the graphics service that can be made to refuse bitmap
 // contexts.
@@ -22,7 +23,8 @@ class Installation;
 struct WindowState;
 
 struct SimWindowCapture {
-    // The picture a capture of `w` draws: its size in points, or tile-sized when off stage.
+    // The picture a capture of `w` draws: the window at its size, its image tile-sized when off
+    // stage.
     // World's lock held.
     static DrawnWindow drawnForCapture(World& world, const WindowState& w);
     // Counts a capture (or, with `frameRead`, a frame read) made on the main thread. World's

@@ -14,9 +14,12 @@ ui::View placeholderIconAndLabel(const platform::appkit::NSRunningApplicationRef
                    .shadow({ui::Paint::black().opacity(0.3), 4, 0, 0})
                    .tag("placeholder.icon");
     }
+    // One line: the pill takes the label's width, never wraps it.
     ui::View label = ui::text(text)
                          .font(ui::Font::system(11, ui::FontWeight::medium))
                          .foreground(ui::Paint::secondary())
+                         .lineLimit(1)
+                         .fixedSize()
                          .tag("placeholder.text")
                          .padding(ui::kHorizontal, 8)
                          .padding(ui::kVertical, 3)

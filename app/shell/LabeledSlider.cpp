@@ -110,14 +110,20 @@ ui::View LabeledSlider::body(ui::BodyContext& context) const {
                                  row.syncTextFromValue(std::bit_cast<double>(now), textInput,
                                                        isTextFieldFocused.get());
                              });
+    // A disabled row dims its texts as far as the toolkit's controls dim themselves.
+    constexpr double kDisabledTextOpacity = 0.45;
+    const double textOpacity = context.isEnabled() ? 1.0 : kDisabledTextOpacity;
     return ui::hStack(kSpacing, ui::VerticalAlignment::center,
-                      {ui::verbatim(label).frame(kLabelWidth, std::nullopt, ui::alignment::leading),
+                      {ui::verbatim(label)
+                           .opacity(textOpacity)
+                           .frame(kLabelWidth, std::nullopt, ui::alignment::leading),
                        ui::slider(value, range, step)
                            .accessibilityLabel(label)
                            .accessibilityValue(formatStyle.format(current) + " " + unit),
                        std::move(field),
                        ui::verbatim(unit)
                            .foreground(ui::Paint::secondary())
+                           .opacity(textOpacity)
                            .frame(kUnitWidth, std::nullopt, ui::alignment::leading)});
 }
 

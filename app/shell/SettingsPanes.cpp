@@ -269,7 +269,9 @@ ui::View PermissionsSettingsPane::permissionRow(bool granted, const std::string&
     return ui::hStackOnFirstBaseline(
         kDefaultSpacing,
         {std::move(icon).layoutPriority(1), std::move(text).layoutPriority(1), ui::spacer(),
-         ui::button(std::move(action), ui::text("Open Settings")).layoutPriority(1)});
+         ui::button(std::move(action), ui::text("Open Settings"))
+             .buttonStyle(ui::ButtonStyle::bordered)
+             .layoutPriority(1)});
 }
 
 ui::View PermissionsSettingsPane::showOnboardingAgainButton() {

@@ -7,6 +7,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/BackendSlot.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
@@ -27,13 +28,19 @@ std::optional<std::string> textOption(const NSAboutPanelOptions& options, std::s
 
 AboutPanelContent resolveAboutPanel(const NSAboutPanelOptions& options, bool hasIcon) {
     AboutPanelContent content;
+    // What no option gives comes from the main bundle, as the platform's panel takes it.
+    const auto& bundle = platform::foundation::NSBundle::mainBundle();
     if (auto name = textOption(options, NSAboutPanelOptionApplicationName)) {
         content.applicationName = *name;
+    } else if (auto named = bundle.stringForInfoDictionaryKey("CFBundleName")) {
+        content.applicationName = *named;
     } else if (auto own = NSRunningApplication::currentApplication(); own && own->localizedName()) {
         content.applicationName = *own->localizedName();
     }
-    const auto shortVersion = textOption(options, NSAboutPanelOptionApplicationVersion);
-    const auto build = textOption(options, NSAboutPanelOptionVersion);
+    auto shortVersion = textOption(options, NSAboutPanelOptionApplicationVersion);
+    if (!shortVersion) shortVersion = bundle.stringForInfoDictionaryKey("CFBundleShortVersionString");
+    auto build = textOption(options, NSAboutPanelOptionVersion);
+    if (!build) build = bundle.stringForInfoDictionaryKey("CFBundleVersion");
     if (shortVersion && build) {
         content.version = "Version " + *shortVersion + " (" + *build + ")";
     } else if (shortVersion || build) {

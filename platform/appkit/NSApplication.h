@@ -53,7 +53,8 @@ class NSApplicationDelegate {
     virtual void applicationWillTerminate() {}
 };
 
-// What the standard about panel shows, as the application resolved it from the options.
+// What the standard about panel shows, as the application resolved it from the options and,
+// for what they do not give, from the main bundle (its name, short version and version).
 struct AboutPanelContent {
     std::string applicationName;
     std::string version;  // "Version 1.0 (3)"; empty when neither version is known

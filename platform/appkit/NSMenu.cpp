@@ -27,6 +27,7 @@ constexpr double kSeparatorHeight = 11;
 constexpr double kInset = 5;       // above the first row and below the last
 constexpr double kSideInset = 14;  // before a title and after a key equivalent
 constexpr double kMinWidth = 160;
+constexpr double kCheckColumn = 16;  // before the titles, for the check marks
 constexpr std::uint16_t kEscapeKeyCode = 53;
 
 ui::Font menuFont() { return ui::Font::system(13); }
@@ -94,7 +95,7 @@ bool NSMenuItem::sendAction() const {
 // NSMenu
 
 struct NSMenu::Tracking {
-    std::shared_ptr<MenuPanel> panel;
+    std::shared_ptr<NSWindow> panel;
     std::weak_ptr<NSWindow> previousKey;
     NSEventMonitor localMonitor;
     std::optional<NSEventMonitor> globalMonitor;
@@ -126,17 +127,22 @@ std::string NSMenu::rowTag(std::size_t index) { return "menu.row." + std::to_str
 
 std::shared_ptr<NSWindow> NSMenu::window() const { return tracking_ ? tracking_->panel : nullptr; }
 
-void NSMenu::popUpAt(platform::cg::CGPoint topLeft) {
-    if (tracking_) return;
+std::shared_ptr<NSWindow> NSMenu::makePanel(platform::cg::CGPoint topLeft) {
     const std::weak_ptr<NSMenu> weak = weak_from_this();
     const ui::Font font = menuFont();
+    // A menu with an item that is on keeps a column for the check marks before the titles.
+    const bool checks = std::any_of(items_.begin(), items_.end(), [](const auto& item) {
+        return item->state() == NSControlStateValueOn;
+    });
+    const double checkColumn = checks ? kCheckColumn : 0;
     double width = kMinWidth;
     double height = 2 * kInset;
     for (const auto& item : items_) {
         const double key = item->keyEquivalent().empty()
                                ? 0
                                : 24 + ui::typeface::width(shownKey(item->keyEquivalent()), font);
-        width = std::max(width, 2 * kSideInset + ui::typeface::width(item->title(), font) + key);
+        width = std::max(width, 2 * kSideInset + checkColumn +
+                                    ui::typeface::width(item->title(), font) + key);
         height += item->isSeparatorItem() ? kSeparatorHeight : kRowHeight;
     }
     std::vector<ui::View> rows;
@@ -150,8 +156,16 @@ void NSMenu::popUpAt(platform::cg::CGPoint topLeft) {
                                .tag(rowTag(i)));
             continue;
         }
-        std::vector<ui::View> cells{ui::verbatim(item.title()).font(font).lineLimit(1).fixedSize(),
-                                    ui::spacer()};
+        std::vector<ui::View> cells;
+        if (checks) {
+            cells.push_back(item.state() == NSControlStateValueOn
+                                ? ui::systemImage("checkmark")
+                                      .font(ui::Font::system(10, ui::FontWeight::bold))
+                                      .frame(kCheckColumn, kRowHeight, ui::alignment::leading)
+                                : ui::fixedSpacer(kCheckColumn));
+        }
+        cells.push_back(ui::verbatim(item.title()).font(font).lineLimit(1).fixedSize());
+        cells.push_back(ui::spacer());
         if (!item.keyEquivalent().empty()) {
             cells.push_back(
                 ui::verbatim(shownKey(item.keyEquivalent())).font(font).lineLimit(1).fixedSize());
@@ -173,17 +187,42 @@ void NSMenu::popUpAt(platform::cg::CGPoint topLeft) {
                            .padding(ui::EdgeInsets{kInset, 0, kInset, 0})
                            .frame(width, height);
 
-    // A menu stays on its screen: one that would pass the right edge moves left.
+    // A menu stays on its screen: one that would pass the right edge moves left, one that
+    // would pass the bottom moves up, and none starts above the top or left of the left edge.
     if (const auto screen = NSScreen::mainScreen()) {
         const CGRect f = screen->frame();
         topLeft.x = std::max(f.origin.x, std::min(topLeft.x, f.origin.x + f.size.width - width));
+        topLeft.y =
+            std::min(f.origin.y + f.size.height, std::max(topLeft.y, f.origin.y + height));
     }
-    auto tracking = std::make_shared<Tracking>();
-    tracking->panel = std::make_shared<MenuPanel>(
+    auto panel = std::make_shared<MenuPanel>(
         CGRect{{topLeft.x, topLeft.y - height}, {width, height}}, NSWindowStyleMaskBorderless);
-    tracking->panel->setLevel(NSPopUpMenuWindowLevel);
-    tracking->panel->setBackgroundColor({0.96, 0.96, 0.96, 1});
-    tracking->panel->setContentView(std::make_shared<NSHostingView>(std::move(content)));
+    panel->setLevel(NSPopUpMenuWindowLevel);
+    panel->setBackgroundColor({0.96, 0.96, 0.96, 1});
+    panel->setContentView(std::make_shared<NSHostingView>(std::move(content)));
+    return panel;
+}
+
+platform::cf::ImageRef NSMenu::picture(double scale) {
+    const auto panel = makePanel({0, 0});
+    return panel->renderContent(scale, nullptr);
+}
+
+std::shared_ptr<NSMenu> NSMenu::forRequest(platform::ui::MenuRequest request) {
+    auto menu = std::make_shared<NSMenu>();
+    for (std::size_t i = 0; i < request.titles.size(); ++i) {
+        auto item = menu->addItemWithTitle(request.titles[i], std::nullopt, "");
+        if (request.checked == i) item->setState(NSControlStateValueOn);
+    }
+    menu->setOnClose(std::move(request.onClose));
+    return menu;
+}
+
+void NSMenu::popUpAt(platform::cg::CGPoint topLeft) {
+    if (tracking_) return;
+    const std::weak_ptr<NSMenu> weak = weak_from_this();
+    auto tracking = std::make_shared<Tracking>();
+    tracking->panel = makePanel(topLeft);
     tracking->previousKey = NSWindow::keyWindowOfApplication();
 
     // While open the menu takes the keys and every press: a press outside it, Escape or a key

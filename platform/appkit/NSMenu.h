@@ -1,5 +1,6 @@
 // Menus and their items: a title, an action sent to a target, a key equivalent with the
-// Command key, the enabled flag and separators. An action is a selector: its name and the
+// Command key, the enabled flag, the state (an item that is on shows a check mark) and
+// separators. An action is a selector: its name and the
 // method it runs on its target. An item with a target sends it there while the target lives
 // (a gone target gets nothing); an item without one goes up the responder chain, which here
 // ends at the application: the standard terminate action reaches NSApplication::terminate,
@@ -7,7 +8,8 @@
 //
 // A menu opens as a window at the pop-up menu level in the one window stack, drawn by the view
 // toolkit (a row per item, its key equivalent on the right, separators as lines), and becomes
-// the key window while it is open. While it is open it tracks the input: a click on an enabled
+// the key window while it is open. It stays inside its screen: a menu that would pass an edge
+// moves back in (up, when it would pass the bottom). While it is open it tracks the input: a click on an enabled
 // row, or the Command key with a row's key equivalent, chooses that row: the menu closes, then
 // the row's action runs, before the click or the key press returns. Escape, or a press outside
 // the menu (also on another application's window or on the desktop, as far as the machine lets
@@ -22,11 +24,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cf/Image.h"
 #include "platform/cg/CGGeometry.h"
+#include "platform/ui/ViewHost.h"
 
 namespace platform::appkit {
 
 class NSWindow;
+
+// A control's or menu item's state.
+using NSControlStateValue = int;
+inline constexpr NSControlStateValue NSControlStateValueOff = 0;
+inline constexpr NSControlStateValue NSControlStateValueOn = 1;
 
 // An action: what the platform names by a selector and sends to a target.
 struct Selector {
@@ -57,6 +66,9 @@ class NSMenuItem {
     bool isEnabled() const { return enabled_ && !separator_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isSeparatorItem() const { return separator_; }
+    // On: the row shows a check mark before its title.
+    NSControlStateValue state() const { return state_; }
+    void setState(NSControlStateValue state) { state_ = state; }
 
     // Sends the action: to the target while it lives, without a target up the responder
     // chain. Answers whether anybody received it.
@@ -70,6 +82,7 @@ class NSMenuItem {
     std::string keyEquivalent_;
     bool enabled_ = true;
     bool separator_ = false;
+    NSControlStateValue state_ = NSControlStateValueOff;
 };
 
 class NSMenu : public std::enable_shared_from_this<NSMenu> {
@@ -102,11 +115,19 @@ class NSMenu : public std::enable_shared_from_this<NSMenu> {
 
     // The tag of row `index` in the menu window's views (for inspection and a person's click).
     static std::string rowTag(std::size_t index);
+    // The menu a view asked its window for (a pop-up button's): a row per title without an
+    // action, the checked one on, closing with the request's handler.
+    static std::shared_ptr<NSMenu> forRequest(platform::ui::MenuRequest request);
+    // The menu as its window draws it, at `scale` pixels per point, without opening it (for
+    // pictures of a menu).
+    platform::cf::ImageRef picture(double scale);
 
     struct Tracking;
 
   private:
     void close(std::optional<std::size_t> chosen);
+    // The menu's window with its top-left corner at `topLeft`, moved inside the main screen.
+    std::shared_ptr<NSWindow> makePanel(platform::cg::CGPoint topLeft);
 
     std::string title_;
     std::vector<std::shared_ptr<NSMenuItem>> items_;

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/CairoImage.h"
+#include "platform/ui/WindowChrome.h"
 
 namespace platform::appkit {
 
@@ -23,9 +25,7 @@ std::weak_ptr<NSWindow>& keyWindow() {
     return key;
 }
 
-// The close button: a circle in the top-left corner, as the title bar draws it.
-constexpr double kCloseButtonInset = 8;
-constexpr double kCloseButtonSize = 12;
+namespace chrome = platform::ui::chrome;
 
 bool contains(const std::optional<CGRect>& r, platform::cg::CGPoint p) {
     return r && platform::cg::CGRectContainsPoint(*r, p);
@@ -38,7 +38,34 @@ runtime::Duration seconds(double s) {
 
 NSWindow::NSWindow(CGRect contentRect, NSWindowStyleMask style, NSBackingStoreType backing,
                    bool defer)
-    : style_(style), frame_(contentRect), backing_(backing), deferred_(defer) {}
+    : style_(style), frame_(frameRectForContentRect(contentRect)), backing_(backing),
+      deferred_(defer) {}
+
+double NSWindow::contentTop() const {
+    const bool titled = (style_ & NSWindowStyleMaskTitled) != 0;
+    const bool fullSize = (style_ & NSWindowStyleMaskFullSizeContentView) != 0;
+    return titled && !fullSize ? chrome::kTitleBarHeight : 0;
+}
+
+CGRect NSWindow::contentRectForFrameRect(CGRect frame) const {
+    frame.size.height = std::max(0.0, frame.size.height - contentTop());
+    return frame;
+}
+
+CGRect NSWindow::frameRectForContentRect(CGRect content) const {
+    content.size.height += contentTop();
+    return content;
+}
+
+void NSWindow::setStyleMask(NSWindowStyleMask style) {
+    style_ = style;
+    layOutContentView();
+    publish();
+}
+
+void NSWindow::layOutContentView() {
+    if (contentView_) contentView_->setFrame({{0, 0}, contentRectForFrameRect(frame_).size});
+}
 
 NSWindow::~NSWindow() {
     alphaEnd_.invalidate();
@@ -144,7 +171,7 @@ void NSWindow::startAlpha(double to, std::optional<platform::observation::Animat
 
 void NSWindow::setFrame(CGRect frame, bool) {
     frame_ = frame;
-    if (contentView_) contentView_->setFrame({{0, 0}, frame.size});
+    layOutContentView();
     publish();
 }
 
@@ -153,7 +180,13 @@ void NSWindow::setFrameOrigin(platform::cg::CGPoint origin) { setFrame({origin, 
 void NSWindow::setContentView(std::shared_ptr<NSHostingView> view) {
     contentViewController_ = nullptr;  // a view set directly has no controller
     contentView_ = std::move(view);
-    if (contentView_) contentView_->setFrame({{0, 0}, frame_.size});
+    layOutContentView();
+    if (contentView_) {
+        contentView_->host().setMenuPresenter(
+            [weak = weak_from_this()](platform::ui::MenuRequest request) {
+                if (const auto self = weak.lock()) self->popUpMenu(std::move(request));
+            });
+    }
 }
 
 void NSWindow::setContentViewController(std::shared_ptr<NSHostingController> controller) {
@@ -163,7 +196,9 @@ void NSWindow::setContentViewController(std::shared_ptr<NSHostingController> con
         setContentSize(contentViewController_->view()->fittingSize());
 }
 
-void NSWindow::setContentSize(platform::cg::CGSize size) { setFrame({frame_.origin, size}); }
+void NSWindow::setContentSize(platform::cg::CGSize size) {
+    setFrame(frameRectForContentRect({frame_.origin, size}));
+}
 
 void NSWindow::orderFront() {
     if (released_) return;
@@ -218,7 +253,7 @@ void NSWindow::close() {
 std::optional<CGRect> NSWindow::closeButtonFrame() const {
     const NSWindowStyleMask needed = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable;
     if ((style_ & needed) != needed) return std::nullopt;
-    return CGRect{{kCloseButtonInset, kCloseButtonInset}, {kCloseButtonSize, kCloseButtonSize}};
+    return chrome::buttonFrame(chrome::TitleBarButton::close);
 }
 
 void NSWindow::center() {
@@ -277,24 +312,44 @@ platform::cf::ImageRef NSWindow::renderContent(double scale,
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
+    const bool titled = (style_ & NSWindowStyleMaskTitled) != 0;
+    // A titled window has the platform's rounded corners: nothing is drawn outside them.
+    if (titled) chrome::clipToWindowShape(cr, frame_.size);
     if (background_.alpha > 0) {
         cairo_set_source_rgba(cr, background_.red, background_.green, background_.blue,
                               opaque_ ? 1.0 : background_.alpha);
         cairo_paint(cr);
     }
+    // The content view, below the title bar.
+    const double top = contentTop();
+    cairo_save(cr);
+    cairo_translate(cr, 0, top);
     if (contentView_ && contentView_->wantsLayer()) {
         const platform::ui::RGBA layer = contentView_->layerBackgroundColor();
         if (layer.alpha > 0) {
+            const auto size = contentRectForFrameRect(frame_).size;
+            cairo_rectangle(cr, 0, 0, size.width, size.height);
             cairo_set_source_rgba(cr, layer.red, layer.green, layer.blue, layer.alpha);
-            cairo_paint(cr);
+            cairo_fill(cr);
         }
     }
-    if (contentView_) contentView_->host().draw(cr, scale, backdrop);
-    if (const auto button = closeButtonFrame()) {
-        const double r = button->size.width / 2;
-        cairo_arc(cr, button->origin.x + r, button->origin.y + r, r, 0, 2 * 3.141592653589793);
-        cairo_set_source_rgb(cr, 1.0, 0.37, 0.34);
-        cairo_fill(cr);
+    if (contentView_) {
+        // What lies behind the content starts `top` points further down the backdrop.
+        std::optional<platform::ui::Backdrop> shifted;
+        if (backdrop) {
+            shifted = *backdrop;
+            shifted->origin.y += top;
+        }
+        contentView_->host().draw(cr, scale, shifted ? &*shifted : nullptr);
+    }
+    cairo_restore(cr);
+    if (titled) {
+        chrome::drawTitleBar(
+            cr, frame_.size.width,
+            {.title = titleVisibility_ == NSWindowTitleVisibility::visible ? title_ : "",
+             .closable = (style_ & NSWindowStyleMaskClosable) != 0,
+             .miniaturizable = (style_ & NSWindowStyleMaskMiniaturizable) != 0,
+             .zoomable = (style_ & NSWindowStyleMaskResizable) != 0});
     }
     cairo_destroy(cr);
     auto image = platform::ui::imageFromSurface(surface);
@@ -302,8 +357,27 @@ platform::cf::ImageRef NSWindow::renderContent(double scale,
     return image;
 }
 
+void NSWindow::popUpMenu(platform::ui::MenuRequest request) {
+    const CGRect a = request.anchor;
+    auto menu = NSMenu::forRequest(std::move(request));
+    // Under the anchor, left edges aligned: from the content's top-left coordinates to the
+    // framework's, whose y grows upwards from the frame's bottom.
+    const double contentTopY = frame_.origin.y + frame_.size.height - contentTop();
+    menu->popUpAt({frame_.origin.x + a.origin.x, contentTopY - (a.origin.y + a.size.height) - 2});
+}
+
+platform::cg::CGPoint NSWindow::inContent(platform::cg::CGPoint point) const {
+    return {point.x, point.y - contentTop()};
+}
+
 void NSWindow::pointerMoved(platform::cg::CGPoint point) {
-    if (!ignoresMouse_ && contentView_) contentView_->host().pointerMoved(point);
+    if (ignoresMouse_ || !contentView_) return;
+    // Over the title bar the pointer has left the content.
+    if (point.y < contentTop()) {
+        contentView_->host().pointerExited();
+        return;
+    }
+    contentView_->host().pointerMoved(inContent(point));
 }
 
 void NSWindow::pointerExited() {
@@ -313,7 +387,8 @@ void NSWindow::pointerExited() {
 void NSWindow::pointerDown(platform::cg::CGPoint point) {
     if (ignoresMouse_) return;
     closeButtonPressed_ = contains(closeButtonFrame(), point);
-    if (!closeButtonPressed_ && contentView_) contentView_->host().pointerDown(point);
+    if (!closeButtonPressed_ && point.y >= contentTop() && contentView_)
+        contentView_->host().pointerDown(inContent(point));
 }
 
 void NSWindow::pointerUp(platform::cg::CGPoint point) {
@@ -323,11 +398,13 @@ void NSWindow::pointerUp(platform::cg::CGPoint point) {
         if (contains(closeButtonFrame(), point)) close();
         return;
     }
-    if (contentView_) contentView_->host().pointerUp(point);
+    // A press that began in the content ends there, wherever the release is (a drag).
+    if (contentView_) contentView_->host().pointerUp(inContent(point));
 }
 
 void NSWindow::scrollWheel(platform::cg::CGPoint point, const platform::ui::ScrollEvent& event) {
-    if (!ignoresMouse_ && contentView_) contentView_->host().scrollWheel(point, event);
+    if (!ignoresMouse_ && contentView_ && point.y >= contentTop())
+        contentView_->host().scrollWheel(inContent(point), event);
 }
 
 }  // namespace platform::appkit

@@ -8,10 +8,17 @@
 // (or none) is installed it calls the old one no more, and is ordered in on the new one afresh.
 //
 // Frames are in the application framework's coordinates: points, origin at the bottom left of
-// the main screen, y growing upwards. The content view fills the window: its frame is
-// (0, 0, width, height). Pointer input reaches the window from the window server in window
-// coordinates with the origin at the top left (as the content's views lay out), and goes to the
-// content view unless the window ignores mouse events. Windows are made with std::make_shared
+// the main screen, y growing upwards. A titled window's frame is its content rectangle with the
+// title bar above it (the frame grows around the content the application asked for); a window
+// without a title bar, or one whose content view spans the full size, is its content. The
+// content view's frame is (0, 0, content width, content height). The window draws its frame
+// (platform/ui/WindowChrome.h): a titled one its title bar, with the title and the three
+// buttons (those its style does not allow dimmed), and rounded corners; a borderless one
+// nothing around its content. Pointer input reaches the window from the window server in window
+// coordinates with the origin at the top left; a press on the close button closes the window,
+// and what lies below the title bar goes to the content view, in its own coordinates, unless
+// the window ignores mouse events. A menu the content's views ask for (a pop-up button's) opens
+// as a menu (NSMenu.h) under the view that asked, over the window. Windows are made with std::make_shared
 // (a subclass overrides canBecomeKeyWindow / canBecomeMainWindow) and belong to the main thread.
 #pragma once
 
@@ -83,7 +90,13 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     virtual bool canBecomeMainWindow() const;
 
     NSWindowStyleMask styleMask() const { return style_; }
-    void setStyleMask(NSWindowStyleMask style) { style_ = style; }
+    // A new style keeps the frame, as the platform's does; the content takes what the new
+    // frame leaves it.
+    void setStyleMask(NSWindowStyleMask style);
+    // The content rectangle of a window of this style with `frame`, and the reverse (framework
+    // coordinates: the two share their bottom-left corner).
+    platform::cg::CGRect contentRectForFrameRect(platform::cg::CGRect frame) const;
+    platform::cg::CGRect frameRectForContentRect(platform::cg::CGRect content) const;
     NSWindowLevel level() const { return level_; }
     void setLevel(NSWindowLevel level);
     bool isOpaque() const { return opaque_; }
@@ -128,7 +141,7 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     const std::shared_ptr<NSHostingController>& contentViewController() const {
         return contentViewController_;
     }
-    // Resizes the window so that its content has `size` (no title bar here: the frame's size),
+    // Resizes the window so that its content has `size` (the frame grows by the title bar),
     // keeping the frame's origin.
     void setContentSize(platform::cg::CGSize size);
     // How the window was created: its backing store and whether its creation was deferred.
@@ -149,7 +162,8 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     // released when closed also leaves the window server for good: it cannot be shown again.
     void close();
     // The close button of a titled, closable window, in window coordinates (origin at the top
-    // left); none for a window without one. A press and release on it closes the window.
+    // left of the frame, in the title bar); none for a window without one. A press and release
+    // on it closes the window.
     std::optional<platform::cg::CGRect> closeButtonFrame() const;
     // Whether close releases the window (true for a window, as on the platform).
     bool isReleasedWhenClosed() const { return releasedWhenClosed_; }
@@ -191,6 +205,14 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     bool userDragged(platform::cg::CGPoint origin) override;
 
   private:
+    // Points from the top of the frame to the top of the content view (the title bar's height,
+    // or 0).
+    double contentTop() const;
+    void layOutContentView();
+    // Opens the menu a view of the content asked for, under its anchor.
+    void popUpMenu(platform::ui::MenuRequest request);
+    // A point of the window (origin at its top left) in the content view's coordinates.
+    platform::cg::CGPoint inContent(platform::cg::CGPoint point) const;
     void startAlpha(double to, std::optional<platform::observation::Animation> animation,
                     std::shared_ptr<detail::AnimationGroup> group);
     void endAlphaAnimation();

@@ -75,13 +75,15 @@ void SettingsWindowController::fitWindowToContent() {
     if (!view) return;
     // The window takes the size of the pane under its toolbar.
     const auto size = view->fittingSize();
-    auto frame = window_->frame();
+    const auto frame = window_->frame();
+    auto content = window_->contentRectForFrameRect(frame);
     const platform::cg::CGSize fitted{std::max(size.width, 1.0), std::max(size.height, 1.0)};
-    if (fitted == frame.size) return;
-    const double top = frame.origin.y + frame.size.height;
-    frame.size = fitted;
-    frame.origin.y = top - frame.size.height;  // keeps its top edge, as the platform's windows
-    window_->setFrame(frame);
+    if (fitted == content.size) return;
+    content.size = fitted;
+    auto fittedFrame = window_->frameRectForContentRect(content);
+    // Keeps its top edge, as the platform's windows do.
+    fittedFrame.origin.y = frame.origin.y + frame.size.height - fittedFrame.size.height;
+    window_->setFrame(fittedFrame);
 }
 
 namespace {

@@ -121,6 +121,7 @@ struct HostCore : std::enable_shared_from_this<HostCore> {
     std::uint64_t focusedIdentity = 0;  // the focused control, 0 for none
     std::uint64_t hoveredControl = 0;   // the tappable view under the pointer
     std::vector<Leaving> leaving;       // removed views on their way out
+    MenuPresenter menuPresenter;        // who shows the views' menus
 
     void markDirty(std::optional<Animation> animation);
     void build();

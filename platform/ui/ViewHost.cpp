@@ -329,6 +329,30 @@ std::shared_ptr<void> BodyContext::environmentObject(const std::type_info& type)
     return nullptr;
 }
 
+std::function<bool(MenuRequest)> BodyContext::menuOpener(std::string tag) const {
+    return [host = host(), identity = element_.identity, tag = std::move(tag)](MenuRequest request) {
+        const auto core = host.lock();
+        if (!core || !core->menuPresenter) return false;
+        // The tagged view inside the component, as it was laid out last.
+        std::function<const Element*(const Element*)> tagged = [&](const Element* e) {
+            const std::string* t = e->node->tagName();
+            if (t && *t == tag) return e;
+            for (const Element* child : e->children) {
+                if (const Element* found = tagged(child)) return found;
+            }
+            return static_cast<const Element*>(nullptr);
+        };
+        const Element* component = core->find(identity);
+        const Element* anchor = component ? tagged(component) : nullptr;
+        if (!anchor) return false;
+        request.anchor = anchor->frame;
+        // A copy: the presenter may replace itself while it runs.
+        const MenuPresenter present = core->menuPresenter;
+        present(std::move(request));
+        return true;
+    };
+}
+
 ViewHost::ViewHost(View root) : core_(std::make_shared<HostCore>()) {
     core_->root = std::move(root);
 }
@@ -360,6 +384,10 @@ CGSize ViewHost::fittingSize() {
     const CGSize size = detail::measure(*core_->rootElement, {});
     core_->layoutDirty = true;
     return size;
+}
+
+void ViewHost::setMenuPresenter(MenuPresenter presenter) {
+    core_->menuPresenter = std::move(presenter);
 }
 
 void ViewHost::setColorScheme(std::optional<ColorScheme> scheme) {

@@ -20,6 +20,10 @@
 // stays in the tree, taking no input, until its transition ends, and is then dropped with its
 // state; one that comes back meanwhile is itself again.
 //
+// Menus: a control's pop-up menu (a menu picker's) is not laid out among the views. The control
+// asks its host to show it, and the host hands it to its menu presenter: the window that holds
+// the host opens it as a menu window over its content. A host without a presenter shows no menu.
+//
 // Pointer input, in the host's coordinates (points, origin top left): hover enters and leaves
 // the views with a hover handler along the hit path, leaves before enters; a click goes to the
 // topmost tap handler or button under it (a disabled one swallows it); a press on a control
@@ -29,8 +33,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/cf/Image.h"
 #include "platform/observation/Animation.h"
@@ -71,6 +78,17 @@ class State {
     std::weak_ptr<detail::HostCore> host_;
 };
 
+// A pop-up menu a control asks its host to show: its rows, the row that shows a check mark,
+// the control's frame in the host's coordinates (the menu opens under it, its left edges
+// aligned), and what runs when it closes, with the chosen row or none.
+struct MenuRequest {
+    std::vector<std::string> titles;
+    std::optional<std::size_t> checked;
+    CGRect anchor{};
+    std::function<void(std::optional<std::size_t>)> onClose;
+};
+using MenuPresenter = std::function<void(MenuRequest)>;
+
 // What a component's body can reach: its state and its environment.
 class BodyContext {
   public:
@@ -92,6 +110,10 @@ class BodyContext {
     std::shared_ptr<T> environmentObject() const {
         return std::static_pointer_cast<T>(environmentObject(typeid(T)));
     }
+    // What opens a menu anchored to the view tagged `tag` inside this component (its frame when
+    // it is called, as in a tap handler): hands the request to the host's presenter and answers
+    // true, or false when the host has none or the view is gone.
+    std::function<bool(MenuRequest)> menuOpener(std::string tag) const;
 
   private:
     std::shared_ptr<detail::StateBox> slot(const char* name);
@@ -125,6 +147,8 @@ class ViewHost {
     CGSize fittingSize();
     // The colour scheme at the root; absent: the system appearance's.
     void setColorScheme(std::optional<ColorScheme> scheme);
+    // Who shows the menus the views ask for (see above); empty: nobody.
+    void setMenuPresenter(MenuPresenter presenter);
 
     // Runs a pending rebuild now; answers whether there was one.
     bool rebuildIfNeeded();

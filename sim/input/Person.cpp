@@ -1,15 +1,18 @@
 #include "sim/input/Person.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "platform/appkit/NSHostingView.h"
+#include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/KeyEvent.h"
 #include "sim/SimOwnWindows.h"
 #include "sim/World.h"
+#include "sim/menus/Menus.h"
 
 namespace sim {
 
@@ -28,21 +31,45 @@ Person::Person(World& world, std::function<void(Duration)> wait)
 
 void Person::settle() { wait_(Duration::zero()); }
 
+namespace {
+
+// Own window `window` as the server lists it and the window behind it.
+struct PersonWindow {
+    platform::cg::CGRect global;  // its frame, global points
+    std::shared_ptr<appkit::NSWindow> content;
+};
+
+std::optional<PersonWindow> personWindow(const World& world, platform::cg::CGWindowID window) {
+    const auto own = world.windowServer().ownWindows();
+    const auto found = own ? own->window(window) : std::nullopt;
+    if (!found) return std::nullopt;
+    auto content = std::dynamic_pointer_cast<appkit::NSWindow>(found->content.lock());
+    if (!content) return std::nullopt;
+    return PersonWindow{own->globalFrame(found->state), std::move(content)};
+}
+
+}  // namespace
+
+std::optional<CGPoint> Person::globalPoint(platform::cg::CGWindowID window,
+                                           CGPoint inContent) const {
+    const auto found = personWindow(world_, window);
+    if (!found) return std::nullopt;
+    // The content lies at the bottom of the frame, under the title bar if there is one.
+    const auto frame = found->content->frame();
+    const double top =
+        frame.size.height - found->content->contentRectForFrameRect(frame).size.height;
+    return CGPoint{found->global.origin.x + inContent.x, found->global.origin.y + top + inContent.y};
+}
+
 std::optional<CGPoint> Person::centreOf(platform::cg::CGWindowID window,
                                         std::string_view tag) const {
-    const auto own = world_.windowServer().ownWindows();
-    if (!own) return std::nullopt;
-    const auto found = own->window(window);
-    if (!found) return std::nullopt;
-    const auto content = std::dynamic_pointer_cast<appkit::NSWindow>(found->content.lock());
-    if (!content || !content->contentView()) return std::nullopt;
+    const auto found = personWindow(world_, window);
+    if (!found || !found->content->contentView()) return std::nullopt;
     const auto view =
-        platform::ui::Inspector(content->contentView()->host()).find(std::string(tag));
+        platform::ui::Inspector(found->content->contentView()->host()).find(std::string(tag));
     if (!view) return std::nullopt;
-    const auto global = own->globalFrame(found->state);
     const auto f = view->frame();
-    return CGPoint{global.origin.x + f.origin.x + f.size.width / 2,
-                   global.origin.y + f.origin.y + f.size.height / 2};
+    return globalPoint(window, {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
 }
 
 bool Person::rest(platform::cg::CGWindowID window, std::string_view tag, Duration duration) {
@@ -64,16 +91,21 @@ bool Person::click(platform::cg::CGWindowID window, std::string_view tag) {
     return true;
 }
 
+bool Person::chooseMenuItem(std::string_view title) {
+    const auto open = world_.menus().openMenu();
+    if (!open) return false;
+    const auto row = std::find(open->rows.begin(), open->rows.end(), title);
+    if (row == open->rows.end()) return false;
+    return click(open->window,
+                 appkit::NSMenu::rowTag(static_cast<std::size_t>(row - open->rows.begin())));
+}
+
 bool Person::pressCloseButton(platform::cg::CGWindowID window) {
-    const auto own = world_.windowServer().ownWindows();
-    const auto found = own ? own->window(window) : std::nullopt;
-    if (!found) return false;
-    const auto content = std::dynamic_pointer_cast<appkit::NSWindow>(found->content.lock());
-    const auto button = content ? content->closeButtonFrame() : std::nullopt;
+    const auto found = personWindow(world_, window);
+    const auto button = found ? found->content->closeButtonFrame() : std::nullopt;
     if (!button) return false;
-    const auto global = own->globalFrame(found->state);
-    rest(CGPoint{global.origin.x + button->origin.x + button->size.width / 2,
-                 global.origin.y + button->origin.y + button->size.height / 2},
+    rest(CGPoint{found->global.origin.x + button->origin.x + button->size.width / 2,
+                 found->global.origin.y + button->origin.y + button->size.height / 2},
          Duration::zero());
     click();
     return true;

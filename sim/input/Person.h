@@ -38,6 +38,10 @@ class Person {
     // one lets that much time pass (a script's host, or a runtime of the caller's own).
     Person(World& world, std::function<void(Duration)> wait);
 
+    // A point of own window `window`'s content view (its coordinates: origin at the content's
+    // top left, below a title bar) in global points; nothing when the window is not there.
+    std::optional<platform::cg::CGPoint> globalPoint(platform::cg::CGWindowID window,
+                                                     platform::cg::CGPoint inContent) const;
     // The centre of the view tagged `tag` in own window `window`, in global points; nothing when
     // the window or the view is not there.
     std::optional<platform::cg::CGPoint> centreOf(platform::cg::CGWindowID window,
@@ -51,6 +55,9 @@ class Person {
     bool click(platform::cg::CGWindowID window, std::string_view tag);
     // Presses and releases the left button where the pointer is.
     void click();
+    // Clicks the row titled `title` of the application's open menu; false (and nothing moves)
+    // when no menu is open or it has no such row.
+    bool chooseMenuItem(std::string_view title);
     // Moves onto the close button of own window `window` and clicks it; false (and nothing
     // moves) when the window is not there or has no close button.
     bool pressCloseButton(platform::cg::CGWindowID window);

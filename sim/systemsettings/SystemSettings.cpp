@@ -48,11 +48,13 @@ SystemSettings::~SystemSettings() { world_.permissions().setPromptHooks({}, {});
 void SystemSettings::showPrompt() {
     if (prompt_) return;
     const pid_t pid = processOf(world_, kPromptBundle, "universalAccessAuthWarn");
+    // A background agent: it shows its alert and takes no menu bar.
+    world_.setActivationPolicy(pid, platform::appkit::NSApplicationActivationPolicyProhibited);
     const auto main = world_.displays().all().front().frame;
     WindowDescription window;
-    window.title =
-        "\u201cVistrel 2\u201d would like to control this computer using accessibility "
-        "features.";
+    window.title = std::string(kPromptMessage);
+    window.alert = AlertContent{std::string(kPromptMessage), std::string(kPromptInformative),
+                                {std::string(kPromptOpenButton), std::string(kPromptDenyButton)}};
     window.frame = {{main.origin.x + (main.size.width - 420) / 2, main.origin.y + 180}, {420, 190}};
     window.level = kModalPanelLevel;
     window.subrole = "AXDialog";

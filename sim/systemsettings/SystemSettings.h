@@ -1,9 +1,10 @@
 // The system's own dialogs and its System Settings application on the simulated machine, a
 // driver over the World's processes and windows (as SimDock is): while it lives, an
 // accessibility check that asks the user while the grant is missing shows the system's prompt,
-// a dialog window of the process "com.apple.accessibility.universalAccessAuthWarn" at the
-// modal-panel level (above the application's floating windows) in the middle of the main
-// display; a second prompt while one shows adds nothing. A script dismisses the prompt
+// a dialog window of the process "com.apple.accessibility.universalAccessAuthWarn" (a
+// background agent, which takes no menu bar) at the modal-panel level (above the application's
+// floating windows) in the middle of the main display, drawn as a system alert with the texts
+// below; a second prompt while one shows adds nothing. A script dismisses the prompt
 // (denyPrompt) or follows it (openSettingsFromPrompt), which opens System Settings
 // ("com.apple.systempreferences") on the Accessibility privacy pane. Opening a privacy-pane
 // address ("x-apple.systempreferences:com.apple.preference.security?Privacy_<Pane>") brings
@@ -23,6 +24,16 @@
 namespace sim {
 
 class World;
+
+// The prompt's texts: its message (also the window's title), the line under it and its two
+// buttons, the default first.
+inline constexpr std::string_view kPromptMessage =
+    "\u201cVistrel 2\u201d would like to control this computer using accessibility features.";
+inline constexpr std::string_view kPromptInformative =
+    "Grant access to this application in Privacy & Security settings, located in System "
+    "Settings.";
+inline constexpr std::string_view kPromptOpenButton = "Open System Settings";
+inline constexpr std::string_view kPromptDenyButton = "Deny";
 
 class SystemSettings {
   public:

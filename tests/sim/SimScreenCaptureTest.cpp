@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/cg/CGBitmapContext.h"
+#include "platform/cg/CGSWindowServer.h"
+#include "platform/sck/SCScreenshotManager.h"
 #include "platform/sck/SCShareableContent.h"
+#include "sim/WindowDrawing.h"
 #include "sim/SimScreenCapture.h"
+#include "sim/SimWindowServer.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace {
@@ -114,3 +122,79 @@ TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {
 }
 
 }  // namespace
+
+// A capture asked for at a quarter of the window's size is the whole window made small: the
+// window drawn at its own size and shrunk by the platform's scaled draw, not a corner of it
+// drawn with full-size chrome. Both paths that answer small pictures: the framework's capture
+// at a configured size, and the window server's capture of a window held in the strip.
+TEST_F(SimScreenCaptureTest, ACaptureAtAQuarterOfTheWindowsSizeIsTheWindowDrawnAndScaled) {
+    namespace cf = platform::cf;
+    const CGWindowID tall = world.openWindow(
+        mail, {.title = "Quarterly", .frame = cg::CGRectMake(40, 60, 624, 448)});
+    const auto context = cg::CGBitmapContextCreate(
+        nullptr, 156, 112, 8, 0, cg::CGColorSpaceCreateDeviceRGB(),
+        cg::kCGImageAlphaPremultipliedFirst | cg::kCGBitmapByteOrder32Little);
+    ASSERT_TRUE(context);
+
+    auto frameworkCapture = [&]() -> cf::CGImageRef {
+        request(true);
+        runtime.runUntilIdle();
+        for (const auto& w : answer->content->windows()) {
+            if (w.windowID() != tall) continue;
+            sck::SCStreamConfiguration configuration;
+            configuration.setWidth(156);
+            configuration.setHeight(112);
+            cf::CGImageRef image;
+            sck::SCScreenshotManager::captureImageWithFilter(
+                sck::SCContentFilter(w), configuration,
+                [&image](cf::CGImageRef captured, std::optional<sck::SCStreamError>) {
+                    image = std::move(captured);
+                });
+            runtime.runUntilIdle();
+            return image;
+        }
+        return nullptr;
+    };
+    auto stripCapture = [&]() -> cf::CGImageRef {
+        // Mail off stage: another application in front, Stage Manager on.
+        const pid_t notes = world.launchApp({.name = "Notes"});
+        world.openWindow(notes, {.title = "Note", .frame = cg::CGRectMake(300, 100, 400, 300)});
+        world.activate(notes);
+        world.stageManager().setEnabled(true);
+        const CGWindowID ids[] = {tall};
+        const auto images = cf::arrayOf<cf::Image>(
+            cg::CGSHWCaptureWindowList(sim::kSimConnectionID, ids, 1, 0xA00));
+        return images && images->size() == 1 ? (*images)[0] : nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<cf::CGImageRef()> capture;
+    };
+    const Case cases[] = {{"the framework's capture at a configured size", frameworkCapture},
+                          {"the window server's capture of a window in the strip", stripCapture}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The reference: the window drawn at its own size, drawn into a quarter-size context.
+        const auto colour = world.process(mail)->colour;
+        const auto reference = sim::drawWindow(sim::drawnWindow(*world.window(tall), colour));
+        cg::CGContextDrawImage(context, cg::CGRectMake(0, 0, 156, 112), reference);
+        const auto scaled = cg::CGBitmapContextCreateImage(context);
+        const auto image = c.capture();
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width(), 156u);
+        ASSERT_EQ(image->height(), 112u);
+        int worst = 0;
+        for (std::size_t y = 0; y < 112; ++y) {
+            for (std::size_t x = 0; x < 156; ++x) {
+                const auto a = image->pixel(x, y), b = scaled->pixel(x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                  std::abs(a.b - b.b), std::abs(a.a - b.a)});
+            }
+        }
+        EXPECT_LE(worst, 2) << "the capture differs from the scaled window";
+        // The title bar is a quarter of its height too: the body's colour shows from row 8 on.
+        const auto body = image->pixel(150, 9);
+        EXPECT_NEAR(body.r, colour.red * 255, 3);
+        EXPECT_NEAR(body.b, colour.blue * 255, 3);
+    }
+}

@@ -210,6 +210,17 @@ TEST(WindowDrawing, WindowWithoutAWholePixelIsNotDrawn) {
     EXPECT_EQ(sim::colourForName("Mail"), sim::colourForName("Mail"));
 }
 
+// Icons show an application's initial on its colour: two of one initial never share a colour,
+// while a name keeps its own colour where nothing takes it.
+TEST_F(SimWindowServerTest, ApplicationsOfOneInitialGetDistinctColours) {
+    const pid_t safari = world.launchApp({.name = "Safari"});
+    const pid_t settings = world.launchApp({.name = "System Settings"});
+    EXPECT_EQ(world.process(safari)->colour, sim::colourForName("Safari"));
+    EXPECT_NE(world.process(settings)->colour, world.process(safari)->colour);
+    const pid_t given = world.launchApp({.name = "Sketch", .colour = world.process(safari)->colour});
+    EXPECT_EQ(world.process(given)->colour, world.process(safari)->colour) << "a given colour stays";
+}
+
 TEST(ScenarioLoaderWindowServer, ReadsSpacesColoursAndTheWindowServersView) {
     auto loaded = sim::loadScenario(R"json({
       "spaces": [ { "id": 5, "onScreen": true }, { "id": 6 }, { "id": 1, "onScreen": false } ],

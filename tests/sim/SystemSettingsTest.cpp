@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/appkit/URLOpening.h"
 #include "platform/ax/ProcessTrust.h"
 #include "platform/cf/Boolean.h"
 #include "platform/foundation/NSURL.h"
+#include "sim/WindowDrawing.h"
 #include "sim/systemsettings/SystemSettings.h"
 #include "tests/support/DesktopFixture.h"
 
@@ -50,6 +52,19 @@ TEST_F(SystemSettingsTest, ThePromptShowsOneDialogAboveFloatingWindowsAndLeavesT
     ASSERT_TRUE(dialog);
     EXPECT_GT(dialog->level, 3);  // over the floating level
     EXPECT_EQ(frontName(), "universalAccessAuthWarn");
+    EXPECT_EQ(world.process(*world.frontmost())->policy,
+              platform::appkit::NSApplicationActivationPolicyProhibited)
+        << "an agent: the menu bar shows no name of it";
+    // Drawn as a system alert: its message and its two buttons, the default one in blue at the
+    // bottom right.
+    ASSERT_TRUE(dialog->alert);
+    EXPECT_EQ(dialog->alert->message, kPromptMessage);
+    EXPECT_EQ(dialog->alert->buttons, (std::vector<std::string>{"Open System Settings", "Deny"}));
+    const auto picture = drawWindow(drawnWindow(*dialog, Colour{}));
+    ASSERT_TRUE(picture);
+    const auto button = picture->pixel(picture->width() - 24, picture->height() - 31);
+    EXPECT_GT(button.b, 200);
+    EXPECT_LT(button.r, 60);
     EXPECT_FALSE(platform::ax::AXIsProcessTrusted());
 
     // Without asking, no prompt.

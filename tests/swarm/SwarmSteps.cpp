@@ -584,12 +584,9 @@ struct SettingsWindow {
     }
     // Moves onto the centre of a view of the window and clicks.
     void click(const platform::ui::InspectedView& view) const {
-        const auto& own = s.world().windowServer().ownWindows();
-        const auto window = own->window(number());
-        if (!window) return;
-        const cg::CGRect frame = own->globalFrame(window->state);
-        const cg::CGPoint centre = cg::centre(view.frame());
-        s.person().rest(cg::CGPoint{frame.origin.x + centre.x, frame.origin.y + centre.y}, 0ms);
+        const auto at = s.person().globalPoint(number(), cg::centre(view.frame()));
+        if (!at) return;
+        s.person().rest(*at, 0ms);
         s.person().click();
     }
     void showPane(const std::string& identifier) const {
@@ -678,8 +675,7 @@ bool changeSettingInWindow(Swarm& s) {
             const auto button = picker ? picker->find("popUpButton") : std::nullopt;
             if (!button) break;
             window.click(*button);
-            if (!window.clickText(tag::controlButtonStyle, label))
-                s.person().press(platform::ui::keycode::escape);
+            if (!s.person().chooseMenuItem(label)) s.person().press(platform::ui::keycode::escape);
             break;
         }
         case 3:

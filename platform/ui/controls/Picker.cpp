@@ -38,17 +38,27 @@ struct SegmentedPicker {
     }
 };
 
+// A pop-up button: a click opens its menu through the host (a menu window over the form, never
+// laid out among the views), with a check mark on the option shown; a choice picks it.
 struct MenuPicker {
     View label;
     Binding<std::size_t> selection;
     std::vector<std::string> titles;
 
     View body(BodyContext& context) const {
-        auto open = context.state<bool>("open", false);
         const std::size_t picked = selection.get();
         const bool enabled = context.isEnabled();
         const std::string shown = picked < titles.size() ? titles[picked] : "";
-        auto flip = [open] { open.set(!open.get()); };
+        auto open = [opener = context.menuOpener("popUpButton"), binding = selection,
+                     titles = titles, picked] {
+            MenuRequest request;
+            request.titles = titles;
+            if (picked < titles.size()) request.checked = picked;
+            request.onClose = [binding](std::optional<std::size_t> chosen) {
+                if (chosen) binding.set(*chosen);
+            };
+            opener(std::move(request));
+        };
         View button =
             hStack(6, VerticalAlignment::center,
                    {text(shown).lineLimit(1).fixedSize(), spacer(0),
@@ -59,41 +69,10 @@ struct MenuPicker {
                                 .fill(controlLook::bezelFill(context.colorScheme()))
                                 .shadow({Paint::black().opacity(0.25), 0.5, 0, 0.5}))
                 .opacity(enabled ? 1.0 : controlLook::kDisabledOpacity)
-                .onTapGesture(flip)
+                .onTapGesture(open)
                 .tag("popUpButton");
-        View menu =
-            open.get() && enabled ? this->menu(open, picked, context.colorScheme()) : View();
-        View control = vStack(2, HorizontalAlignment::leading, {button, menu});
-        return hStack(8, VerticalAlignment::top,
-                      {label, label.isEmpty() ? View() : spacer(), control});
-    }
-
-    View menu(State<bool> open, std::size_t picked, ColorScheme scheme) const {
-        std::vector<View> items;
-        for (std::size_t i = 0; i < titles.size(); ++i) {
-            auto pick = [binding = selection, open, i] {
-                binding.set(i);
-                open.set(false);
-            };
-            View mark = i == picked
-                            ? systemImage("checkmark").font(Font::system(10, FontWeight::bold))
-                            : fixedSpacer(10);
-            items.push_back(
-                hStack(6, VerticalAlignment::center,
-                       {mark.frame(10, 10), text(titles[i]).lineLimit(1).fixedSize(), spacer()})
-                    .padding(kHorizontal, 8)
-                    .padding(kVertical, 3)
-                    .onTapGesture(pick)
-                    .id(i));
-        }
-        return vStack(0, HorizontalAlignment::leading, std::move(items))
-            .padding(kVertical, 4)
-            .background(Shape::roundedRectangle(6)
-                            .fill(scheme == ColorScheme::light ? Paint::white()
-                                                               : Paint::rgb(0.2, 0.2, 0.22))
-                            .shadow({Paint::black().opacity(0.3), 4, 0, 2}))
-            .transition(Transition::opacity())
-            .tag("menu");
+        return hStack(8, VerticalAlignment::center,
+                      {label, label.isEmpty() ? View() : spacer(), button});
     }
 };
 

@@ -15,7 +15,8 @@ struct Toggle {
         const bool on = isOn.get();
         const bool enabled = context.isEnabled();
         auto flip = [binding = isOn] { binding.set(!binding.get()); };
-        View control = style == ToggleStyle::switchStyle ? switchControl(on) : checkbox(on);
+        View control = style == ToggleStyle::switchStyle ? switchControl(on)
+                                                         : checkbox(on, context.colorScheme());
         control = control.opacity(enabled ? 1.0 : controlLook::kDisabledOpacity);
         View row =
             style == ToggleStyle::switchStyle
@@ -38,11 +39,13 @@ struct Toggle {
             .tag("switch");
     }
 
-    static View checkbox(bool on) {
+    static View checkbox(bool on, ColorScheme scheme) {
         const double side = 14;
+        // Unchecked: the scheme's control fill (white in the light scheme, a dark grey in the
+        // dark one).
         View box = on ? Shape::roundedRectangle(3).fill(Paint::accent()).frame(side, side)
                       : Shape::roundedRectangle(3)
-                            .fill(Paint::white())
+                            .fill(controlLook::bezelFill(scheme))
                             .frame(side, side)
                             .overlay(Shape::roundedRectangle(3).strokeBorder(
                                 Paint::primary().opacity(0.3), 1));

@@ -58,14 +58,12 @@ class AppDelegateTest : public testsupport::DelegateFixture {
     void press(const std::string& label) {
         const auto text = platform::ui::Inspector(host()).findText(label);
         ASSERT_TRUE(text) << label;
-        const auto windows = world.windowServer().ownWindows();
-        const auto own = windows->window(delegate->onboardingWindow()->windowNumber());
-        ASSERT_TRUE(own);
-        const auto frame = windows->globalFrame(own->state);
         const auto local = text->frame();
-        person.rest(platform::cg::CGPoint{frame.origin.x + local.origin.x + local.size.width / 2,
-                                          frame.origin.y + local.origin.y + local.size.height / 2},
-                    std::chrono::milliseconds(0));
+        const auto at = person.globalPoint(
+            static_cast<platform::cg::CGWindowID>(delegate->onboardingWindow()->windowNumber()),
+            {local.origin.x + local.size.width / 2, local.origin.y + local.size.height / 2});
+        ASSERT_TRUE(at);
+        person.rest(*at, std::chrono::milliseconds(0));
         person.click();
         runtime.runUntilIdle();
     }
@@ -101,8 +99,11 @@ TEST_F(AppDelegateTest, LaunchWithoutTheGrantOpensTheOnboardingAndStartsNothing)
     const auto window = delegate->onboardingWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->title(), "Welcome to Vistrel 2");
-    EXPECT_EQ(window->frame().size.width, 700);
-    EXPECT_EQ(window->frame().size.height, 560);
+    // The content keeps the size the application gave it; the title bar is added above it.
+    EXPECT_EQ(window->contentView()->frame(), (platform::cg::CGRect{{0, 0}, {700, 560}}));
+    EXPECT_EQ(window->contentRectForFrameRect(window->frame()).size,
+              (platform::cg::CGSize{700, 560}));
+    EXPECT_EQ(window->frame().size, (platform::cg::CGSize{700, 588}));
     EXPECT_EQ(window->level(), appkit::NSFloatingWindowLevel);
     EXPECT_FALSE(window->isReleasedWhenClosed());
     EXPECT_TRUE(window->isVisible());

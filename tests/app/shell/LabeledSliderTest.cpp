@@ -439,9 +439,11 @@ TEST_F(LabeledSliderTest, APersonDragsTheKnobAndTypesThroughTheMachinesInput) {
     content.rebuildIfNeeded();
     const auto own = world.windowServer().ownWindows()->window(window->windowNumber());
     ASSERT_TRUE(own);
-    const auto origin = world.windowServer().ownWindows()->globalFrame(own->state).origin;
+    const auto frame = world.windowServer().ownWindows()->globalFrame(own->state);
+    // The content lies under the title bar.
+    const double top = frame.size.height - window->contentView()->frame().size.height;
     auto global = [&](ui::CGPoint local) {
-        return platform::cg::CGPoint{origin.x + local.x, origin.y + local.y};
+        return platform::cg::CGPoint{frame.origin.x + local.x, frame.origin.y + top + local.y};
     };
     auto find = [&](const char* kind) {
         return ui::Inspector(content).find("delay")->findKind(kind).front();

@@ -96,10 +96,9 @@ class SettingsWindowTest : public testsupport::DelegateFixture {
     }
     // Moves onto the point of the settings window (its content's coordinates) and clicks.
     void clickAt(ui::CGPoint local) {
-        const auto own = world.windowServer().ownWindows()->window(number());
-        ASSERT_TRUE(own);
-        const auto frame = world.windowServer().ownWindows()->globalFrame(own->state);
-        person.rest(platform::cg::CGPoint{frame.origin.x + local.x, frame.origin.y + local.y}, 0ms);
+        const auto at = person.globalPoint(number(), local);
+        ASSERT_TRUE(at);
+        person.rest(*at, 0ms);
         person.click();
         runtime.runUntilIdle();
     }
@@ -159,6 +158,9 @@ TEST_F(SettingsWindowTest, TheFirstChoiceMakesTheWindowOnGeneralAboveOthersAndAR
                                                 "permissions Permissions"}));
     // The pane: a form 500 points wide, its sections in order under their headers.
     EXPECT_EQ(window->frame().size.width, 500);
+    EXPECT_EQ(window->contentView()->frame().size, window->contentView()->fittingSize())
+        << "the content keeps its size under the title bar";
+    EXPECT_EQ(window->frame().size.height, window->contentView()->frame().size.height + 28);
     double lastTop = -1;
     for (const char* header : {"Hover", "Startup", "Behavior"}) {
         const auto text = ui::Inspector(host()).findText(header);
@@ -332,10 +334,27 @@ TEST_F(SettingsWindowTest, EachPickerOptionStoresItsCaseAsTheRawString) {
         SCOPED_TRACE(c.name);
         const bool isPopUp = std::string(c.picker) == tag::controlButtonStyle;
         if (isPopUp) {
+            const auto button = popUp(c.picker).frame();
             clickCentre(popUp(c.picker));
-            ASSERT_TRUE(find(c.picker).find("menu"));
-            clickText(c.picker, c.option);
-            EXPECT_FALSE(find(c.picker).find("menu")) << "the menu closes";
+            // The menu floats: a window of its own over the form, under the button, with a
+            // check mark on the option shown; nothing of it is laid out in the form.
+            const auto open = world.menus().openMenu();
+            ASSERT_TRUE(open);
+            EXPECT_FALSE(find(c.picker).find("menu"));
+            EXPECT_EQ(find(c.picker).findText(c.option).has_value(),
+                      shownOption(c.picker) == c.option);
+            const auto windows = world.windowServer().ownWindows();
+            const auto menu = windows->globalFrame(windows->window(open->window)->state);
+            const auto below = person.globalPoint(
+                number(), {button.origin.x, button.origin.y + button.size.height});
+            ASSERT_TRUE(below);
+            EXPECT_NEAR(menu.origin.x, below->x, 0.5);
+            EXPECT_NEAR(menu.origin.y, below->y + 2, 0.5);
+            EXPECT_GT(windows->window(open->window)->state.level,
+                      windows->window(number())->state.level);
+            ASSERT_TRUE(person.chooseMenuItem(c.option));
+            runtime.runUntilIdle();
+            EXPECT_FALSE(world.menus().openMenu()) << "the menu closes";
             EXPECT_EQ(shownOption(c.picker), c.option);
         } else {
             clickText(c.picker, c.option);

@@ -202,7 +202,8 @@ TEST_F(NSApplicationTest, AboutPanelShowsTheOptionsAndIsRecorded) {
     app.orderFrontStandardAboutPanelWithOptions({});
     EXPECT_EQ(app.aboutPanel(), panel);
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(world.application().aboutPanels().back().version, "");
+    EXPECT_EQ(world.application().aboutPanels().back().version, "Version 2.0 (1)")
+        << "without options, the main bundle's versions";
 }
 
 TEST_F(NSApplicationTest, TheAboutPanelsIconIsScaledIntoItsPlace) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
+#include "platform/observation/Observation.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/controls/Picker.h"
 #include "sim/Installation.h"
 #include "sim/SimOwnWindows.h"
 #include "sim/World.h"
@@ -246,7 +250,9 @@ TEST_F(NSWindowShellTest, CenterUsesTheKeyWindowsScreenElseTheMainOne) {
     window->center();
     const auto main = NSScreen::mainScreen()->visibleFrame();
     EXPECT_DOUBLE_EQ(window->frame().origin.x, (main.size.width - 700) / 2);
-    EXPECT_DOUBLE_EQ(window->frame().origin.y, main.origin.y + (main.size.height - 560) / 2);
+    // The frame, title bar included, is centred.
+    EXPECT_DOUBLE_EQ(window->frame().origin.y,
+                     main.origin.y + (main.size.height - window->frame().size.height) / 2);
 
     auto key = titled(cg::CGRectMake(2000, 300, 100, 100));
     key->makeKeyAndOrderFront();
@@ -298,6 +304,107 @@ TEST_F(NSWindowShellTest, APressThatLeavesTheCloseButtonOrAWindowWithoutOneClose
     kept->orderFront();
     EXPECT_TRUE(kept->isVisible());
     EXPECT_EQ(kept->windowNumber(), number);
+}
+
+// The frame the window draws for its style: a titled window its title bar (title, the three
+// buttons at their places, those its style lacks dimmed) above the content, with rounded
+// corners; a borderless one its content alone, edge to edge.
+TEST_F(NSWindowShellTest, ATitledWindowDrawsItsTitleBarAboveItsContentAndABorderlessOneNone) {
+    const ui::Paint green = ui::Paint::rgb(0, 0.8, 0);
+    auto make = [&](NSWindowStyleMask style) {
+        auto window = std::make_shared<NSWindow>(cg::CGRectMake(100, 100, 300, 200), style);
+        window->setContentView(std::make_shared<NSHostingView>(ui::color(green)));
+        window->setTitle("Welcome");
+        return window;
+    };
+    auto isGreen = [](cf::PixelBGRA p) { return p.g > 180 && p.r < 40 && p.b < 40; };
+    auto isRed = [](cf::PixelBGRA p) { return p.r > 220 && p.g < 140 && p.b < 140; };
+    auto isGrey = [](cf::PixelBGRA p) {
+        return std::abs(p.r - p.g) < 8 && std::abs(p.g - p.b) < 8 && p.a == 255;
+    };
+
+    auto titled = make(NSWindowStyleMaskTitled | NSWindowStyleMaskClosable);
+    EXPECT_EQ(titled->frame(), cg::CGRectMake(100, 100, 300, 228)) << "the frame grows upwards";
+    EXPECT_EQ(titled->contentView()->frame(), cg::CGRectMake(0, 0, 300, 200));
+    const auto image = titled->renderContent(1, nullptr);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->height(), 228u);
+    EXPECT_TRUE(isRed(image->pixel(14, 14))) << "the close button, live";
+    EXPECT_TRUE(isGrey(image->pixel(34, 14))) << "minimise, dimmed: not miniaturizable";
+    EXPECT_TRUE(isGrey(image->pixel(54, 14))) << "zoom, dimmed: not resizable";
+    int dark = 0;  // the title's glyphs, centred on the bar
+    for (std::size_t x = 110; x < 190; ++x) {
+        for (std::size_t y = 6; y < 22; ++y) dark += image->pixel(x, y).g < 120 ? 1 : 0;
+    }
+    EXPECT_GT(dark, 40) << "the title is drawn";
+    EXPECT_FALSE(isGreen(image->pixel(150, 20))) << "the bar, not the content";
+    EXPECT_TRUE(isGreen(image->pixel(150, 30))) << "the content starts under the bar";
+    EXPECT_TRUE(isGreen(image->pixel(150, 227)));
+    EXPECT_EQ(image->pixel(0, 0).a, 0) << "a rounded corner";
+    EXPECT_EQ(image->pixel(0, 227).a, 0);
+
+    auto all = make(NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                    NSWindowStyleMaskMiniaturizable | NSWindowStyleMaskResizable);
+    const auto lit = all->renderContent(1, nullptr);
+    EXPECT_FALSE(isGrey(lit->pixel(34, 14))) << "minimise, live";
+    EXPECT_FALSE(isGrey(lit->pixel(54, 14))) << "zoom, live";
+
+    auto borderless = make(NSWindowStyleMaskBorderless);
+    EXPECT_EQ(borderless->frame(), cg::CGRectMake(100, 100, 300, 200));
+    EXPECT_FALSE(borderless->closeButtonFrame());
+    const auto bare = borderless->renderContent(1, nullptr);
+    ASSERT_TRUE(bare);
+    for (const auto& [x, y] : {std::pair{0, 0}, {14, 14}, {150, 10}, {299, 199}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_TRUE(isGreen(bare->pixel(x, y))) << "content edge to edge, no bar, no corner";
+    }
+
+    // Through the machine: a click on the content reaches it where it now lies, under the bar.
+    int taps = 0;
+    titled->setContentView(std::make_shared<NSHostingView>(
+        ui::color(green).onTapGesture([&taps] { ++taps; }).tag("content")));
+    titled->makeKeyAndOrderFront();
+    const auto number = static_cast<cg::CGWindowID>(titled->windowNumber());
+    const auto bar = person.globalPoint(number, {150, -14});
+    ASSERT_TRUE(bar);
+    person.rest(*bar, 0s);
+    person.click();
+    EXPECT_EQ(taps, 0) << "the title bar is not the content";
+    ASSERT_TRUE(person.click(number, "content"));
+    EXPECT_EQ(taps, 1);
+}
+
+// A pop-up button's menu is a menu window over the form, in the one stack; at the corner of the
+// screen it moves back inside rather than being cut off.
+TEST_F(NSWindowShellTest, APopUpButtonsMenuFloatsOverItsWindowAndStaysInsideTheScreen) {
+    auto index = std::make_shared<platform::observation::Observable<std::size_t>>(0);
+    auto window = titled(cg::CGRectMake(1440 - 200, 0, 200, 40));  // the main screen's corner
+    window->setContentView(std::make_shared<NSHostingView>(
+        ui::picker(ui::text("Side"), ui::Binding<std::size_t>::observed(index),
+                   {"Left", "Right", "Automatic"}, ui::PickerStyle::menu)
+            .padding(8)));
+    window->makeKeyAndOrderFront();
+    runtime.runUntilIdle();
+    const auto number = static_cast<cg::CGWindowID>(window->windowNumber());
+    ASSERT_TRUE(person.click(number, "popUpButton"));
+
+    const auto open = world.menus().openMenu();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->rows, (std::vector<std::string>{"Left", "Right", "Automatic"}));
+    const auto windows = world.windowServer().ownWindows();
+    const auto menu = windows->window(open->window);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->state.level, NSPopUpMenuWindowLevel);
+    const auto f = windows->globalFrame(menu->state);
+    EXPECT_GE(f.origin.x, 0);
+    EXPECT_LE(f.origin.x + f.size.width, 1440) << "moved left, inside the screen";
+    EXPECT_LE(f.origin.y + f.size.height, 900) << "moved up, inside the screen";
+    EXPECT_FALSE(ui::Inspector(window->contentView()->host()).findText("Automatic"))
+        << "nothing of the menu in the form";
+
+    ASSERT_TRUE(person.chooseMenuItem("Automatic"));
+    EXPECT_FALSE(world.menus().openMenu());
+    EXPECT_EQ(index->peek(), 2u);
 }
 
 TEST_F(NSWindowShellTest, BackingStoreAndDeferredFlagsAreReadBack) {

@@ -187,19 +187,35 @@ TEST_F(ControlsTest, ASegmentedPickerBesideItsLabelShowsEverySegmentWhole) {
     }
 }
 
-TEST_F(ControlsTest, APopUpPickerOpensItsMenuAndAClickOnAnOptionPicksItAndClosesIt) {
-    auto index = std::make_shared<Observable<std::size_t>>(0);
+// The menu is never laid out among the views: the host's presenter gets it, anchored to the
+// button, with a check mark on the option shown, and a choice picks the option.
+TEST_F(ControlsTest, APopUpPickerAsksItsHostToShowItsMenuAndAChoicePicksTheOption) {
+    auto index = std::make_shared<Observable<std::size_t>>(1);
     auto h = host(vStack(0, HorizontalAlignment::leading,
                          {picker(View(), Binding<std::size_t>::observed(index),
                                  {"Top", "Middle", "Bottom"}, PickerStyle::menu)}));
-    EXPECT_FALSE(Inspector(*h).find("menu"));
+    clickOn(*h, "popUpButton");  // without a presenter: nothing opens, nothing moves
     EXPECT_FALSE(Inspector(*h).findText("Bottom"));
+    EXPECT_EQ(index->peek(), 1u);
+
+    std::vector<MenuRequest> requests;
+    h->setMenuPresenter([&requests](MenuRequest r) { requests.push_back(std::move(r)); });
+    const CGSize before = h->fittingSize();
     clickOn(*h, "popUpButton");
-    ASSERT_TRUE(Inspector(*h).find("menu"));
-    h->click(centre(Inspector(*h).find("menu")->findText("Bottom")->frame()));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].titles, (std::vector<std::string>{"Top", "Middle", "Bottom"}));
+    EXPECT_EQ(requests[0].checked, 1u);
+    EXPECT_EQ(requests[0].anchor, Inspector(*h).find("popUpButton")->frame());
+    EXPECT_FALSE(Inspector(*h).findText("Bottom")) << "nothing laid out inline";
+    EXPECT_EQ(h->fittingSize(), before);
+
+    requests[0].onClose(std::nullopt);  // dismissed
     runtime.runUntilIdle();
+    EXPECT_EQ(index->peek(), 1u);
+    requests[0].onClose(2);
+    runtime.runUntilIdle();
+    h->rebuildIfNeeded();
     EXPECT_EQ(index->peek(), 2u);
-    EXPECT_FALSE(Inspector(*h).find("menu")) << "closed after the pick";
     EXPECT_TRUE(Inspector(*h).find("popUpButton")->findText("Bottom"));
 }
 
