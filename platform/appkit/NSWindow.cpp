@@ -330,4 +330,8 @@ void NSWindow::scrollWheel(platform::cg::CGPoint point, const platform::ui::Scro
     if (!ignoresMouse_ && contentView_) contentView_->host().scrollWheel(point, event);
 }
 
+void NSWindow::keyDown(const platform::ui::KeyEvent& event) {
+    if (contentView_) contentView_->host().keyDown(event);
+}
+
 }  // namespace platform::appkit

@@ -65,9 +65,10 @@ class OnboardingStepsTest : public testsupport::ShellFixture {
         const auto own = world.windowServer().ownWindows()->window(window->windowNumber());
         ASSERT_TRUE(own);
         const auto frame = world.windowServer().ownWindows()->globalFrame(own->state);
-        world.windowServer().ownWindows()->click(
-            {frame.origin.x + local.origin.x + local.size.width / 2,
-             frame.origin.y + local.origin.y + local.size.height / 2});
+        world.input().movePointer({frame.origin.x + local.origin.x + local.size.width / 2,
+                                   frame.origin.y + local.origin.y + local.size.height / 2});
+        world.input().mouseDown();
+        world.input().mouseUp();
         runtime.runUntilIdle();
     }
     // A grant changed and the application became active, which checks the grants at once.
