@@ -317,10 +317,17 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
     };
     if (locked) drawLockScreen(cr, screen.size, options.clock);
     global();
-    if (!locked) drawStrip(cr, world, options.strip);
+    // The strip lies over the windows of the stage and under every higher level (Kernel.h).
+    bool strip = locked;
+    auto stripAt = [&](std::int32_t level) {
+        if (strip || level <= kStripAboveLevel) return;
+        drawStrip(cr, world, options.strip);
+        strip = true;
+    };
     const auto own = world.windowServer().ownWindows();
     const auto stack = world.windowServer().stack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        stripAt(it->level);
         menuBarAt(it->level);
         if (!it->own) {
             if (!locked) drawApplicationWindow(cr, world, it->number, options.strip, screen, scale);
@@ -328,6 +335,7 @@ cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& option
             drawOwnWindow(cr, surface, *own, it->number, screen, scale, locked);
         }
     }
+    stripAt(std::numeric_limits<std::int32_t>::max());
     menuBarAt(std::numeric_limits<std::int32_t>::max());
     if (options.pointer && shows({*options.pointer, {0, 0}}, screen))
         drawPointer(cr, *options.pointer);

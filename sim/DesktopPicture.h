@@ -1,6 +1,7 @@
 // The picture of the whole desktop of the simulated machine, as a person would see the main
 // display: the wallpaper, the menu bar, the applications' windows that show (back to front,
-// with their drawn contents and shadows), the Stage Manager strip at the left edge, the
+// with their drawn contents and shadows), the Stage Manager strip (over the stage's windows,
+// under every higher level), the
 // application's own windows and panels composed by level and alpha (their materials blur what
 // the picture holds behind them), and the pointer; at `scale` pixels per point. The windows of
 // the strip's groups are drawn in the strip only, not on the stage. Draws the own windows by

@@ -8,6 +8,7 @@
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/ax/AXConstants.h"
 #include "platform/cg/CGGeometry.h"
+#include "sim/Flip.h"
 #include "sim/WindowDrawing.h"
 
 namespace sim {
@@ -260,11 +261,6 @@ void Kernel::setTitle(CGWindowID id, std::optional<std::string> title) {
     }
 }
 
-void Kernel::setFullScreen(CGWindowID id, bool fullScreen) {
-    std::lock_guard lock(mutex_);
-    if (WindowState* w = findWindow(id)) w->fullScreen = fullScreen;
-}
-
 void Kernel::raise(CGWindowID id) {
     ChangeLock lock(*this);
     raiseLocked(id);
@@ -409,11 +405,6 @@ CGWindowID Kernel::nextWindowNumberLocked() {
     return id;
 }
 
-CGWindowID Kernel::allocateWindowNumber() {
-    std::lock_guard lock(mutex_);
-    return nextWindowNumberLocked();
-}
-
 // The one stack
 
 void Kernel::placeInStackLocked(CGWindowID id) {
@@ -436,30 +427,54 @@ void Kernel::placeInStackLocked(CGWindowID id) {
 }
 
 std::vector<CGWindowID> Kernel::visibleStackLocked() const {
-    std::vector<CGWindowID> out = stacking_;
-    const auto front = frontmost_;
-    if (!front || front == ownApplication_) return out;
-    auto inFront = [&](CGWindowID id) {
-        const WindowState* w = findWindow(id);
-        return w && w->pid == *front;
-    };
-    // Within each level band, the front application's windows move to the front, before our
-    // own windows and the other applications'; the order within each of these stays.
-    for (std::size_t band = 0; band < out.size();) {
-        const auto level = [&](CGWindowID id) {
-            const OwnWindow* own = findOwnWindow(id);
-            if (own) return own->state.level;
-            const WindowState* w = findWindow(id);
-            return w ? w->level : 0;
-        };
-        const std::int32_t bandLevel = level(out[band]);
-        std::size_t end = band;
-        while (end < out.size() && level(out[end]) == bandLevel) ++end;
-        std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(band),
-                              out.begin() + static_cast<std::ptrdiff_t>(end), inFront);
-        band = end;
-    }
+    std::vector<CGWindowID> out;
+    out.reserve(stacking_.size());
+    visitVisibleStackLocked([&](CGWindowID id) {
+        out.push_back(id);
+        return false;
+    });
     return out;
+}
+
+std::int32_t Kernel::levelLocked(CGWindowID id) const {
+    if (const OwnWindow* own = findOwnWindow(id)) return own->state.level;
+    const WindowState* w = findWindow(id);
+    return w ? w->level : 0;
+}
+
+StackHit Kernel::hitTestLocked(CGPoint global, std::optional<pid_t> only) const {
+    const double height = mainDisplayHeightLocked();
+    StackHit hit;
+    bool stripPassed = false;
+    auto strip = [&] {
+        stripPassed = true;
+        auto tile = stripTileAtLocked(global);
+        if (!tile || (only && tile->pid != *only)) return false;
+        hit = *tile;
+        return true;
+    };
+    const bool found = visitVisibleStackLocked([&](CGWindowID id) {
+        if (!stripPassed && levelLocked(id) <= kStripAboveLevel && strip()) return true;
+        if (const OwnWindow* w = findOwnWindow(id)) {
+            if (only && only != ownApplication_) return false;
+            if (!w->state.visible || w->state.ignoresMouseEvents || w->state.alpha.to <= 0 ||
+                w->content.expired())
+                return false;
+            const CGRect frame = flip(w->state.frame, height);
+            if (!platform::cg::CGRectContainsPoint(frame, global)) return false;
+            hit = {StackHit::Kind::own, w->number, 0, frame, w->content};
+            return true;
+        }
+        const WindowState* w = findWindow(id);
+        if (!w || (only && w->pid != *only) || w->alpha <= 0 || !onScreenLocked(*w) ||
+            !platform::cg::CGRectContainsPoint(w->frame, global))
+            return false;
+        hit = {w->pid == ownApplication_ ? StackHit::Kind::ownProcess : StackHit::Kind::other, w->id,
+               w->pid, w->frame, {}};
+        return true;
+    });
+    if (!found && !stripPassed) strip();
+    return hit;
 }
 
 CGWindowID Kernel::addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> content) {
@@ -511,11 +526,6 @@ std::vector<OwnWindow> Kernel::ownWindows() const {
 void Kernel::setOwnApplication(pid_t pid) {
     std::lock_guard lock(mutex_);
     ownApplication_ = pid;
-}
-
-std::optional<pid_t> Kernel::ownApplication() const {
-    std::lock_guard lock(mutex_);
-    return ownApplication_;
 }
 
 }  // namespace sim

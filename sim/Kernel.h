@@ -14,6 +14,12 @@
 // The one stack holds every window, front to back by level (higher first): within a level the
 // application's own windows lie over the others, and among each kind the one raised last is in
 // front. The window list, the hit test, the desktop picture and the shareable content read it.
+//
+// The one hit test (hitTestLocked) answers what lies under a point, in the order the desktop
+// picture draws: the stack as a person sees it (visibleStackLocked), with the Stage Manager strip,
+// while it shows, above every window of the normal level and below every window of a higher one
+// (the floating panels, the menus, the application's panel). The input dispatcher, the
+// accessibility element-at-position and the routing to the application's own windows all ask it.
 #pragma once
 
 #include <sys/types.h>
@@ -44,13 +50,19 @@ struct StackHit {
         own,         // one of the application's own windows (NSWindow, NSPanel)
         ownProcess,  // a window of the World's table owned by the application's own process
         other,       // another application's window
+        tile,        // a tile of the Stage Manager strip
     };
     Kind kind = Kind::none;
-    platform::cg::CGWindowID window = 0;
-    pid_t pid = 0;                 // the window's application (other, ownProcess)
+    platform::cg::CGWindowID window = 0;  // own, ownProcess, other
+    pid_t pid = 0;  // the window's application (other, ownProcess); the window manager (tile)
     platform::cg::CGRect frame{};  // global, origin at the top left of the main display
     std::weak_ptr<platform::appkit::WindowContent> content;  // own
+    std::uint64_t element = 0;  // tile: its accessibility object in the window manager
 };
+
+// The Stage Manager strip lies above every window of this level or lower and below every window
+// of a higher level.
+inline constexpr std::int32_t kStripAboveLevel = 0;
 
 // One of the application's own windows (NSWindow, NSPanel) as the window server holds it.
 struct OwnWindow {
@@ -96,11 +108,8 @@ class Kernel {
     void moveWindow(CGWindowID id, CGPoint position);
     void resizeWindow(CGWindowID id, CGSize size);
     void setTitle(CGWindowID id, std::optional<std::string> title);
-    void setFullScreen(CGWindowID id, bool fullScreen);
     // Brings the window to the front of its application and makes it main (un-minimising it).
     void raise(CGWindowID id);
-    // A window number for a window of this application's own, never handed out again.
-    CGWindowID allocateWindowNumber();
     // The application's own windows (SimOwnWindows.h), in the one stack with every other window.
     CGWindowID addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> content);
     void updateOwnWindow(CGWindowID number, const platform::appkit::WindowServerState& state,
@@ -132,7 +141,6 @@ class Kernel {
 
     // The application the machine stands for: its own windows are listed as this process's.
     void setOwnApplication(pid_t pid);
-    std::optional<pid_t> ownApplication() const;
 
     // The journal of platform calls, oldest first (sim/Journal.h).
     Journal journal() const {
@@ -180,6 +188,17 @@ class Kernel {
     // level, ours included (bringing an application forward brings its windows forward; the
     // window list keeps its own order).
     std::vector<CGWindowID> visibleStackLocked() const;
+    // Visits the stack as visibleStackLocked lists it, front to back, until `visit(id)` answers
+    // true (answers whether it did); allocates nothing.
+    template <class Visit>
+    bool visitVisibleStackLocked(Visit&& visit) const;
+    // The level of a window of the stack (of the table or one of the application's own).
+    std::int32_t levelLocked(CGWindowID id) const;
+    // The one hit test (above): what lies under `global` that takes the pointer. A window that
+    // ignores mouse events, is hidden, is off screen or has alpha 0 is not hit. With `only`, the
+    // windows and tiles of other processes are passed over (an application-scoped query).
+    // Allocates nothing, and may be called from any thread that holds the lock.
+    StackHit hitTestLocked(CGPoint global, std::optional<pid_t> only = std::nullopt) const;
     const OwnWindow* findOwnWindow(CGWindowID number) const {
         auto it = ownWindows_.find(number);
         return it == ownWindows_.end() ? nullptr : &it->second;
@@ -216,10 +235,8 @@ class Kernel {
     void setSilentLocked(bool silent) { announcements_.silent = silent; }
 
     // What the areas answer for the kernel (the World asks them).
-    // The topmost window under `global` that takes the pointer, in the order of
-    // visibleStackLocked: higher levels first; within a level the windows of another
-    // application in front, then the application's own windows, then the others.
-    virtual StackHit hitTestLocked(CGPoint global) const = 0;
+    // The strip's tile under `global` while the strip shows (allocates nothing).
+    virtual std::optional<StackHit> stripTileAtLocked(CGPoint global) const = 0;
     // Whether the window server shows the window, and whether "AXWindows" lists it.
     virtual bool onScreenLocked(const WindowState& window) const = 0;
     virtual bool listedInAXWindowsLocked(const WindowState& window) const = 0;
@@ -290,5 +307,30 @@ class Kernel::ChangeLock {
     Kernel& kernel_;
     std::unique_lock<std::mutex> lock_;
 };
+
+template <class Visit>
+bool Kernel::visitVisibleStackLocked(Visit&& visit) const {
+    const auto front = frontmost_;
+    const bool lift = front && front != ownApplication_;
+    // Within each level band the front application's windows come first, before our own windows
+    // and the other applications'; the order within each of these stays.
+    for (std::size_t band = 0; band < stacking_.size();) {
+        const std::int32_t bandLevel = levelLocked(stacking_[band]);
+        std::size_t end = band;
+        while (end < stacking_.size() && levelLocked(stacking_[end]) == bandLevel) ++end;
+        for (int pass = lift ? 0 : 1; pass < 2; ++pass) {
+            for (std::size_t i = band; i < end; ++i) {
+                if (lift) {
+                    const WindowState* w = findWindow(stacking_[i]);
+                    const bool inFront = w && w->pid == *front;
+                    if (inFront != (pass == 0)) continue;
+                }
+                if (visit(stacking_[i])) return true;
+            }
+        }
+        band = end;
+    }
+    return false;
+}
 
 }  // namespace sim

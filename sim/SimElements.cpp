@@ -40,23 +40,32 @@ ax::AXError SimAccessibility::elementAtPosition(const ax::AXUIElementRef& applic
             error = ax::kAXErrorInvalidUIElement;
         } else {
             world_.stageManager().refreshLocked();
+            // The generic elements other than the strip's tiles (the Dock's items and the like)
+            // lie over the windows; the strip's tiles and the windows are the one hit test's.
             const ElementState* best = nullptr;
             for (const auto& [key, candidate] : world_.accessibility().elementsLocked().elements) {
                 if (!systemWide && candidate.pid != application->pid()) continue;
                 if (!candidate.frame || !cg::CGRectContainsPoint(*candidate.frame, point)) continue;
+                if (world_.stageManager().isTileLocked(candidate.pid, candidate.objectID)) continue;
                 if (!world_.findProcess(candidate.pid)) continue;
                 if (!best || candidate.order > best->order) best = &candidate;
             }
             std::optional<std::pair<pid_t, std::uint64_t>> hit;
-            if (best) hit = std::pair{best->pid, best->objectID};
-            for (CGWindowID id : world_.stackingLocked()) {
-                if (hit) break;
-                const WindowState* w = world_.findWindow(id);
-                if (!w || !world_.onScreenLocked(*w)) continue;
-                if (!systemWide && w->pid != application->pid()) continue;
-                if (!cg::CGRectContainsPoint(w->frame, point)) continue;
-                hit = std::pair{w->pid, w->objectID};
-                entry.window = id;
+            if (best) {
+                hit = std::pair{best->pid, best->objectID};
+            } else {
+                const StackHit under = world_.hitTestLocked(
+                    point, systemWide ? std::nullopt : std::optional<pid_t>(application->pid()));
+                // The application's own windows have no elements in the machine.
+                if (under.kind == StackHit::Kind::tile) {
+                    hit = std::pair{under.pid, under.element};
+                } else if (under.kind == StackHit::Kind::other ||
+                           under.kind == StackHit::Kind::ownProcess) {
+                    if (const WindowState* w = world_.findWindow(under.window)) {
+                        hit = std::pair{w->pid, w->objectID};
+                        entry.window = w->id;
+                    }
+                }
             }
             if (!hit) {
                 error = ax::kAXErrorNoValue;

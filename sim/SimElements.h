@@ -3,10 +3,12 @@
 // and "AXSize", anything else), and the hit test of AXUIElementCopyElementAtPosition over them
 // and the windows. The Stage Manager strip's tiles are such elements (stagemanager/StageManager.h).
 //
-// The hit test answers, at a point of the global top-left coordinates: the generic element whose
-// frame contains it, the latest made first; else the frontmost on-screen window whose frame
-// contains it (the window element); else nothing (kAXErrorNoValue). On an application element
-// it looks at that process's elements only. The process under the point answers like any call
+// The hit test answers, at a point of the global top-left coordinates: the generic element other
+// than the strip's tiles whose frame contains it, the latest made first; else what the kernel's
+// one hit test finds there (Kernel.h): a tile of the strip (its element), a window of the table
+// (the window element); over one of the application's own windows, or over nothing, no element
+// (kAXErrorNoValue). The strip is brought up to date first. On an application element it looks at
+// that process's elements and windows only. The process under the point answers like any call
 // (hung, slow, gone). Journals area "ax", call "AXUIElementCopyElementAtPosition", the pid of
 // the element found, name the point.
 //

@@ -57,48 +57,4 @@ CGRect SimOwnWindows::globalFrame(const appkit::WindowServerState& state) const 
     return flip(state.frame, mainDisplayHeight());
 }
 
-std::optional<SimOwnWindows::Target> SimOwnWindows::targetAt(CGPoint global) const {
-    const double height = mainDisplayHeight();
-    for (const OwnWindow& w : visibleWindows()) {
-        if (w.state.ignoresMouseEvents || w.state.alpha.to <= 0) continue;
-        const CGRect g = flip(w.state.frame, height);
-        if (!platform::cg::CGRectContainsPoint(g, global)) continue;
-        auto content = w.content.lock();
-        if (!content) continue;
-        return Target{std::move(content), w.number, {global.x - g.origin.x, global.y - g.origin.y}};
-    }
-    return std::nullopt;
-}
-
-void SimOwnWindows::pointerMoved(CGPoint global) {
-    auto target = targetAt(global);
-    const CGWindowID now = target ? target->number : 0;
-    if (hovered_ && hovered_ != now) {
-        if (auto left = window(hovered_)) {
-            if (auto content = left->content.lock()) content->pointerExited();
-        }
-    }
-    hovered_ = now;
-    if (target) target->content->pointerMoved(target->local);
-}
-
-void SimOwnWindows::pointerDown(CGPoint global) {
-    if (auto target = targetAt(global)) target->content->pointerDown(target->local);
-}
-
-void SimOwnWindows::pointerUp(CGPoint global) {
-    if (auto target = targetAt(global)) target->content->pointerUp(target->local);
-}
-
-void SimOwnWindows::click(CGPoint global) {
-    pointerDown(global);
-    pointerUp(global);
-}
-
-void SimOwnWindows::scrollWheel(CGPoint global, const platform::ui::ScrollEvent& event) {
-    if (auto target = targetAt(global)) target->content->scrollWheel(target->local, event);
-}
-
-CGWindowID SimOwnWindows::windowUnderPointer() const { return hovered_; }
-
 }  // namespace sim

@@ -3,10 +3,8 @@
 // the kernel's one stack by its level (Kernel.h), is listed in
 // the window list at its level (kCGWindowLayer is the level, kCGWindowAlpha the alpha shown at
 // the time of the call, owner: the World's own application, else this process), and is drawn
-// into the desktop picture (DesktopPicture.h). The pointer entry points route pointer input in
-// global coordinates (top left origin) to the topmost visible own window under it that accepts
-// mouse events, in that window's coordinates, hover leaving the window it left first; the
-// simulated pointer connects to them.
+// into the desktop picture (DesktopPicture.h). Input reaches them through the input dispatcher
+// (input/Input.h), which asks the kernel's one hit test.
 //
 // Not simulated: windows of other processes at levels above the normal one, a window's own
 // Space (own windows show on every Space), key-window changes made by the window server, and
@@ -50,26 +48,10 @@ class SimOwnWindows final : public platform::appkit::WindowServerConnection {
     // A window's frame in global coordinates (origin top left of the main display).
     platform::cg::CGRect globalFrame(const platform::appkit::WindowServerState& state) const;
 
-    // Pointer routing; main thread only.
-    void pointerMoved(platform::cg::CGPoint global);
-    void pointerDown(platform::cg::CGPoint global);
-    void pointerUp(platform::cg::CGPoint global);
-    void click(platform::cg::CGPoint global);
-    void scrollWheel(platform::cg::CGPoint global, const platform::ui::ScrollEvent& event);
-    // The window the pointer is over (0 for none).
-    platform::cg::CGWindowID windowUnderPointer() const;
-
   private:
-    struct Target {
-        std::shared_ptr<platform::appkit::WindowContent> content;
-        platform::cg::CGWindowID number = 0;
-        platform::cg::CGPoint local{};
-    };
-    std::optional<Target> targetAt(platform::cg::CGPoint global) const;
     double mainDisplayHeight() const;
 
     World& world_;
-    platform::cg::CGWindowID hovered_ = 0;  // main thread only
 };
 
 }  // namespace sim

@@ -27,53 +27,53 @@ platform::appkit::ProcessRecord SimWorkspace::recordLocked(const ProcessState& p
 }
 
 std::vector<platform::appkit::ProcessRecord> SimWorkspace::runningApplications() {
-    auto lock = world_.lock();
-    world_.record(entry("runningApplications", 0));
+    auto lock = kernel_.lock();
+    kernel_.record(entry("runningApplications", 0));
     std::vector<platform::appkit::ProcessRecord> out;
-    for (pid_t pid : world_.launchOrderLocked())
-        out.push_back(recordLocked(world_.findProcess(pid)->state));
+    for (pid_t pid : kernel_.launchOrderLocked())
+        out.push_back(recordLocked(kernel_.findProcess(pid)->state));
     return out;
 }
 
 std::optional<platform::appkit::ProcessRecord> SimWorkspace::application(pid_t pid) {
-    auto lock = world_.lock();
-    world_.record(entry("NSRunningApplication", pid));
-    const Kernel::Process* p = world_.findProcess(pid);
+    auto lock = kernel_.lock();
+    kernel_.record(entry("NSRunningApplication", pid));
+    const Kernel::Process* p = kernel_.findProcess(pid);
     if (!p) return std::nullopt;
     return recordLocked(p->state);
 }
 
 std::optional<pid_t> SimWorkspace::frontmostApplication() {
-    auto lock = world_.lock();
-    world_.record(entry("frontmostApplication", world_.frontmostLocked().value_or(0)));
-    return world_.frontmostLocked();
+    auto lock = kernel_.lock();
+    kernel_.record(entry("frontmostApplication", kernel_.frontmostLocked().value_or(0)));
+    return kernel_.frontmostLocked();
 }
 
 template <class Effect>
 bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect effect) {
-    Kernel::ChangeLock lock(world_);
-    Kernel::Process* p = world_.findProcess(pid);
+    Kernel::ChangeLock lock(kernel_);
+    Kernel::Process* p = kernel_.findProcess(pid);
     JournalEntry e = entry(call, pid);
     e.name = std::move(name);
     e.result = p ? 0 : 1;
-    world_.record(std::move(e));
+    kernel_.record(std::move(e));
     if (p) effect(*p);
     return p != nullptr;
 }
 
 bool SimWorkspace::hide(pid_t pid) {
     return request("hide", pid, "",
-                   [this](Kernel::Process& p) { world_.setHiddenLocked(p, true); });
+                   [this](Kernel::Process& p) { kernel_.setHiddenLocked(p, true); });
 }
 
 bool SimWorkspace::unhide(pid_t pid) {
     return request("unhide", pid, "",
-                   [this](Kernel::Process& p) { world_.setHiddenLocked(p, false); });
+                   [this](Kernel::Process& p) { kernel_.setHiddenLocked(p, false); });
 }
 
 bool SimWorkspace::activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) {
     return request("activate", pid, "options=" + std::to_string(options),
-                   [this](Kernel::Process& p) { world_.activateLocked(p.state.pid); });
+                   [this](Kernel::Process& p) { kernel_.activateLocked(p.state.pid); });
 }
 
 bool SimWorkspace::end(const char* call, pid_t pid, bool force) {
@@ -87,15 +87,15 @@ bool SimWorkspace::end(const char* call, pid_t pid, bool force) {
     if (ignores) return true;
     if (!force && behaviour.kind == Kind::quitsAfterDelay && behaviour.delay > Duration{0}) {
         // The machine may be gone by then; its liveness token tells.
-        std::weak_ptr<void> alive = world_.aliveToken();
-        Kernel* world = &world_;
+        std::weak_ptr<void> alive = kernel_.aliveToken();
+        Kernel* world = &kernel_;
         (void)platform::runtime::globalExecutor().asyncAfter(behaviour.delay, [alive, world, pid] {
             if (auto held = alive.lock()) world->quit(pid);
         });
         return true;
     }
     // quit takes the World's lock itself.
-    world_.quit(pid);
+    kernel_.quit(pid);
     return true;
 }
 

@@ -22,7 +22,7 @@ struct ProcessState;
 
 class SimWorkspace final : public platform::appkit::Backend {
   public:
-    explicit SimWorkspace(Kernel& kernel) : world_(kernel) {}
+    explicit SimWorkspace(Kernel& kernel) : kernel_(kernel) {}
 
     std::vector<platform::appkit::ProcessRecord> runningApplications() override;
     std::optional<platform::appkit::ProcessRecord> application(pid_t pid) override;
@@ -41,7 +41,7 @@ class SimWorkspace final : public platform::appkit::Backend {
     // The record of `p`, its icon drawn on first use. Called with the World's lock held.
     platform::appkit::ProcessRecord recordLocked(const ProcessState& p);
 
-    Kernel& world_;
+    Kernel& kernel_;
     std::unordered_map<pid_t, platform::cf::ImageRef> icons_;  // guarded by the World's lock
 };
 

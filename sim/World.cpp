@@ -82,7 +82,9 @@ void World::installInto(Installation& installation) {
     updates_->installInto(installation);
 }
 
-StackHit World::hitTestLocked(CGPoint global) const { return windowServer_->hitTestLocked(global); }
+std::optional<StackHit> World::stripTileAtLocked(CGPoint global) const {
+    return stageManager_->tileAtLocked(global);
+}
 
 bool World::onScreenLocked(const WindowState& window) const {
     return windowServer_->onScreenLocked(window);

@@ -97,7 +97,7 @@ class World final : public Kernel {
     const WindowServer& windowServer() const { return *windowServer_; }
 
     // What the areas answer for the kernel.
-    StackHit hitTestLocked(CGPoint global) const override;
+    std::optional<StackHit> stripTileAtLocked(CGPoint global) const override;
     bool onScreenLocked(const WindowState& window) const override;
     bool listedInAXWindowsLocked(const WindowState& window) const override;
 

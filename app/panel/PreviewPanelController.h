@@ -262,7 +262,6 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     const std::string& lastAppliedSignature() const { return lastAppliedSignature_; }
     platform::cg::CGSize lastAppliedPanelSize() const { return lastAppliedPanelSize_; }
     bool isFadingOut() const { return isFadingOut_; }
-    bool hasEventSubscription() const { return eventsCancellable_.has_value(); }
     bool hasPendingRefresh() const { return refreshTask_.has_value(); }
     const std::optional<platform::appkit::NSEventMonitor>& scrollMonitor() const {
         return scrollMonitor_;

@@ -48,7 +48,6 @@ class StageGroupHoverWatcher : public std::enable_shared_from_this<StageGroupHov
     void clearLastGroup() { lastGroup_.reset(); }
 
     bool isLookingUp() const { return isLookingUp_; }
-    std::optional<platform::runtime::Instant> lastLookupAt() const { return lastLookupAt_; }
     const std::optional<Group>& lastGroup() const { return lastGroup_; }
 
     // The minimum time between two lookups.

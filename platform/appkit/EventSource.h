@@ -27,6 +27,8 @@ std::size_t deliver(const NSEvent& event, Route route);
 // answers the event as the last of them passed it on (for the window), or nothing when one
 // consumed it.
 std::optional<NSEvent> deliverLocal(const NSEvent& event);
+// The same, and sets `ran` to the number of handlers that ran.
+std::optional<NSEvent> deliverLocal(const NSEvent& event, std::size_t& ran);
 // The monitors installed now on `route`.
 std::size_t installedMonitorCount(Route route);
 // Removes every monitor, puts the pointer at (0, 0) and allows global monitors again.

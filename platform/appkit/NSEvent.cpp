@@ -233,6 +233,11 @@ std::optional<NSEvent> deliverLocal(const NSEvent& event) {
     return runLocal(event, ran);
 }
 
+std::optional<NSEvent> deliverLocal(const NSEvent& event, std::size_t& ran) {
+    ran = 0;
+    return runLocal(event, ran);
+}
+
 std::size_t installedMonitorCount(Route route) {
     const auto list = monitors().snapshot();
     return static_cast<std::size_t>(

@@ -407,4 +407,8 @@ void NSWindow::scrollWheel(platform::cg::CGPoint point, const platform::ui::Scro
         contentView_->host().scrollWheel(inContent(point), event);
 }
 
+void NSWindow::keyDown(const platform::ui::KeyEvent& event) {
+    if (contentView_) contentView_->host().keyDown(event);
+}
+
 }  // namespace platform::appkit

@@ -201,6 +201,7 @@ class NSWindow : public std::enable_shared_from_this<NSWindow>, public WindowCon
     void pointerDown(platform::cg::CGPoint point) override;
     void pointerUp(platform::cg::CGPoint point) override;
     void scrollWheel(platform::cg::CGPoint point, const platform::ui::ScrollEvent& event) override;
+    void keyDown(const platform::ui::KeyEvent& event) override;
     // A drag moves a movable window: one with a title bar, or one movable by its background.
     bool userDragged(platform::cg::CGPoint origin) override;
 

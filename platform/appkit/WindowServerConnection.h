@@ -17,6 +17,7 @@
 #include "platform/observation/Animation.h"
 #include "platform/runtime/Clock.h"
 #include "platform/ui/AnimatedValue.h"
+#include "platform/ui/KeyEvent.h"
 #include "platform/ui/ViewHost.h"
 
 namespace platform::appkit {
@@ -56,6 +57,9 @@ class WindowContent {
     virtual void pointerUp(platform::cg::CGPoint point) = 0;
     virtual void scrollWheel(platform::cg::CGPoint point,
                              const platform::ui::ScrollEvent& event) = 0;
+    // A key pressed while the window is the application's key window: its content's focused
+    // view gets it (Tab moves the focus).
+    virtual void keyDown(const platform::ui::KeyEvent& event) = 0;
     // The person dragged the window so that its frame's origin would be `origin` (framework
     // coordinates); answers whether the window moved there.
     virtual bool userDragged(platform::cg::CGPoint origin) {

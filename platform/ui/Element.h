@@ -22,6 +22,8 @@
 #include "platform/ui/ViewHost.h"
 #include "platform/ui/nodes/Node.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace platform::ui::detail {
 
 using Track = AnimatedValue;
@@ -156,7 +158,7 @@ void drawChildrenAtAlpha(DrawPass& pass, const Element& e, double alpha);
 // Limits the next group to the element's frame grown by `margin` plus a tenth of its size.
 // Paired with cairo_restore.
 void clipForGroup(cairo_t* cr, const Element& e, double margin);
-void blurSurface(struct _cairo_surface* surface, double sigma);
+void blurSurface(cairo_surface_t* surface, double sigma);
 void shapePath(cairo_t* cr, const Shape& shape, const CGRect& rect);
 void setSource(cairo_t* cr, RGBA c);
 RGBA resolved(const Paint& paint, const Environment& env);

@@ -141,14 +141,6 @@ void Accessibility::setElementAttribute(const ax::AXUIElementRef& element, std::
     if (it != elements_.elements.end()) it->second.attributes[std::string(name)] = std::move(value);
 }
 
-void Accessibility::setElementFrame(const ax::AXUIElementRef& element,
-                                    std::optional<CGRect> frame) {
-    if (!element) return;
-    auto lock = kernel_.lock();
-    auto it = elements_.elements.find({element->pid(), element->objectID()});
-    if (it != elements_.elements.end()) applyFrame(it->second, frame);
-}
-
 void Accessibility::removeElement(const ax::AXUIElementRef& element) {
     if (!element) return;
     auto lock = kernel_.lock();

@@ -62,8 +62,6 @@ class Accessibility {
     platform::ax::AXUIElementRef addElement(pid_t pid, const ElementDescription& request);
     void setElementAttribute(const platform::ax::AXUIElementRef& element, std::string_view name,
                              platform::cf::TypeRef value);  // null: exists without a value
-    void setElementFrame(const platform::ax::AXUIElementRef& element,
-                         std::optional<platform::cg::CGRect> frame);
     void removeElement(const platform::ax::AXUIElementRef& element);
 
     // For the backends and the other areas; the kernel's lock is held.

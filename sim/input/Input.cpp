@@ -20,11 +20,13 @@ namespace appkit = platform::appkit;
 namespace ui = platform::ui;
 using platform::cg::CGPoint;
 
-// The own window the pointer is over, for hover: main thread only. Shared with the deliveries
-// still queued, so that one that runs after the World went reaches nothing of it.
-struct Input::Hover {
+// The own window the pointer is over, for hover, and where the last event went: main thread
+// only. Shared with the deliveries still queued, so that one that runs after the World went
+// reaches nothing of it.
+struct Input::Dispatch {
     platform::cg::CGWindowID window = 0;
     std::weak_ptr<appkit::WindowContent> content;
+    std::optional<Delivery> last;
 
     // The pointer is over `hit` now (none: over no own window): the window it left hears so
     // first.
@@ -99,7 +101,7 @@ appkit::NSEventType buttonType(MouseButton button, bool down) {
 
 }  // namespace
 
-Input::Input(Kernel& kernel) : kernel_(kernel), hover_(std::make_shared<Hover>()) {}
+Input::Input(Kernel& kernel) : kernel_(kernel), dispatch_(std::make_shared<Dispatch>()) {}
 
 Input::~Input() = default;
 
@@ -153,6 +155,10 @@ int Input::eventsPosted() const {
     return eventsPosted_;
 }
 
+std::optional<Input::Delivery> Input::lastDelivery() const { return dispatch_->last; }
+
+platform::cg::CGWindowID Input::ownWindowUnderPointer() const { return dispatch_->window; }
+
 void Input::post(appkit::NSEventType type, const ScrollInput& scroll, bool activates) {
     appkit::NSPoint location;
     StackHit hit;
@@ -175,18 +181,25 @@ void Input::post(appkit::NSEventType type, const ScrollInput& scroll, bool activ
                                                  .hasPreciseScrollingDeltas =
                                                      scroll.hasPreciseScrollingDeltas})
                                 : appkit::NSEvent(type, location);
-    auto deliver = [event = std::move(event), hit = std::move(hit), local, hover = hover_] {
+    auto deliver = [event = std::move(event), hit = std::move(hit), local, dispatch = dispatch_] {
         const bool moved = event.type() == appkit::NSEventTypeMouseMoved;
+        Delivery delivery{event.type()};
         if (hit.kind == StackHit::Kind::own) {
-            const auto passed = appkit::events::deliverLocal(event);
-            if (moved) hover->moveTo(hit);
-            if (passed) intoContent(*passed, hit, local);
+            delivery.monitors = appkit::events::Route::local;
+            const auto passed = appkit::events::deliverLocal(event, delivery.monitorsRan);
+            if (moved) dispatch->moveTo(hit);
+            if (passed) {
+                intoContent(*passed, hit, local);
+                delivery.window = hit.window;
+            }
+            dispatch->last = delivery;
             return;
         }
-        appkit::events::deliver(event, hit.kind == StackHit::Kind::ownProcess
-                                           ? appkit::events::Route::local
-                                           : appkit::events::Route::global);
-        if (moved) hover->moveTo(hit);
+        delivery.monitors = hit.kind == StackHit::Kind::ownProcess ? appkit::events::Route::local
+                                                                    : appkit::events::Route::global;
+        delivery.monitorsRan = appkit::events::deliver(event, delivery.monitors);
+        if (moved) dispatch->moveTo(hit);
+        dispatch->last = delivery;
     };
     platform::runtime::mainQueue().async(std::move(deliver));
 }
@@ -196,18 +209,26 @@ void Input::postKey(appkit::NSEvent event) {
         auto lock = kernel_.lock();
         ++eventsPosted_;
     }
-    auto deliver = [event = std::move(event)] {
-        const auto window = appkit::NSWindow::keyWindowOfApplication();
+    // As the pointer's events go into the window under it, keys go into the key window's
+    // content, after the local monitors.
+    auto deliver = [event = std::move(event), dispatch = dispatch_] {
+        Delivery delivery{event.type()};
+        const std::shared_ptr<appkit::NSWindow> window = appkit::NSWindow::keyWindowOfApplication();
         if (!window) {
-            appkit::events::deliver(event, appkit::events::Route::global);
+            delivery.monitors = appkit::events::Route::global;
+            delivery.monitorsRan = appkit::events::deliver(event, appkit::events::Route::global);
+            dispatch->last = delivery;
             return;
         }
-        const auto passed = appkit::events::deliverLocal(event);
-        if (!passed || passed->type() != appkit::NSEventTypeKeyDown) return;
-        if (const auto view = window->contentView()) {
-            view->host().keyDown(ui::KeyEvent{passed->characters(), passed->keyCode(),
-                                              passed->modifierFlags()});
+        delivery.monitors = appkit::events::Route::local;
+        const auto passed = appkit::events::deliverLocal(event, delivery.monitorsRan);
+        if (passed && passed->type() == appkit::NSEventTypeKeyDown) {
+            const std::shared_ptr<appkit::WindowContent> content = window;
+            content->keyDown(
+                ui::KeyEvent{passed->characters(), passed->keyCode(), passed->modifierFlags()});
+            delivery.window = static_cast<platform::cg::CGWindowID>(window->windowNumber());
         }
+        dispatch->last = delivery;
     };
     platform::runtime::mainQueue().async(std::move(deliver));
 }

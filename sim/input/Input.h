@@ -5,8 +5,10 @@
 // application's own windows over the others, each kind in its order). Over one of the application's own windows it goes to the local monitors and,
 // unless one consumed it, into that window's content (hover, leaving the window it left first;
 // presses; scrolls with their phases); over a window of the application's own process it goes
-// to the local monitors; elsewhere to the global monitors. Keys go to the local monitors and the
-// key window's view host while the application has a key window, else to the global monitors.
+// to the local monitors; over a tile of the Stage Manager strip, another application's window or
+// nothing, to the global monitors. Keys go the same way into the application's key window: the
+// local monitors first, then the window's content (its view host's focused view; Tab moves the
+// focus), while the application has a key window, else to the global monitors.
 // A mouse-down over another application's window activates that application. Events are
 // delivered on the main queue, so a runtime must be installed; the pointer's position (NSEvent's
 // mouseLocation, bottom-left origin) is set at once.
@@ -16,11 +18,15 @@
 // windows, and key-window changes made by a press.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/appkit/EventSource.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/cg/CGWindow.h"
 #include "platform/cg/CGGeometry.h"
 
 namespace sim {
@@ -64,14 +70,27 @@ class Input {
     void setGlobalEventMonitorsAllowed(bool allowed);
     int eventsPosted() const;
 
+    // Where the dispatcher took an event: to which monitors and how many of them ran, and the
+    // own window whose content it reached (0: none, as when a local monitor consumed it).
+    struct Delivery {
+        platform::appkit::NSEventType type{};
+        platform::appkit::events::Route monitors = platform::appkit::events::Route::global;
+        std::size_t monitorsRan = 0;
+        platform::cg::CGWindowID window = 0;
+    };
+    // The last event delivered (nothing before the first); main thread.
+    std::optional<Delivery> lastDelivery() const;
+    // The own window the pointer is over as the last move left it (0: none); main thread.
+    platform::cg::CGWindowID ownWindowUnderPointer() const;
+
   private:
-    struct Hover;
+    struct Dispatch;
     // Posts an event of `type` at the pointer to where the one stack sends it.
     void post(platform::appkit::NSEventType type, const ScrollInput& scroll, bool activates);
     void postKey(platform::appkit::NSEvent event);
 
     Kernel& kernel_;
-    std::shared_ptr<Hover> hover_;  // main thread only
+    std::shared_ptr<Dispatch> dispatch_;  // main thread only
     // Guarded by the kernel's lock.
     platform::cg::CGPoint pointer_{};
     int eventsPosted_ = 0;

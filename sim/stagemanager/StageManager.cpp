@@ -95,6 +95,33 @@ std::vector<StageTile> StageManager::tilesLocked() const {
     return out;
 }
 
+std::optional<StackHit> StageManager::tileAtLocked(CGPoint global) const {
+    if (!state_.enabled || state_.tiles.empty() || !kernel_.findProcess(state_.windowManager))
+        return std::nullopt;
+    const auto& elements = accessibility_.elementsLocked().elements;
+    for (const auto& [pid, objectID] : state_.tiles) {
+        const auto it = elements.find({state_.windowManager, objectID});
+        if (it == elements.end() || !it->second.frame ||
+            !cg::CGRectContainsPoint(*it->second.frame, global))
+            continue;
+        StackHit hit;
+        hit.kind = StackHit::Kind::tile;
+        hit.pid = state_.windowManager;
+        hit.frame = *it->second.frame;
+        hit.element = objectID;
+        return hit;
+    }
+    return std::nullopt;
+}
+
+bool StageManager::isTileLocked(pid_t pid, std::uint64_t objectID) const {
+    if (pid != state_.windowManager) return false;
+    for (const auto& [application, tile] : state_.tiles) {
+        if (tile == objectID) return true;
+    }
+    return false;
+}
+
 // The World's verbs for it.
 
 void StageManager::setEnabled(bool enabled) {

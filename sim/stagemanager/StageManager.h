@@ -36,6 +36,7 @@
 #include "platform/cf/Object.h"
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
+#include "sim/Kernel.h"
 
 namespace sim {
 
@@ -63,7 +64,6 @@ struct StageManagerState {
 
 namespace sim {
 
-class Kernel;
 class Accessibility;
 class Preferences;
 
@@ -88,6 +88,11 @@ class StageManager {
     void refreshLocked();
     std::vector<StageTile> tilesLocked() const;
     const StageManagerState& stateLocked() const { return state_; }
+    // The tile under `global` (global coordinates) as the strip stands, without bringing it up to
+    // date: the strip's part of the kernel's one hit test (allocates nothing).
+    std::optional<StackHit> tileAtLocked(platform::cg::CGPoint global) const;
+    // Whether the element is one of the strip's tiles.
+    bool isTileLocked(pid_t pid, std::uint64_t objectID) const;
 
   private:
     Kernel& kernel_;

@@ -99,11 +99,6 @@ void WindowServer::addRawWindowListEntry(platform::cf::TypeRef entry) {
     rawWindowListEntries_.push_back(std::move(entry));
 }
 
-void WindowServer::clearRawWindowListEntries() {
-    auto lock = kernel_.lock();
-    rawWindowListEntries_.clear();
-}
-
 void WindowServer::overrideWindowServerCall(std::string_view call, CGWindowID id,
                                             platform::cf::TypeRef value) {
     auto lock = kernel_.lock();
@@ -151,58 +146,6 @@ void WindowServer::setCurrentSpace(SpaceID id) {
 std::optional<SpaceID> WindowServer::currentSpace(std::uint32_t display) const {
     auto lock = kernel_.lock();
     return currentSpaceLocked(display);
-}
-
-// The first window of the one stack as a person sees it (Kernel::visibleStackLocked) under the
-// point that takes the pointer. Walks the stack itself rather than a reordered copy, so a
-// pointer move allocates nothing: a hit on a window other than the front application's is
-// checked against the front application's windows of its level further back, which lie above
-// it (above our own windows and the other applications' alike).
-StackHit WindowServer::hitTestLocked(CGPoint global) const {
-    const double height = kernel_.mainDisplayHeightLocked();
-    const auto& stack = kernel_.stackingLocked();
-    const auto front = kernel_.frontmostLocked();
-    const auto ownApp = kernel_.ownApplicationLocked();
-    const bool frontLifted = front && front != ownApp;
-    auto tableHit = [&](const WindowState& w) -> StackHit {
-        const bool ours = w.pid == ownApp;
-        return {ours ? StackHit::Kind::ownProcess : StackHit::Kind::other, w.id, w.pid, w.frame,
-                {}};
-    };
-    auto takes = [&](const WindowState* w) {
-        return w && onScreenLocked(*w) && cg::CGRectContainsPoint(w->frame, global);
-    };
-    // The front application's first window of `level` behind stack[i] under the point.
-    auto frontBehind = [&](std::size_t i, std::int32_t level) -> const WindowState* {
-        for (std::size_t j = i + 1; j < stack.size(); ++j) {
-            const WindowState* other = kernel_.findWindow(stack[j]);
-            if (!other) continue;  // an own window: of this level or a lower one
-            if (other->level != level) break;
-            if (other->pid == *front && takes(other)) return other;
-        }
-        return nullptr;
-    };
-    for (std::size_t i = 0; i < stack.size(); ++i) {
-        if (const OwnWindow* w = kernel_.findOwnWindow(stack[i])) {
-            if (!w->state.visible || w->state.ignoresMouseEvents || w->state.alpha.to <= 0 ||
-                w->content.expired())
-                continue;
-            const CGRect frame = flip(w->state.frame, height);
-            if (!cg::CGRectContainsPoint(frame, global)) continue;
-            if (frontLifted) {
-                if (const WindowState* above = frontBehind(i, w->state.level))
-                    return tableHit(*above);
-            }
-            return {StackHit::Kind::own, w->number, 0, frame, w->content};
-        }
-        const WindowState* w = kernel_.findWindow(stack[i]);
-        if (!takes(w)) continue;
-        if (frontLifted && w->pid != *front) {
-            if (const WindowState* above = frontBehind(i, w->level)) return tableHit(*above);
-        }
-        return tableHit(*w);
-    }
-    return {};
 }
 
 std::vector<CGWindowID> WindowServer::windowOrder() const {

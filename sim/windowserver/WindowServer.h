@@ -66,7 +66,6 @@ class WindowServer {
     // type, malformed on purpose) follow the real ones in every list.
     void setWindowListAvailable(bool available);
     void addRawWindowListEntry(platform::cf::TypeRef entry);
-    void clearRawWindowListEntries();
     // One window's answer to "CGSCopySpacesForWindows" (the whole answer), "CGSGetWindowLevel"
     // (a number: the level written) or "CGSCopyWindowProperty" (the property's value); an error
     // fails the call (no answer for the Spaces).
@@ -95,8 +94,6 @@ class WindowServer {
     const std::vector<platform::cf::TypeRef>& rawWindowListEntriesLocked() const {
         return rawWindowListEntries_;
     }
-    // The one stack (Kernel::hitTestLocked).
-    StackHit hitTestLocked(CGPoint global) const;
 
   private:
     Kernel& kernel_;

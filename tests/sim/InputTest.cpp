@@ -412,4 +412,57 @@ TEST_F(InputTest, KeysReachTheFocusedFieldOfOurKeyWindowAndTabMovesTheFocus) {
               0);
 }
 
+// The dispatcher says where each key went: with no key window to the global monitors; with one,
+// to the local monitors and, unless one of them consumed it, into the window's focused field.
+TEST_F(InputTest, AKeyGoesToTheLocalMonitorsFirstAndOnlyThenIntoTheKeyWindow) {
+    auto text = std::make_shared<platform::observation::Observable<std::string>>("");
+    auto form = std::make_shared<appkit::NSWindow>(cg::CGRectMake(100, 500, 300, 200),
+                                                   appkit::NSWindowStyleMaskTitled);
+    form->setContentView(std::make_shared<appkit::NSHostingView>(ui::form({ui::section(
+        ui::text("Person"),
+        {ui::textField("Name", ui::Binding<std::string>::observed(text)).tag("name")})})));
+    auto window = [&form] { return static_cast<cg::CGWindowID>(form->windowNumber()); };
+    bool consume = false;
+    const auto consumer = appkit::NSEvent::addLocalMonitorForEventsMatchingMask(
+        ~appkit::NSEventMask{0}, [&consume](const appkit::NSEvent& e) {
+            return consume ? std::nullopt : std::optional(e);
+        });
+    sim::Person person(world, runtime);
+
+    struct Case {
+        const char* name;
+        bool keyWindow;
+        bool consumed;
+        appkit::events::Route monitors;
+        std::size_t monitorsRan;
+        bool intoWindow;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no key window", false, false, appkit::events::Route::global, 1, false, ""},
+        {"the key window's focused field", true, false, appkit::events::Route::local, 2, true,
+         "a"},
+        {"a local monitor consumed it", true, true, appkit::events::Route::local, 2, false, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.keyWindow && !form->isVisible()) {
+            form->makeKeyAndOrderFront();
+            runtime.runUntilIdle();
+            ASSERT_TRUE(person.click(window(), "name"));
+        }
+        consume = c.consumed;
+        world.input().keyDown({"a", 0, 0});
+        runtime.runUntilIdle();
+        const auto delivery = world.input().lastDelivery();
+        ASSERT_TRUE(delivery);
+        EXPECT_EQ(delivery->type, appkit::NSEventTypeKeyDown);
+        EXPECT_EQ(delivery->monitors, c.monitors);
+        EXPECT_EQ(delivery->monitorsRan, c.monitorsRan);
+        EXPECT_EQ(delivery->window, c.intoWindow ? window() : 0);
+        EXPECT_EQ(text->get(), c.text);
+    }
+    appkit::NSEvent::removeMonitor(consumer);
+}
+
 }  // namespace

@@ -33,12 +33,12 @@ cf::ArrayRef numbers(std::span<const From> values) {
 
 }  // namespace
 
-SkyLightLoader& SkyLightLoader::shared() {
-    static SkyLightLoader instance;
+PrivateFrameworkBridge& PrivateFrameworkBridge::shared() {
+    static PrivateFrameworkBridge instance;
     return instance;
 }
 
-bool SkyLightLoader::open() {
+bool PrivateFrameworkBridge::open() {
     const std::string path(skylight::kSkyLightPath);
     void* handle = skylight::dlopen(path.c_str(), RTLD_LAZY);
     if (!handle) return false;
@@ -52,11 +52,11 @@ bool SkyLightLoader::open() {
     return true;
 }
 
-void SkyLightLoader::load() {
+void PrivateFrameworkBridge::load() {
     once_.call([this] { return open(); });
 }
 
-SkyLightTable SkyLightLoader::table() const {
+SkyLightTable PrivateFrameworkBridge::table() const {
     constexpr auto acquire = std::memory_order_acquire;
     return {
         .handle = handle_.load(acquire),
@@ -69,13 +69,14 @@ SkyLightTable SkyLightLoader::table() const {
     };
 }
 
-void SkyLightLoader::showSpaces(CGSConnectionID connection, std::span<const SpaceID> spaces) {
+void PrivateFrameworkBridge::showSpaces(CGSConnectionID connection,
+                                        std::span<const SpaceID> spaces) {
     load();
     auto list = numbers<std::uint64_t>(spaces);
     if (auto show = table().showSpaces) show(connection, list);
 }
 
-void SkyLightLoader::addWindowsToSpace(CGSConnectionID connection, SpaceID space,
+void PrivateFrameworkBridge::addWindowsToSpace(CGSConnectionID connection, SpaceID space,
                                        std::span<const CGWindowID> windows) {
     load();
     auto list = numbers<std::uint32_t>(windows);
@@ -84,17 +85,17 @@ void SkyLightLoader::addWindowsToSpace(CGSConnectionID connection, SpaceID space
     }
 }
 
-void loadSkyLight() { SkyLightLoader::shared().load(); }
+void loadSkyLight() { PrivateFrameworkBridge::shared().load(); }
 
-SkyLightTable skyLightTable() { return SkyLightLoader::shared().table(); }
+SkyLightTable skyLightTable() { return PrivateFrameworkBridge::shared().table(); }
 
 void showSpaces(CGSConnectionID connection, std::span<const SpaceID> spaces) {
-    SkyLightLoader::shared().showSpaces(connection, spaces);
+    PrivateFrameworkBridge::shared().showSpaces(connection, spaces);
 }
 
 void addWindowsToSpace(CGSConnectionID connection, SpaceID space,
                        std::span<const CGWindowID> windows) {
-    SkyLightLoader::shared().addWindowsToSpace(connection, space, windows);
+    PrivateFrameworkBridge::shared().addWindowsToSpace(connection, space, windows);
 }
 
 }  // namespace vexilo

@@ -29,9 +29,9 @@ struct SkyLightTable {
 
 // The loader and its table. The process has one (`shared`); tests make their own. Loading is
 // safe from several threads at once: one opens the framework while the others wait for it.
-class SkyLightLoader {
+class PrivateFrameworkBridge {
   public:
-    static SkyLightLoader& shared();
+    static PrivateFrameworkBridge& shared();
 
     // Fills the table when the framework has not been opened yet; a failed open leaves it
     // empty, for the next call to try again.

@@ -195,11 +195,6 @@ bool AccessibilityWatcher::restart() {
     return start();
 }
 
-bool AccessibilityWatcher::isStarted() const {
-    std::lock_guard lock(mutex_);
-    return observer_ != nullptr;
-}
-
 bool AccessibilityWatcher::installLocked() {
     if (observer_) return true;
     // The callback owns the context, so the context outlives every callout of the observer.

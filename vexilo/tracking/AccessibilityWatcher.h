@@ -51,9 +51,6 @@ class AccessibilityWatcher final : public std::enable_shared_from_this<Accessibi
     // stop, then start; start's answer.
     bool restart();
 
-    // Whether the watcher has an observer now.
-    bool isStarted() const;
-
     // The process-wide queue on which notifications are coalesced and events sent.
     static platform::runtime::SerialQueue& observerWorkQueue();
 

@@ -12,11 +12,11 @@ namespace ax = platform::ax;
 namespace cg = platform::cg;
 
 SkyLightSpaceOperator& SkyLightSpaceOperator::shared() {
-    static auto* instance = new SkyLightSpaceOperator(SkyLightLoader::shared());
+    static auto* instance = new SkyLightSpaceOperator(PrivateFrameworkBridge::shared());
     return *instance;
 }
 
-SkyLightSpaceOperator::SkyLightSpaceOperator(SkyLightLoader& loader)
+SkyLightSpaceOperator::SkyLightSpaceOperator(PrivateFrameworkBridge& loader)
     : loader_(loader), connection_(cg::CGSMainConnectionID()) {}
 
 std::optional<SkyLightSpaceOperator::CGSSpaceID> SkyLightSpaceOperator::ensureOverlaySpace() {

@@ -34,7 +34,7 @@ class SkyLightSpaceOperator {
     // thread-safe initialiser and never destroyed.
     static SkyLightSpaceOperator& shared();
     // An operator over `loader` (tests give their own); takes the main connection id now.
-    explicit SkyLightSpaceOperator(SkyLightLoader& loader);
+    explicit SkyLightSpaceOperator(PrivateFrameworkBridge& loader);
     SkyLightSpaceOperator(const SkyLightSpaceOperator&) = delete;
     SkyLightSpaceOperator& operator=(const SkyLightSpaceOperator&) = delete;
 
@@ -49,7 +49,7 @@ class SkyLightSpaceOperator {
     std::optional<CGSSpaceID> spaceID() const { return spaceID_; }
 
   private:
-    SkyLightLoader& loader_;
+    PrivateFrameworkBridge& loader_;
     const platform::cg::CGSConnectionID connection_;
     std::optional<CGSSpaceID> spaceID_;
 };

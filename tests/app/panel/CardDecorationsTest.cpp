@@ -11,8 +11,9 @@
 #include "app/panel/Placeholders.h"
 #include "app/panel/WindowControlButtons.h"
 #include "platform/foundation/LocalizedString.h"
-#include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
+#include "tests/support/DesktopFixture.h"
+#include "tests/support/WindowedView.h"
 
 namespace vistrel {
 namespace {
@@ -21,7 +22,7 @@ namespace ui = platform::ui;
 using namespace std::chrono_literals;
 using Kind = WindowControlButtons::Kind;
 
-class CardDecorationsTest : public ::testing::Test {
+class CardDecorationsTest : public testsupport::DesktopFixture {
   protected:
     // A card-sized area with hover of its own, and the cluster 6 points from its top-left
     // corner, as the card places it.
@@ -33,15 +34,16 @@ class CardDecorationsTest : public ::testing::Test {
                           {ui::color(ui::Paint::gray()).frame(200, 130).onHover([](bool) {}),
                            ui::component(cluster).padding(ui::kLeading, 6).padding(ui::kTop, 6)});
     }
+    // The view in a window of the application, which the pointer reaches through the machine.
     ui::ViewHost& host(ui::View view) {
-        host_ = std::make_unique<ui::ViewHost>(std::move(view));
-        host_->setFrame({{0, 0}, {200, 130}});
-        host_->rebuildIfNeeded();
-        return *host_;
+        view_.reset();
+        view_ = std::make_unique<testsupport::WindowedView>(world, runtime, std::move(view),
+                                                            platform::cg::CGSize{200, 130});
+        return view_->host();
     }
     std::vector<std::string> glyphs() {
         std::vector<std::string> out;
-        ui::Inspector inspector(*host_);
+        ui::Inspector inspector(view_->host());
         for (Kind k : {Kind::close, Kind::minimize, Kind::zoom}) {
             auto g = inspector.find(std::string("controlButton.") + WindowControlButtons::name(k) +
                                     ".glyph");
@@ -50,12 +52,11 @@ class CardDecorationsTest : public ::testing::Test {
         return out;
     }
     platform::cg::CGPoint centreOf(const std::string& tag) {
-        const auto f = ui::Inspector(*host_).find(tag)->frame();
+        const auto f = ui::Inspector(view_->host()).find(tag)->frame();
         return {f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
     }
 
-    platform::runtime::DeterministicRuntime runtime;
-    std::unique_ptr<ui::ViewHost> host_;
+    std::unique_ptr<testsupport::WindowedView> view_;
     std::vector<std::string> pressed;
 };
 
@@ -72,26 +73,24 @@ TEST_F(CardDecorationsTest, RowsSpan78PointsClassicAnd52TrafficLightWithTheirSpa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host(card(c.style));
-        auto row = ui::Inspector(*host_).find("controlButtons");
+        auto row = ui::Inspector(view_->host()).find("controlButtons");
         ASSERT_TRUE(row);
         EXPECT_EQ(row->frame(), (platform::cg::CGRect{{6, 6}, {c.width, c.height}}));
         EXPECT_EQ(row->spacing(), c.spacing);
-        auto zoom = ui::Inspector(*host_).find("controlButton.zoom");
+        auto zoom = ui::Inspector(view_->host()).find("controlButton.zoom");
         EXPECT_DOUBLE_EQ(zoom->frame().origin.x, 6 + 2 * (c.height + c.spacing));
     }
 }
 
 TEST_F(CardDecorationsTest, TrafficLightGlyphsShowTogetherOnlyWhileThePointerIsOverTheRow) {
     host(card(WindowControlButtonStyle::trafficLight));
-    host_->pointerMoved({150, 100});  // over the card, not the row
-    runtime.runUntilIdle();
+    view_->moveTo({150, 100});  // over the card, not the row
     EXPECT_TRUE(glyphs().empty()) << "dots without glyphs";
 
-    host_->pointerMoved(centreOf("controlButton.minimize.dot"));
-    runtime.runUntilIdle();
+    view_->moveTo(centreOf("controlButton.minimize.dot"));
     const auto start = runtime.now();
     EXPECT_EQ(glyphs(), (std::vector<std::string>{"xmark", "minus", "plus"}));
-    auto glyph = ui::Inspector(*host_).find("controlButton.close.glyph");
+    auto glyph = ui::Inspector(view_->host()).find("controlButton.close.glyph");
     EXPECT_EQ(glyph->animation(), ui::Animation::easeInOut(0.12));
     EXPECT_EQ(glyph->transition(), ui::Transition::opacity());
     EXPECT_DOUBLE_EQ(glyph->presentedOpacity(start + 60ms), 0.5);
@@ -99,11 +98,9 @@ TEST_F(CardDecorationsTest, TrafficLightGlyphsShowTogetherOnlyWhileThePointerIsO
     EXPECT_EQ(glyph->font(), ui::Font::system(7.5, ui::FontWeight::bold));
     EXPECT_EQ(glyph->foreground(), (ui::RGBA{0, 0, 0, 0.55}));
 
-    host_->pointerMoved({6 + 12 + 4, 12});  // the gap between two dots is still the row
-    runtime.runUntilIdle();
+    view_->moveTo({6 + 12 + 4, 12});  // the gap between two dots is still the row
     EXPECT_EQ(glyphs().size(), 3u);
-    host_->pointerMoved({150, 100});
-    runtime.runUntilIdle();
+    view_->moveTo({150, 100});
     EXPECT_TRUE(glyphs().empty());
 }
 
@@ -116,7 +113,7 @@ TEST_F(CardDecorationsTest, TrafficLightDotsHaveTheirColoursAndAnInsideBorder) {
     const Case cases[] = {{Kind::close, {1.0, 0.36, 0.34, 1}},
                           {Kind::minimize, {1.0, 0.74, 0.18, 1}},
                           {Kind::zoom, {0.16, 0.78, 0.30, 1}}};
-    ui::Inspector inspector(*host_);
+    ui::Inspector inspector(view_->host());
     for (const Case& c : cases) {
         SCOPED_TRACE(WindowControlButtons::name(c.kind));
         auto dot = inspector.find(std::string("controlButton.") +
@@ -137,7 +134,7 @@ TEST_F(CardDecorationsTest, ClassicButtonsAlwaysShowHeavyGlyphsOnShadowedWhiteDi
     host(card(WindowControlButtonStyle::classic));
     EXPECT_EQ(glyphs(),
               (std::vector<std::string>{"xmark", "minus", "arrow.up.left.and.arrow.down.right"}));
-    ui::Inspector inspector(*host_);
+    ui::Inspector inspector(view_->host());
     auto disc = inspector.find("controlButton.zoom.disc");
     EXPECT_EQ(disc->fill(), (ui::RGBA{1, 1, 1, 0.92}));
     EXPECT_EQ(disc->frame().size, (platform::cg::CGSize{22, 22}));
@@ -154,11 +151,11 @@ TEST_F(CardDecorationsTest, EachButtonRunsItsOwnCallbackAndHiddenDrawsNoButtons)
     host(card(WindowControlButtonStyle::trafficLight));
     for (const char* tag :
          {"controlButton.minimize.dot", "controlButton.zoom.dot", "controlButton.close.dot"})
-        host_->click(centreOf(tag));
+        view_->click(centreOf(tag));
     EXPECT_EQ(pressed, (std::vector<std::string>{"minimize", "zoom", "close"}));
 
     host(card(WindowControlButtonStyle::hidden));
-    ui::Inspector inspector(*host_);
+    ui::Inspector inspector(view_->host());
     auto row = inspector.find("controlButtons");
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->findKind("shape").empty());
@@ -167,7 +164,7 @@ TEST_F(CardDecorationsTest, EachButtonRunsItsOwnCallbackAndHiddenDrawsNoButtons)
 
 TEST_F(CardDecorationsTest, MinimizedBadgePadsItsRowOnADarkCapsuleWithAShadow) {
     host(ui::component(MinimizedBadge{}));
-    ui::Inspector inspector(*host_);
+    ui::Inspector inspector(view_->host());
     auto symbol = inspector.find("minimizedBadge.symbol");
     auto text = inspector.find("minimizedBadge.text");
     auto content = inspector.find("minimizedBadge.content");
@@ -232,8 +229,8 @@ TEST_F(CardDecorationsTest, PlaceholdersShowTheirTextAndTintWithTheIconWhenThere
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host(c.view);
-        host_->setColorScheme(ui::ColorScheme::light);
-        ui::Inspector inspector(*host_);
+        view_->host().setColorScheme(ui::ColorScheme::light);
+        ui::Inspector inspector(view_->host());
         auto tint = inspector.find("placeholder.tint");
         ui::RGBA expectedTint = c.tint;
         if (std::string(c.name) == "another Space") expectedTint.alpha = 0.12;
@@ -266,17 +263,17 @@ TEST_F(CardDecorationsTest, PlaceholdersShowTheirTextAndTintWithTheIconWhenThere
 
 TEST_F(CardDecorationsTest, TextsAreLocalizableKeysShownAsWrittenWithoutATranslation) {
     host(ui::component(MinimizedBadge{}));
-    EXPECT_EQ(ui::Inspector(*host_).find("minimizedBadge.text")->text(), "Minimized");
-    EXPECT_EQ(ui::Inspector(*host_).find("minimizedBadge.text")->textKey(), "Minimized");
+    EXPECT_EQ(ui::Inspector(view_->host()).find("minimizedBadge.text")->text(), "Minimized");
+    EXPECT_EQ(ui::Inspector(view_->host()).find("minimizedBadge.text")->textKey(), "Minimized");
     platform::foundation::installLocalizationTable({{"Minimized", "Réduite"}});
     host(ui::component(MinimizedBadge{}));
-    EXPECT_EQ(ui::Inspector(*host_).find("minimizedBadge.text")->text(), "Réduite");
+    EXPECT_EQ(ui::Inspector(view_->host()).find("minimizedBadge.text")->text(), "Réduite");
     platform::foundation::installLocalizationTable({});
 }
 
 TEST_F(CardDecorationsTest, ARenderedClusterHasItsColoursWhereTheButtonsAre) {
     host(card(WindowControlButtonStyle::trafficLight));
-    auto image = host_->render(2);
+    auto image = view_->host().render(2);
     ASSERT_TRUE(image);
     // The close dot's centre at (12, 12) points: its red.
     auto red = image->pixel(24, 24);
@@ -287,7 +284,7 @@ TEST_F(CardDecorationsTest, ARenderedClusterHasItsColoursWhereTheButtonsAre) {
     auto green = image->pixel(2 * (6 + 40 + 6), 24);
     EXPECT_NEAR(green.g, 199, 2);
     host(card(WindowControlButtonStyle::classic));
-    auto classic = host_->render(1);
+    auto classic = view_->host().render(1);
     auto disc = classic->pixel(6 + 3, 6 + 11);  // inside the close disc, beside its glyph
     EXPECT_GT(disc.r, 230);
     auto glyph = classic->pixel(6 + 11, 6 + 11);  // the cross's centre

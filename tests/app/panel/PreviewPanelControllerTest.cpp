@@ -388,14 +388,20 @@ TEST_F(ControllerTest, ShowTwiceKeepsOneSubscriptionAndOneScrollMonitor) {
     show(notes, {a});
     show(notes, {a, b});
     EXPECT_EQ(events.subscriberCount(), 1u);
-    const auto scroll = appkit::NSEvent::scrollWheel(
-        {0, 0},
+    const auto number = static_cast<CGWindowID>(controller->panel()->windowNumber());
+    sim::Person person(world, runtime);
+    ASSERT_TRUE(person.rest(number, "card." + std::to_string(a), 0ms));
+    world.input().scrollWheel(
         {.deltaY = 5, .phase = appkit::NSEventPhaseChanged, .hasPreciseScrollingDeltas = true});
-    EXPECT_EQ(appkit::events::deliver(scroll, appkit::events::Route::local), 1u);
-    EXPECT_TRUE(appkit::events::deliverLocal(scroll)) << "passed on to the panel's views";
+    runtime.runUntilIdle();
+    const auto delivery = world.input().lastDelivery();
+    ASSERT_TRUE(delivery);
+    EXPECT_EQ(delivery->monitors, appkit::events::Route::local);
+    EXPECT_EQ(delivery->monitorsRan, 1u) << "one scroll monitor";
+    EXPECT_EQ(delivery->window, number) << "passed on to the panel's views";
     controller->hide();
     EXPECT_EQ(events.subscriberCount(), 0u);
-    EXPECT_EQ(appkit::events::deliver(scroll, appkit::events::Route::local), 0u);
+    EXPECT_EQ(appkit::events::installedMonitorCount(appkit::events::Route::local), 0u);
     EXPECT_FALSE(controller->scrollMonitor());
 }
 

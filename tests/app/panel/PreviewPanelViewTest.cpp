@@ -10,6 +10,7 @@
 #include "app/panel/PreviewPanelView.h"
 #include "platform/ui/Inspector.h"
 #include "tests/app/panel/PanelFixture.h"
+#include "tests/support/WindowedView.h"
 
 namespace {
 
@@ -35,17 +36,20 @@ class PanelViewTest : public testsupport::PanelFixture {
     }
     // The view in a panel of the controller's size for these windows.
     ui::ViewHost& show(pid_t pid, const std::vector<WindowInfo>& windows) {
-        host = std::make_unique<ui::ViewHost>(view(pid, windows));
         panelSize = PreviewPanelController(settings).panelSize(windows);
-        host->setFrame({{0, 0}, panelSize});
-        host->rebuildIfNeeded();
-        return *host;
+        return place(view(pid, windows), panelSize);
+    }
+    // The view in a window of ours, which the pointer reaches through the machine.
+    ui::ViewHost& place(ui::View view, cg::CGSize size) {
+        shown.reset();
+        shown = std::make_unique<testsupport::WindowedView>(world, runtime, std::move(view), size);
+        return shown->host();
     }
     ui::View view(pid_t pid, const std::vector<WindowInfo>& windows) {
         return ui::component(PreviewPanelView{application(pid), windows, {}, {}, {}, &settings});
     }
     std::optional<ui::InspectedView> find(const std::string& tag) {
-        return ui::Inspector(*host).find(tag);
+        return ui::Inspector(shown->host()).find(tag);
     }
     cg::CGRect cardFrame(const WindowInfo& w) {
         return find("card." + std::to_string(w.id()))->frame();
@@ -56,7 +60,7 @@ class PanelViewTest : public testsupport::PanelFixture {
                inner.origin.y + inner.size.height <= outer.height;
     }
 
-    std::unique_ptr<ui::ViewHost> host;
+    std::unique_ptr<testsupport::WindowedView> shown;
     cg::CGSize panelSize{};
 };
 
@@ -108,13 +112,12 @@ TEST_F(PanelViewTest, ThemesSetFillOutlineAndSchemeAndKeepTheOuterSize) {
     const cg::CGRect outer = find("panel.fill")->frame();
     const auto card = "card." + std::to_string(windows[0].id());
     const auto base = find(card)->find("card.base")->frame();
-    host->pointerMoved({base.origin.x + 10, base.origin.y + 10});
-    host->rebuildIfNeeded();
+    shown->moveTo({base.origin.x + 10, base.origin.y + 10});
     for (const Case& c : cases) {
         SCOPED_TRACE(vistrel::AppSettings::rawValue(c.theme));
         settings.setPanelTheme(c.theme);
-        EXPECT_TRUE(host->needsRebuild()) << "a theme reaches an open panel at once";
-        host->rebuildIfNeeded();
+        EXPECT_TRUE(shown->host().needsRebuild()) << "a theme reaches an open panel at once";
+        shown->host().rebuildIfNeeded();
         const auto fill = find("panel.fill");
         EXPECT_EQ(fill->material(), c.material);
         if (c.fill) {
@@ -184,9 +187,8 @@ TEST_F(PanelViewTest, TheHeaderShowsIconAndNameAndALongNameStaysInsideANarrowPan
 
 TEST_F(PanelViewTest, AnApplicationWithoutANameShowsAnEmptyName) {
     const auto windows = openWindows(notes, {{1000, 800}});
-    host = std::make_unique<ui::ViewHost>(
-        ui::component(PreviewPanelView{nullptr, windows, {}, {}, {}, &settings}));
-    host->setFrame({{0, 0}, PreviewPanelController(settings).panelSize(windows)});
+    place(ui::component(PreviewPanelView{nullptr, windows, {}, {}, {}, &settings}),
+          PreviewPanelController(settings).panelSize(windows));
     EXPECT_EQ(find("panel.name")->text(), "");
     EXPECT_FALSE(find("panel.icon"));
 }
@@ -197,13 +199,12 @@ TEST_F(PanelViewTest, ACardKeepsItsStateWhenTheListIsRebuiltInAnotherOrder) {
     const auto windows = openWindows(notes, {{1000, 800}, {1000, 800}});
     show(notes, windows);
     const auto f = find("card." + std::to_string(windows[0].id()))->find("card.base")->frame();
-    host->pointerMoved({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
-    host->rebuildIfNeeded();
+    shown->moveTo({f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2});
     const auto border = [&](const WindowInfo& w) {
         return find("card." + std::to_string(w.id()))->find("card.border")->stroke()->width;
     };
     ASSERT_EQ(border(windows[0]), 2);
-    host->setRoot(view(notes, {windows[1], windows[0]}));
+    shown->host().setRoot(view(notes, {windows[1], windows[0]}));
     EXPECT_EQ(border(windows[0]), 2) << "still hovered";
     EXPECT_EQ(border(windows[1]), 1);
     EXPECT_LT(cardFrame(windows[1]).origin.x, cardFrame(windows[0]).origin.x);

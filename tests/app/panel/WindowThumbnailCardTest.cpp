@@ -1,4 +1,4 @@
-// One window card on a host of its own: its refresh loop against the simulated machine in
+// One window card in a window of its own: its refresh loop against the simulated machine in
 // virtual time (Stage Manager on, Notes held in the strip so that its captures come back
 // tile-sized), and its content, decorations, input and identity through the inspector.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "platform/runtime/Executor.h"
 #include "platform/ui/Inspector.h"
 #include "tests/app/panel/PanelFixture.h"
+#include "tests/support/WindowedView.h"
 
 namespace {
 
@@ -55,11 +56,11 @@ class CardTest : public testsupport::PanelFixture {
         return ui::group({ui::component(std::move(card)).id(window.id())});
     }
     void show(const WindowInfo& window) {
-        host.reset();
+        shown.reset();
         start = runtime.now();
-        host = std::make_unique<ui::ViewHost>(cardView(window));
-        host->setFrame({{0, 0}, {300, 200}});
-        host->rebuildIfNeeded();
+        // In a window of ours, which the pointer reaches through the machine.
+        shown = std::make_unique<testsupport::WindowedView>(world, runtime, cardView(window),
+                                                            cg::CGSize{300, 200});
     }
     // The loop's requests of the window: one capture each while captures answer at once.
     int requestsOf(CGWindowID id) const {
@@ -78,10 +79,10 @@ class CardTest : public testsupport::PanelFixture {
     // Lets the answers of this instant reach the card.
     void settle() {
         runtime.runUntilIdle();
-        host->rebuildIfNeeded();
+        shown->host().rebuildIfNeeded();
     }
     std::optional<ui::InspectedView> find(const std::string& tag) {
-        return ui::Inspector(*host).find(tag);
+        return ui::Inspector(shown->host()).find(tag);
     }
     cg::CGPoint centreOf(const std::string& tag) {
         const auto f = find(tag)->frame();
@@ -95,12 +96,9 @@ class CardTest : public testsupport::PanelFixture {
         }
         return "nothing";
     }
-    void hover() {
-        host->pointerMoved(centreOf("card.base"));
-        host->rebuildIfNeeded();
-    }
+    void hover() { shown->moveTo(centreOf("card.base")); }
 
-    std::unique_ptr<ui::ViewHost> host;
+    std::unique_ptr<testsupport::WindowedView> shown;
     platform::runtime::Instant start{};
     std::vector<std::string> said;
 };
@@ -302,13 +300,13 @@ TEST_F(CardTest, BorderGlowsAndScaleFollowHoverAndTheActiveWindow) {
 TEST_F(CardTest, HoverChangesAnimateWithTheSpringAndActiveChangesWithTheEaseInOut) {
     const CGWindowID id = openNotesWindow("Animated");
     show(info(id));
+    settle();  // the first capture's answer rebuilds the card before the hover's change
     hover();
     EXPECT_EQ(find("card.stack")->animation(), Animation::spring(0.2, 0.7, 0));
     EXPECT_EQ(find("card.controls")->animation(), Animation::spring(0.2, 0.7, 0));
     EXPECT_EQ(find("card.controls")->transition(), ui::Transition::opacity());
-    host->pointerExited();
-    host->rebuildIfNeeded();
-    host->setRoot(cardView(info(id, {.isActive = true})));
+    shown->moveAway();
+    shown->host().setRoot(cardView(info(id, {.isActive = true})));
     EXPECT_EQ(find("card.border")->animation(), Animation::easeInOut(0.15));
     EXPECT_EQ(said, (std::vector<std::string>{"enter " + std::to_string(id),
                                               "leave " + std::to_string(id)}));
@@ -323,15 +321,15 @@ TEST_F(CardTest, ButtonsActAndAClickElsewhereSelectsAndTheHiddenStyleLeavesOnlyS
     hover();
     for (const char* button :
          {"controlButton.close", "controlButton.minimize", "controlButton.zoom"})
-        host->click(centreOf(button));
-    host->click(centreOf("card.title"));
+        shown->click(centreOf(button));
+    shown->click(centreOf("card.title"));
     const cg::CGPoint cornerButton = centreOf("controlButton.close");
 
     settings.setControlButtonStyle(WindowControlButtonStyle::hidden);
-    host->rebuildIfNeeded();
+    shown->host().rebuildIfNeeded();
     EXPECT_FALSE(find("card.controls"));
     EXPECT_DOUBLE_EQ(find("card.stack")->scale(), 1.03);
-    host->click(cornerButton);
+    shown->click(cornerButton);
     EXPECT_EQ(said, (std::vector<std::string>{"enter " + n, "action 0 " + n, "action 1 " + n,
                                               "action 2 " + n, "select " + n, "select " + n}));
 }
@@ -340,9 +338,9 @@ TEST_F(CardTest, ASettingsWriteRebuildsTheCardAtItsNewSize) {
     const CGWindowID id = openNotesWindow("Box");
     show(info(id));
     settle();
-    EXPECT_FALSE(host->needsRebuild());
+    EXPECT_FALSE(shown->host().needsRebuild());
     settings.setThumbnailHeight(65);
-    EXPECT_TRUE(host->needsRebuild());
+    EXPECT_TRUE(shown->host().needsRebuild());
     settle();
     EXPECT_EQ(find("card.base")->frame().size, (cg::CGSize{81, 65}));
     EXPECT_EQ(find("card.title")->frame().size.width, 81);
@@ -357,7 +355,7 @@ TEST_F(CardTest, ANewRecordOfTheSameWindowKeepsImageHoverAndLoopAndACardThatLeft
     hover();
     ASSERT_EQ(content(), "card.image");
     const sim::WindowState w = *world.window(id);
-    host->setRoot(cardView(WindowInfo({.id = id,
+    shown->host().setRoot(cardView(WindowInfo({.id = id,
                                        .title = "Kept, retitled",
                                        .frame = w.frame,
                                        .pid = notes,
@@ -368,7 +366,7 @@ TEST_F(CardTest, ANewRecordOfTheSameWindowKeepsImageHoverAndLoopAndACardThatLeft
     EXPECT_EQ(nextRequest(id), 2000) << "the loop kept its pace";
 
     const CGWindowID other = openNotesWindow("Other");
-    host->setRoot(cardView(info(other)));
+    shown->host().setRoot(cardView(info(other)));
     const int asked = requestsOf(id);
     runtime.advance(10s);
     EXPECT_EQ(requestsOf(id), asked);

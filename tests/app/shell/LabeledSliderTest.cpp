@@ -1,5 +1,5 @@
-// The settings row for one number, bound to the settings model as the panes bind it, driven
-// through the view host's clicks and keys (and once through the machine's input dispatcher):
+// The settings row for one number, bound to the settings model as the panes bind it, shown in a
+// key window of the application and driven through the machine's input dispatcher:
 // what a commit stores and shows for each kind of typed text, how the field's text follows the
 // value only while it has no focus, what the focus loss commits, and numbers in the current
 // locale.
@@ -29,6 +29,7 @@
 #include "tests/platform/ui/Centre.h"
 #include "tests/support/ConfigDirectory.h"
 #include "tests/support/DesktopFixture.h"
+#include "tests/support/WindowedView.h"
 
 namespace vistrel {
 namespace {
@@ -99,18 +100,20 @@ class LabeledSliderTest : public testsupport::DesktopFixture {
             for (Row r : {Row::hoverDelay, Row::width, Row::gap})
                 rows.push_back(ui::component(row(r)).tag(tagOf(r)));
         }
-        host = std::make_unique<ui::ViewHost>(
-            ui::vStack(10, ui::HorizontalAlignment::leading, std::move(rows)));
-        host->setFrame({{0, 0}, {360, 120}});
+        // In a key window of ours: clicks and keys go through the machine's input dispatcher.
+        view_.reset();
+        view_ = std::make_unique<testsupport::WindowedView>(
+            world, runtime, ui::vStack(10, ui::HorizontalAlignment::leading, std::move(rows)),
+            ui::CGSize{360, 120});
         settle();
         writes = 0;
     }
     void settle() {
         runtime.runUntilIdle();
-        host->rebuildIfNeeded();
+        view_->host().rebuildIfNeeded();
     }
     ui::InspectedView part(const char* tag, const char* kind) {
-        auto rowView = ui::Inspector(*host).find(tag);
+        auto rowView = ui::Inspector(view_->host()).find(tag);
         EXPECT_TRUE(rowView) << tag;
         auto found = rowView->findKind(kind);
         EXPECT_FALSE(found.empty()) << tag << " " << kind;
@@ -122,19 +125,15 @@ class LabeledSliderTest : public testsupport::DesktopFixture {
     bool focused(Row which) { return part(tagOf(which), "textField").isFocused(); }
 
     void clickAt(ui::CGPoint at) {
-        host->pointerDown(at);
-        host->pointerUp(at);
-        settle();
+        view_->click(at);
     }
     void clickField(Row which) { clickAt(centre(part(tagOf(which), "textField").frame())); }
     void press(std::uint16_t keyCode) {
-        host->keyDown({"", keyCode, 0});
-        settle();
+        view_->key({"", keyCode, 0});
     }
     void type(const std::string& text) {
         for (char c : text) {
-            host->keyDown({std::string(1, c), 0, 0});
-            settle();
+            view_->key({std::string(1, c), 0, 0});
         }
     }
     // Focuses the row's field, deletes what it shows and types `text`.
@@ -153,7 +152,7 @@ class LabeledSliderTest : public testsupport::DesktopFixture {
     NSUserDefaults defaults{config.defaultsFile()};
     std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
     int writes = 0;
-    std::unique_ptr<ui::ViewHost> host;
+    std::unique_ptr<testsupport::WindowedView> view_;
 };
 
 TEST_F(LabeledSliderTest, ARowShowsItsLabelSliderFieldAndUnitSideBySideWithTheValueFormatted) {
@@ -162,7 +161,7 @@ TEST_F(LabeledSliderTest, ARowShowsItsLabelSliderFieldAndUnitSideBySideWithTheVa
     EXPECT_EQ(shown(Row::width), "200");
     EXPECT_EQ(shown(Row::gap), "12");
     // Label 56 wide, the slider the width left, field 56, unit 28, 8 points apart.
-    const auto frames = ui::Inspector(*host).find("delay")->findKind("frame");
+    const auto frames = ui::Inspector(view_->host()).find("delay")->findKind("frame");
     ASSERT_EQ(frames.size(), 3u);
     const auto track = part("delay", "slider");
     const auto field = part("delay", "textField");
@@ -336,7 +335,7 @@ TEST_F(LabeledSliderTest, ARowThatLeavesWhileItsFieldHasTheFocusCommitsWhatWasTy
     retype(Row::hoverDelay, "0.6");
     visible->set(false);
     settle();
-    EXPECT_FALSE(ui::Inspector(*host).find("delay"));
+    EXPECT_FALSE(ui::Inspector(view_->host()).find("delay"));
     EXPECT_EQ(stored(Row::hoverDelay), 0.6) << "the focus left with the field";
 }
 
@@ -415,15 +414,15 @@ TEST_F(LabeledSliderTest, AStoredValueThatIsNotANumberShowsAndSettles) {
               .tag("delay")});
     EXPECT_EQ(shown(Row::hoverDelay), "NaN");
     EXPECT_EQ(slider("delay").accessibilityValue(), "NaN sec");
-    EXPECT_TRUE(host->render(1));
-    const auto builds = host->buildCount();
+    EXPECT_TRUE(view_->host().render(1));
+    const auto builds = view_->host().buildCount();
     clickField(Row::hoverDelay);
     press(ui::keycode::escape);
     EXPECT_TRUE(std::isnan(value->peek())) << "the shown \"NaN\" does not parse";
     EXPECT_EQ(shown(Row::hoverDelay), "NaN");
     settle();
-    EXPECT_FALSE(host->needsRebuild());
-    EXPECT_LE(host->buildCount(), builds + 2) << "one rebuild per focus change, no more";
+    EXPECT_FALSE(view_->host().needsRebuild());
+    EXPECT_LE(view_->host().buildCount(), builds + 2) << "one rebuild per focus change, no more";
 }
 
 // Through the machine: the person drags the knob and types into the field of the row shown in

@@ -67,9 +67,10 @@ class OnboardingStepsTest : public testsupport::ShellFixture {
         const auto frame = world.windowServer().ownWindows()->globalFrame(own->state);
         // The content lies under the title bar.
         const double top = frame.size.height - window->contentView()->frame().size.height;
-        world.windowServer().ownWindows()->click(
-            {frame.origin.x + local.origin.x + local.size.width / 2,
-             frame.origin.y + top + local.origin.y + local.size.height / 2});
+        world.input().movePointer({frame.origin.x + local.origin.x + local.size.width / 2,
+                                   frame.origin.y + top + local.origin.y + local.size.height / 2});
+        world.input().mouseDown();
+        world.input().mouseUp();
         runtime.runUntilIdle();
     }
     // A grant changed and the application became active, which checks the grants at once.

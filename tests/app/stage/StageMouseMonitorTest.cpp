@@ -200,7 +200,10 @@ TEST_F(StageMouseMonitorTest, WithTheGlobalMonitorRefusedOnlyOwnWindowsAreWatche
     world.openWindow(own, {.title = "Panel", .frame = CGRectMake(0, 0, 400, 982), .level = 3});
     moveTo(centre(notesTile));
     runtime.advance(1s);
-    EXPECT_EQ(reports, (std::vector<std::string>{"permission error @0", "hovered 1003 @1100"}));
+    // Seen through the local monitor and looked up; the window, which lies over the strip,
+    // is what the accessibility hit test finds there, so no tile is hovered.
+    EXPECT_GT(hitTests(), 0);
+    EXPECT_EQ(reports, (std::vector<std::string>{"permission error @0"}));
 }
 
 TEST_F(StageMouseMonitorTest, ResetAndCancelClearTheHoverState) {

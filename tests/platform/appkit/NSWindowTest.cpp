@@ -215,12 +215,17 @@ TEST_F(NSWindowTest, PointerInputReachesTheViewsOfTheTopmostWindowThatTakesMouse
     upper->setIgnoresMouseEvents(true);
     lower->orderFront();
     upper->orderFront();
-    auto own = world.windowServer().ownWindows();
-    own->pointerMoved({50, 50});
-    EXPECT_EQ(own->windowUnderPointer(), lower->windowNumber());
+    auto move = [&](cg::CGPoint p) {
+        world.input().movePointer(p);
+        runtime.runUntilIdle();
+    };
+    move({50, 50});
+    EXPECT_EQ(world.input().ownWindowUnderPointer(), lower->windowNumber());
     upper->setIgnoresMouseEvents(false);
-    own->pointerMoved({60, 50});
-    own->pointerMoved({500, 500});
+    move({60, 50});
+    EXPECT_EQ(world.input().ownWindowUnderPointer(), upper->windowNumber());
+    move({500, 500});
+    EXPECT_EQ(world.input().ownWindowUnderPointer(), 0u);
     EXPECT_EQ(log, (std::vector<std::string>{"lower in", "lower out", "upper in", "upper out"}));
 }
 

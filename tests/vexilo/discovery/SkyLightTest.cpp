@@ -39,7 +39,7 @@ class SkyLightTest : public testsupport::DesktopFixture {
 };
 
 TEST_F(SkyLightTest, LoadsTheFrameworkByPathOnceAndLooksUpTheSixNamesInOrder) {
-    vexilo::SkyLightLoader loader;
+    vexilo::PrivateFrameworkBridge loader;
     loader.load();
     loader.load();
     const std::string path = "/System/Library/PrivateFrameworks/SkyLight.framework/SkyLight";
@@ -52,7 +52,7 @@ TEST_F(SkyLightTest, LoadsTheFrameworkByPathOnceAndLooksUpTheSixNamesInOrder) {
 
 TEST_F(SkyLightTest, MissingFrameworkLeavesEverySlotEmptyAndIsTriedAgain) {
     world.skyLight().setAvailable(false);
-    vexilo::SkyLightLoader loader;
+    vexilo::PrivateFrameworkBridge loader;
     loader.load();
     EXPECT_EQ(loader.table().handle, nullptr);
     EXPECT_EQ(filled(loader.table()), std::vector<bool>(6, false));
@@ -75,7 +75,7 @@ TEST_F(SkyLightTest, AMissingFunctionEmptiesOnlyItsOwnSlot) {
         SCOPED_TRACE(kFunctions[missing]);
         for (std::string_view name : kFunctions)
             world.skyLight().setFunctionAvailable(name, name != kFunctions[missing]);
-        vexilo::SkyLightLoader loader;
+        vexilo::PrivateFrameworkBridge loader;
         loader.load();
         std::vector<bool> expected(6, true);
         expected[missing] = false;
@@ -84,7 +84,7 @@ TEST_F(SkyLightTest, AMissingFunctionEmptiesOnlyItsOwnSlot) {
 }
 
 TEST_F(SkyLightTest, SpaceWrappersPassNumbersAndSkipAMissingFunction) {
-    vexilo::SkyLightLoader loader;
+    vexilo::PrivateFrameworkBridge loader;
     const auto connection = vexilo::mainConnectionID();
     const sim::SpaceID space = world.windowServer().addSpace({});
     const std::vector<vexilo::SpaceID> spaces = {space};
@@ -100,7 +100,7 @@ TEST_F(SkyLightTest, SpaceWrappersPassNumbersAndSkipAMissingFunction) {
 
     world.skyLight().setFunctionAvailable("SLSShowSpaces", false);
     world.skyLight().setFunctionAvailable("SLSSpaceAddWindowsAndRemoveFromSpaces", false);
-    vexilo::SkyLightLoader partial;
+    vexilo::PrivateFrameworkBridge partial;
     world.windowServer().setWindowSpaces(note, {sim::kDesktopSpace});
     world.clearJournal();
     partial.showSpaces(connection, spaces);

@@ -15,7 +15,7 @@ using SkyLightThreads = testsupport::ThreadedDesktopFixture;
 // Threads that arrive at the first load together open the framework once between them, and
 // every one of them sees the filled table when its load returns.
 TEST_F(SkyLightThreads, ConcurrentFirstLoadsOpenTheFrameworkOnce) {
-    vexilo::SkyLightLoader loader;
+    vexilo::PrivateFrameworkBridge loader;
     std::atomic<int> ready{0};
     std::atomic<int> empty{0};
     std::vector<std::thread> threads;

@@ -88,7 +88,7 @@ class OverlayManagerTest : public testsupport::LoggedDesktopFixture {
         return out;
     }
 
-    vexilo::SkyLightLoader loader;
+    vexilo::PrivateFrameworkBridge loader;
     vexilo::SkyLightSpaceOperator spaces{loader};
     std::shared_ptr<OverlayManager> manager =
         OverlayManager::make(vexilo::ScreenLockObserver::make(), spaces);

@@ -31,7 +31,7 @@ class SkyLightSpaceOperatorTest : public testsupport::LoggedDesktopFixture {
     pid_t notes = world.launchApp({.name = "Notes"});
     CGWindowID note = world.openWindow(notes, {.title = "Note"});
     CGWindowID other = world.openWindow(notes, {.title = "Other"});
-    vexilo::SkyLightLoader loader;
+    vexilo::PrivateFrameworkBridge loader;
     SkyLightSpaceOperator spaces{loader};
 };
 
@@ -115,7 +115,7 @@ TEST_F(SkyLightSpaceOperatorTest, AMissingFrameworkOrFunction) {
         }
         world.clearJournal();
         takeLines();
-        vexilo::SkyLightLoader ownLoader;
+        vexilo::PrivateFrameworkBridge ownLoader;
         SkyLightSpaceOperator op{ownLoader};
         op.moveWindowToOverlaySpace(note);
         op.moveWindowToOverlaySpace(note);
