@@ -29,7 +29,5 @@ std::size_t deliver(const NSEvent& event, Route route);
 std::optional<NSEvent> deliverLocal(const NSEvent& event);
 // The monitors installed now on `route`.
 std::size_t installedMonitorCount(Route route);
-// Removes every monitor, puts the pointer at (0, 0) and allows global monitors again.
-void reset();
 
 }  // namespace platform::appkit::events

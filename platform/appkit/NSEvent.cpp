@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/appkit/EventSource.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace platform::appkit {
 
@@ -38,10 +39,10 @@ struct Monitors {
     }
 };
 
-Monitors& monitors() {
-    static Monitors instance;
-    return instance;
-}
+constinit const runtime::ContextSlot<Monitors> monitorsSlot{
+    [] { return std::make_shared<Monitors>(); }};
+
+Monitors& monitors() { return monitorsSlot.get(); }
 
 // The pointer, written by the machine and read by anyone without a lock: a sequence lock whose
 // count is odd while a write is under way.
@@ -68,10 +69,10 @@ struct Pointer {
     }
 };
 
-Pointer& pointer() {
-    static Pointer instance;
-    return instance;
-}
+constinit const runtime::ContextSlot<Pointer> pointerSlot{
+    [] { return std::make_shared<Pointer>(); }};
+
+Pointer& pointer() { return pointerSlot.get(); }
 
 NSEventMonitor add(events::Route route, NSEventMask mask,
                    std::variant<NSEvent::GlobalHandler, NSEvent::LocalHandler> handler) {
@@ -173,17 +174,6 @@ std::size_t installedMonitorCount(Route route) {
     const auto list = monitors().snapshot();
     return static_cast<std::size_t>(
         std::ranges::count_if(*list, [&](const auto& m) { return m->route == route; }));
-}
-
-void reset() {
-    std::shared_ptr<const MonitorList> previous;
-    {
-        std::lock_guard lock(monitors().mutex);
-        for (const auto& monitor : *monitors().list) monitor->removed.store(true);
-        previous = std::exchange(monitors().list, std::make_shared<const MonitorList>());
-        monitors().globalAllowed = true;
-    }
-    pointer().store(NSPoint{});
 }
 
 }  // namespace events

@@ -9,6 +9,7 @@
 
 #include "platform/appkit/NSScreen.h"
 #include "platform/runtime/Executor.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/CairoImage.h"
 
@@ -19,8 +20,9 @@ using platform::cg::CGRect;
 
 namespace {
 std::weak_ptr<NSWindow>& keyWindow() {
-    static std::weak_ptr<NSWindow> key;  // main thread only
-    return key;
+    static constinit const runtime::ContextSlot<std::weak_ptr<NSWindow>> slot{
+        [] { return std::make_shared<std::weak_ptr<NSWindow>>(); }};
+    return slot.get();  // main thread only
 }
 
 // The close button: a circle in the top-left corner, as the title bar draws it.

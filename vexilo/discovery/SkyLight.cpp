@@ -5,6 +5,7 @@
 
 #include "platform/cf/Array.h"
 #include "platform/cf/Number.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/skylight/DynamicLoader.h"
 
 namespace vexilo {
@@ -34,8 +35,9 @@ cf::ArrayRef numbers(std::span<const From> values) {
 }  // namespace
 
 SkyLightLoader& SkyLightLoader::shared() {
-    static SkyLightLoader instance;
-    return instance;
+    static constinit const platform::runtime::ContextSlot<SkyLightLoader> slot{
+        [] { return std::shared_ptr<SkyLightLoader>(new SkyLightLoader); }};
+    return slot.get();
 }
 
 bool SkyLightLoader::open() {
