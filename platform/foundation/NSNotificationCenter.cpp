@@ -45,8 +45,10 @@ NSNotificationCenter& NSNotificationCenter::defaultCenter() {
 }
 
 NSDistributedNotificationCenter& NSDistributedNotificationCenter::defaultCenter() {
-    static constinit const runtime::ContextSlot<NSDistributedNotificationCenter> slot{
-        [] { return std::shared_ptr<NSDistributedNotificationCenter>(new NSDistributedNotificationCenter); }};
+    static constinit const runtime::ContextSlot<NSDistributedNotificationCenter> slot{[] {
+        return std::shared_ptr<NSDistributedNotificationCenter>(
+            new NSDistributedNotificationCenter);
+    }};
     return slot.get();
 }
 

@@ -8,11 +8,10 @@
 namespace vexilo {
 
 const platform::runtime::SerialQueue& discoveryQueue() {
-    static constinit const platform::runtime::ContextSlot<platform::runtime::SerialQueue> slot{
-        [] {
-            return std::make_shared<platform::runtime::SerialQueue>(
-                "com.vexilo.axDiscovery", platform::runtime::QoS::userInitiated);
-        }};
+    static constinit const platform::runtime::ContextSlot<platform::runtime::SerialQueue> slot{[] {
+        return std::make_shared<platform::runtime::SerialQueue>(
+            "com.vexilo.axDiscovery", platform::runtime::QoS::userInitiated);
+    }};
     return slot.get();
 }
 

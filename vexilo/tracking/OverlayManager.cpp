@@ -75,8 +75,10 @@ TopmostWindow::TopmostWindow(cg::CGRect contentRect)
                appkit::NSBackingStoreBuffered, false) {}
 
 const std::shared_ptr<OverlayManager>& OverlayManager::shared() {
-    static constinit const platform::runtime::ContextSlot<std::shared_ptr<OverlayManager>> slot{
-        [] { return std::make_shared<std::shared_ptr<OverlayManager>>(make(ScreenLockObserver::shared(), SkyLightSpaceOperator::shared())); }};
+    static constinit const platform::runtime::ContextSlot<std::shared_ptr<OverlayManager>> slot{[] {
+        return std::make_shared<std::shared_ptr<OverlayManager>>(
+            make(ScreenLockObserver::shared(), SkyLightSpaceOperator::shared()));
+    }};
     return slot.get();
 }
 

@@ -56,7 +56,9 @@ TEST(SharedState, NothingWrittenUnderOneMachineIsSeenUnderTheNext) {
     const std::vector<Case> cases = {
         {"standard user defaults",
          [](sim::World&) { foundation::NSUserDefaults::standardUserDefaults().setBool("k", true); },
-         [] { return foundation::NSUserDefaults::standardUserDefaults().objectForKey("k") != nullptr; }},
+         [] {
+             return foundation::NSUserDefaults::standardUserDefaults().objectForKey("k") != nullptr;
+         }},
         {"settings model",
          [](sim::World&) { vistrel::AppSettings::shared().setThumbnailWidth(320); },
          [] { return vistrel::AppSettings::shared().thumbnailWidth() == 320; }},
@@ -67,7 +69,7 @@ TEST(SharedState, NothingWrittenUnderOneMachineIsSeenUnderTheNext) {
          },
          [calls] {
              appkit::NSWorkspace::shared().notificationCenter().postNotificationName("Ping",
-                                                                                    nullptr);
+                                                                                     nullptr);
              return *calls != 0;
          }},
         {"default notification observer",
@@ -116,7 +118,9 @@ TEST(SharedState, NothingWrittenUnderOneMachineIsSeenUnderTheNext) {
         {"logger switch", [](sim::World&) { vexilo::Logger::setEnabled(true); },
          [] { return vexilo::Logger::isEnabled(); }},
         {"localisation table",
-         [](sim::World&) { foundation::installLocalizationTable({{"Key", "Schlüssel"}}); },
+         [](sim::World&) {
+             foundation::installLocalizationTable({{"Key", "Schlüssel"}});
+         },
          [] { return foundation::NSLocalizedString("Key") != "Key"; }},
         {"current locale", [](sim::World&) { foundation::NSLocale::setCurrentLocale("de_DE"); },
          [] { return foundation::NSLocale::currentLocale().localeIdentifier() != "en_US"; }},

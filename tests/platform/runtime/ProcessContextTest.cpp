@@ -1,11 +1,10 @@
-#include "platform/runtime/ProcessContext.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/runtime/ProcessContext.h"
 #include "tests/support/ConfigDirectory.h"
 
 namespace {
@@ -19,14 +18,15 @@ std::vector<std::string>& events() {
 }
 
 struct Recorded {
-    explicit Recorded(std::string name) : name(std::move(name)) { events().push_back("make " + this->name); }
+    explicit Recorded(std::string name) : name(std::move(name)) {
+        events().push_back("make " + this->name);
+    }
     ~Recorded() { events().push_back("drop " + name); }
     std::string name;
     int value = 0;
 };
 
-constinit const rt::ContextSlot<Recorded> first{
-    [] { return std::make_shared<Recorded>("first"); }};
+constinit const rt::ContextSlot<Recorded> first{[] { return std::make_shared<Recorded>("first"); }};
 // Made from the first: it is made after it, so it goes before it.
 struct Dependent {
     Dependent() : on(first.get()) { events().push_back("make dependent"); }
