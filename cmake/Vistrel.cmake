@@ -88,12 +88,15 @@ endfunction()
 # The scheduling weight (ctest's COST) of the slow tests; the demo runs use it as well.
 set(VISTREL_SLOW_TEST_COST 1000)
 
-# vistrel_test(<name> SOURCES <files...> DEPS <targets...> [LABELS <labels...>] [SLOW])
+# vistrel_test(<name> SOURCES <files...> DEPS <targets...> [LABELS <labels...>] [SLOW]
+#              [WHOLE_SHARDS <n>])
 # A GoogleTest program; each test case becomes its own ctest test (own process). SLOW marks a
 # program whose cases take seconds each under the sanitizers: ctest starts them first, so that
-# on a fresh tree (no timings of an earlier run) they do not start last and run on alone.
+# on a fresh tree (no timings of an earlier run) they do not start last and run on alone. The
+# program also runs whole (below); WHOLE_SHARDS splits that run into n processes, each running
+# its share of the tests one after another, for a program too long to run whole in one.
 function(vistrel_test name)
-  cmake_parse_arguments(ARG "SLOW" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SLOW" "WHOLE_SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VISTREL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -106,6 +109,28 @@ function(vistrel_test name)
     set(cost ${VISTREL_SLOW_TEST_COST})
   endif()
   gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" COST ${cost} DISCOVERY_TIMEOUT 60)
+  # The program once more, whole: every test in one process, in an order shuffled by a fixed
+  # seed, so that a test that leans on what an earlier one left in the process (or breaks what a
+  # later one needs) fails here. Label `whole`, with `threads` kept for the ThreadSanitizer run.
+  # It is one long run: ctest starts it among the first.
+  set(whole_labels whole)
+  if("threads" IN_LIST labels)
+    list(APPEND whole_labels threads)
+  endif()
+  set(whole_command ${name} --gtest_shuffle --gtest_random_seed=7)
+  if(NOT ARG_WHOLE_SHARDS OR ARG_WHOLE_SHARDS LESS 2)
+    add_test(NAME ${name}.whole COMMAND ${whole_command})
+    set_tests_properties(${name}.whole PROPERTIES LABELS "${whole_labels}"
+                         COST ${VISTREL_SLOW_TEST_COST})
+  else()
+    math(EXPR last "${ARG_WHOLE_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}.whole.${shard} COMMAND ${whole_command})
+      set_tests_properties(${name}.whole.${shard} PROPERTIES LABELS "${whole_labels}"
+        COST ${VISTREL_SLOW_TEST_COST}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_WHOLE_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  endif()
   if("threads" IN_LIST labels)
     set_property(GLOBAL APPEND PROPERTY VISTREL_THREAD_TESTS ${name})
   endif()

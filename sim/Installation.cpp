@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/runtime/DeterministicRuntime.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/World.h"
 
@@ -13,6 +14,8 @@ namespace sim {
 namespace rt = platform::runtime;
 
 struct Installation::State {
+    std::shared_ptr<rt::ProcessContext> context;   // the machine's, current from the start
+    std::shared_ptr<rt::ProcessContext> replaced;  // the one it replaced, kept until the end
     std::unique_ptr<rt::DeterministicRuntime> deterministic;
     std::unique_ptr<rt::ThreadedRuntime> threaded;
     std::shared_ptr<rt::ManualClock> clock;
@@ -26,6 +29,14 @@ struct Installation::State {
     void uninstall() {
         if (threaded) threaded->shutdown();
         uninstallBackends();
+        // Taken apart while it is current and the runtime is still there, then replaced by an
+        // empty one; a context another installation made current meanwhile stays.
+        if (context && &rt::currentContext() == context.get()) {
+            context->takeApart();
+            rt::replaceContext();
+        }
+        context.reset();
+        replaced.reset();
         deterministic.reset();
         threaded.reset();
         if (clock && &rt::currentClock() == clock.get()) rt::installClock(nullptr);
@@ -46,6 +57,8 @@ Installation::Installation() = default;
 
 Installation::Installation(World& world, InstallTime time, unsigned workers)
     : state_(std::make_shared<State>()) {
+    state_->context = std::make_shared<rt::ProcessContext>();
+    state_->replaced = rt::replaceContext(state_->context);
     switch (time) {
         case InstallTime::none:
             break;

@@ -1,7 +1,12 @@
-// One scoped install of a simulated machine: every platform backend of a World and, when asked,
-// the runtime or a manual clock behind it. It takes out exactly what it put in, in reverse order,
-// and leaves alone whatever else a test installed meanwhile (another World's backends, its own
-// clock): each slot is cleared only while it still holds what this installation put there.
+// One scoped install of a simulated machine: a fresh process context (platform/runtime/
+// ProcessContext.h) made current, then, when asked, the runtime or a manual clock, then every
+// platform backend of a World into that context. It takes out exactly what it put in, in reverse
+// order, and leaves alone whatever else a test installed meanwhile (another World's backends and
+// context, its own clock): each slot is cleared only while it still holds what this installation
+// put there. At the end its context is taken apart (the last made first), while the runtime is
+// still installed, and an empty context takes its place: nothing made under this machine (a
+// shared instance, a setting, an observer, a cache entry) is seen under the next. The context it
+// replaced is kept alive, no longer current, until then.
 //
 // A threaded runtime's threads are stopped before anything is taken out, so that work a test
 // left running still reaches the simulated machine and never one half uninstalled; the World

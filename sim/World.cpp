@@ -66,10 +66,8 @@ void World::installInto(Installation& installation) {
                      platform::processmanager::installBackend,
                      platform::processmanager::installedBackend);
     SimScreenCapture::installInto(*this, installation);
-    // The event monitors start empty (and are emptied again at uninstall); the framework reads
-    // the pointer from the input area from now on.
-    platform::appkit::events::reset();
-    installation.onUninstall([] { platform::appkit::events::reset(); });
+    // The framework reads the pointer from the input area from now on (the event monitors start
+    // empty with the machine's context).
     displays_->installInto(installation);
     input_->setPointer(input_->pointer());
     windowServer_->setOwnWindows(SimOwnWindows::installInto(*this, installation));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/cf/CF.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/servicemanagement/SMAppService.h"
 
 namespace vistrel {
@@ -12,8 +13,9 @@ using platform::foundation::NSUserDefaults;
 using platform::servicemanagement::SMAppService;
 
 AppSettings& AppSettings::shared() {
-    static AppSettings* instance = new AppSettings(NSUserDefaults::standardUserDefaults());
-    return *instance;
+    static constinit const platform::runtime::ContextSlot<AppSettings> slot{
+        [] { return std::make_shared<AppSettings>(NSUserDefaults::standardUserDefaults()); }};
+    return slot.get();
 }
 
 AppSettings::AppSettings(NSUserDefaults& defaults) : defaults_(defaults) {}

@@ -2,14 +2,17 @@
 
 #include <utility>
 
+#include "platform/runtime/ProcessContext.h"
+
 namespace vistrel {
 
 namespace {
 
 // Set and called on the main thread only.
 ApplicationCalls& installedCalls() {
-    static ApplicationCalls calls;
-    return calls;
+    static constinit const platform::runtime::ContextSlot<ApplicationCalls> slot{
+        [] { return std::make_shared<ApplicationCalls>(); }};
+    return slot.get();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/shell/UpdateManager.h"
 
+#include "platform/runtime/ProcessContext.h"
+
 namespace vistrel {
 
 UpdateManager::UpdateManager()
@@ -7,8 +9,9 @@ UpdateManager::UpdateManager()
                          /*userDriverDelegate=*/nullptr) {}
 
 UpdateManager& UpdateManager::shared() {
-    static UpdateManager* manager = new UpdateManager();  // kept until the process ends
-    return *manager;
+    static constinit const platform::runtime::ContextSlot<UpdateManager> slot{
+        [] { return std::shared_ptr<UpdateManager>(new UpdateManager); }};
+    return slot.get();
 }
 
 }  // namespace vistrel

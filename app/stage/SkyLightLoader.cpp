@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/processmanager/ProcessManager.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/skylight/DynamicLoader.h"
 
 namespace vistrel {
@@ -23,8 +24,9 @@ std::optional<F> lookUp(void* handle, std::string_view name) {
 }  // namespace
 
 const SkyLightLoader& SkyLightLoader::shared() {
-    static const SkyLightLoader instance;
-    return instance;
+    static constinit const platform::runtime::ContextSlot<SkyLightLoader> slot{
+        [] { return std::shared_ptr<SkyLightLoader>(new SkyLightLoader); }};
+    return slot.get();
 }
 
 SkyLightLoader::SkyLightLoader() : SkyLightLoader(load()) {}

@@ -5,6 +5,7 @@
 
 #include "app/stage/LooseValues.h"
 #include "platform/cf/CF.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace vistrel {
 
@@ -37,8 +38,9 @@ cf::ArrayView<cf::Dictionary> displayDescriptions(cg::CGSConnectionID connection
 }  // namespace
 
 const SkyLightWindowService& SkyLightWindowService::shared() {
-    static const SkyLightWindowService instance;
-    return instance;
+    static constinit const platform::runtime::ContextSlot<SkyLightWindowService> slot{
+        [] { return std::shared_ptr<SkyLightWindowService>(new SkyLightWindowService); }};
+    return slot.get();
 }
 
 SkyLightWindowService::SkyLightWindowService() : connection(cg::CGSMainConnectionID()) {}

@@ -1,12 +1,14 @@
 #include "app/stage/StageManagerState.h"
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "platform/cf/CF.h"
 #include "platform/cf/CFPreferences.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace vistrel {
 
@@ -16,6 +18,15 @@ namespace runtime = platform::runtime;
 namespace {
 
 constexpr auto kCacheLifetime = std::chrono::seconds(2);
+
+// The last answer and when it was read, kept in the process context: a later machine (and the
+// clock that came with it) never reads an earlier machine's answer.
+struct Cache {
+    std::mutex mutex;
+    std::optional<std::pair<bool, runtime::Instant>> answer;  // guarded by mutex
+};
+
+constinit const runtime::ContextSlot<Cache> cacheSlot{[] { return std::make_shared<Cache>(); }};
 
 // The preference as a Boolean: a Boolean, or a number (zero off, any other number, NaN
 // included, on). Anything else, and an absent value, is off.
@@ -33,11 +44,17 @@ bool readPreference() {
 bool isStageManagerEnabled() {
     // Measured on the continuous clock: a wall clock set back would otherwise keep an old
     // answer for as long as it was set back.
-    static std::optional<std::pair<bool, runtime::Instant>> cache;
+    Cache& cache = cacheSlot.get();
     const runtime::Instant now = runtime::now();
-    if (cache && now - cache->second < kCacheLifetime) return cache->first;
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.answer && now - cache.answer->second < kCacheLifetime) {
+            return cache.answer->first;
+        }
+    }
     const bool enabled = readPreference();
-    cache.emplace(enabled, now);
+    std::lock_guard lock(cache.mutex);
+    cache.answer.emplace(enabled, now);
     return enabled;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/runtime/ProcessContext.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace vistrel {
@@ -26,8 +27,11 @@ class VexiloWindowLibrary final : public WindowLibrary {
 }  // namespace
 
 const std::shared_ptr<WindowLibrary>& vexiloWindowLibrary() {
-    static const std::shared_ptr<WindowLibrary> instance = std::make_shared<VexiloWindowLibrary>();
-    return instance;
+    static constinit const platform::runtime::ContextSlot<std::shared_ptr<WindowLibrary>> slot{[] {
+        return std::make_shared<std::shared_ptr<WindowLibrary>>(
+            std::make_shared<VexiloWindowLibrary>());
+    }};
+    return slot.get();
 }
 
 }  // namespace vistrel

@@ -31,7 +31,5 @@ std::optional<NSEvent> deliverLocal(const NSEvent& event);
 std::optional<NSEvent> deliverLocal(const NSEvent& event, std::size_t& ran);
 // The monitors installed now on `route`.
 std::size_t installedMonitorCount(Route route);
-// Removes every monitor, puts the pointer at (0, 0) and allows global monitors again.
-void reset();
 
 }  // namespace platform::appkit::events

@@ -8,6 +8,7 @@
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/BackendSlot.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
@@ -16,7 +17,6 @@ namespace platform::appkit {
 namespace {
 
 constinit cf::BackendSlot<ApplicationBackend> applicationSlot;
-NSApplication* sharedApplication = nullptr;  // made on first use; main thread only
 
 // The text under `key` when the option holds one.
 std::optional<std::string> textOption(const NSAboutPanelOptions& options, std::string_view key) {
@@ -75,9 +75,7 @@ platform::ui::View aboutPanelView(const AboutPanelContent& content, cf::ImageRef
 }  // namespace
 
 void installApplicationBackend(std::shared_ptr<ApplicationBackend> backend) {
-    if (applicationSlot.installed() == backend) return;
     applicationSlot.install(std::move(backend));
-    if (sharedApplication) sharedApplication->backendChanged();
 }
 
 std::shared_ptr<ApplicationBackend> installedApplicationBackend() {
@@ -85,16 +83,9 @@ std::shared_ptr<ApplicationBackend> installedApplicationBackend() {
 }
 
 NSApplication& NSApplication::shared() {
-    static NSApplication* application = sharedApplication = new NSApplication();  // never freed
-    return *application;
-}
-
-void NSApplication::backendChanged() {
-    launched_ = false;
-    running_ = false;
-    terminated_ = false;
-    // Released now, while the machine it was shown on is still there to take it off the screen.
-    aboutPanel_ = nullptr;
+    static constinit const runtime::ContextSlot<NSApplication> slot{
+        [] { return std::shared_ptr<NSApplication>(new NSApplication); }};
+    return slot.get();
 }
 
 NSApplication::NSApplication() {

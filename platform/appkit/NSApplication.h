@@ -132,8 +132,6 @@ class NSApplication {
 
     NSApplication();
     void didActivate(pid_t pid);
-    // Drops what belonged to the backend installed until now: the run and the about panel.
-    void backendChanged();
 
     std::weak_ptr<NSApplicationDelegate> delegate_;
     bool launched_ = false;

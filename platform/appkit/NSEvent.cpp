@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/appkit/EventSource.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace platform::appkit {
 
@@ -24,6 +25,12 @@ struct Monitor {
 
 using MonitorList = std::vector<std::shared_ptr<Monitor>>;
 
+// Generations of the monitor lists, counted across contexts so that none is ever given twice.
+std::uint64_t nextGeneration() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 // The installed monitors as an immutable list replaced on every change, so that a delivery
 // takes a reference to the list and runs the handlers without a lock and without copying.
 struct Monitors {
@@ -31,8 +38,9 @@ struct Monitors {
     std::shared_ptr<const MonitorList> list = std::make_shared<const MonitorList>();  // guarded
     std::uint64_t nextID = 1;                                                         // guarded
     bool globalAllowed = true;                                                        // guarded
-    // Bumped (under the mutex) each time `list` is replaced.
-    std::atomic<std::uint64_t> generation{1};
+    // A number no other list of any context had, taken (under the mutex) each time `list` is
+    // replaced: a thread's kept list (below) is never mistaken for a list of a later context.
+    std::atomic<std::uint64_t> generation{nextGeneration()};
 
     std::shared_ptr<const MonitorList> snapshot() {
         std::lock_guard lock(mutex);
@@ -41,15 +49,15 @@ struct Monitors {
     // Replaces the list; answers the one it replaced, to be released after the lock.
     std::shared_ptr<const MonitorList> replaceLocked(std::shared_ptr<const MonitorList> fresh) {
         auto previous = std::exchange(list, std::move(fresh));
-        generation.fetch_add(1, std::memory_order_acq_rel);
+        generation.store(nextGeneration(), std::memory_order_release);
         return previous;
     }
 };
 
-Monitors& monitors() {
-    static Monitors instance;
-    return instance;
-}
+constinit const runtime::ContextSlot<Monitors> monitorsSlot{
+    [] { return std::make_shared<Monitors>(); }};
+
+Monitors& monitors() { return monitorsSlot.get(); }
 
 // The pointer, written by the machine and read by anyone without a lock: a sequence lock whose
 // count is odd while a write is under way.
@@ -76,10 +84,10 @@ struct Pointer {
     }
 };
 
-Pointer& pointer() {
-    static Pointer instance;
-    return instance;
-}
+constinit const runtime::ContextSlot<Pointer> pointerSlot{
+    [] { return std::make_shared<Pointer>(); }};
+
+Pointer& pointer() { return pointerSlot.get(); }
 
 NSEventMonitor add(events::Route route, NSEventMask mask,
                    std::variant<NSEvent::GlobalHandler, NSEvent::LocalHandler> handler) {
@@ -242,18 +250,6 @@ std::size_t installedMonitorCount(Route route) {
     const auto list = monitors().snapshot();
     return static_cast<std::size_t>(
         std::ranges::count_if(*list, [&](const auto& m) { return m->route == route; }));
-}
-
-void reset() {
-    std::shared_ptr<const MonitorList> previous;
-    {
-        std::lock_guard lock(monitors().mutex);
-        for (const auto& monitor : *monitors().list) monitor->removed.store(true);
-        previous = monitors().replaceLocked(std::make_shared<const MonitorList>());
-        monitors().globalAllowed = true;
-    }
-    dropDeliveryCache();
-    pointer().store(NSPoint{});
 }
 
 }  // namespace events

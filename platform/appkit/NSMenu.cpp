@@ -9,6 +9,7 @@
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/cf/BackendSlot.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
@@ -40,10 +41,11 @@ std::string shownKey(const std::string& key) {
 }
 
 // The menus that are open: they stay alive while they track, whoever else lets go of them.
-// Never destroyed, so that nothing is torn down at the process's exit (main thread only).
+// Main thread only; dropped with the process context.
 std::vector<std::shared_ptr<NSMenu>>& openMenus() {
-    static auto* menus = new std::vector<std::shared_ptr<NSMenu>>();
-    return *menus;
+    static constinit const runtime::ContextSlot<std::vector<std::shared_ptr<NSMenu>>> slot{
+        [] { return std::make_shared<std::vector<std::shared_ptr<NSMenu>>>(); }};
+    return slot.get();
 }
 
 // A borderless panel that may become key, as a menu's window does.

@@ -6,6 +6,7 @@
 #include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
@@ -105,8 +106,9 @@ void NSStatusItem::openMenu() {
 // NSStatusBar
 
 NSStatusBar& NSStatusBar::systemStatusBar() {
-    static NSStatusBar* bar = new NSStatusBar();  // lives as long as the process
-    return *bar;
+    static constinit const runtime::ContextSlot<NSStatusBar> slot{
+        [] { return std::shared_ptr<NSStatusBar>(new NSStatusBar); }};
+    return slot.get();
 }
 
 double NSStatusBar::thickness() const { return kThickness; }

@@ -10,6 +10,7 @@
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/runtime/Executor.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/CairoImage.h"
 #include "platform/ui/WindowChrome.h"
@@ -21,8 +22,9 @@ using platform::cg::CGRect;
 
 namespace {
 std::weak_ptr<NSWindow>& keyWindow() {
-    static std::weak_ptr<NSWindow> key;  // main thread only
-    return key;
+    static constinit const runtime::ContextSlot<std::weak_ptr<NSWindow>> slot{
+        [] { return std::make_shared<std::weak_ptr<NSWindow>>(); }};
+    return slot.get();  // main thread only
 }
 
 namespace chrome = platform::ui::chrome;

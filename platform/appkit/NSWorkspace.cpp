@@ -4,6 +4,7 @@
 
 #include "platform/appkit/Backend.h"
 #include "platform/cf/BackendSlot.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace platform::appkit {
 
@@ -24,8 +25,9 @@ void installBackend(std::shared_ptr<Backend> backend) { workspaceSlot.install(st
 std::shared_ptr<Backend> installedBackend() { return workspaceSlot.installed(); }
 
 NSWorkspace& NSWorkspace::shared() {
-    static NSWorkspace instance;
-    return instance;
+    static constinit const runtime::ContextSlot<NSWorkspace> slot{
+        [] { return std::shared_ptr<NSWorkspace>(new NSWorkspace); }};
+    return slot.get();
 }
 
 std::vector<NSRunningApplicationRef> NSWorkspace::runningApplications() const {
@@ -39,8 +41,9 @@ std::vector<NSRunningApplicationRef> NSWorkspace::runningApplications() const {
 }
 
 foundation::NSNotificationCenter& NSWorkspace::notificationCenter() const {
-    static auto* center = new foundation::NSNotificationCenter;  // queued blocks may outlive main
-    return *center;
+    static constinit const runtime::ContextSlot<foundation::NSNotificationCenter> slot{
+        [] { return std::make_shared<foundation::NSNotificationCenter>(); }};
+    return slot.get();
 }
 
 NSRunningApplicationRef NSWorkspace::frontmostApplication() const {

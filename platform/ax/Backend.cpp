@@ -6,6 +6,7 @@
 
 #include "platform/ax/SystemWideTimeout.h"
 #include "platform/cf/BackendSlot.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace platform::ax {
 
@@ -13,10 +14,10 @@ namespace {
 
 constinit cf::BackendSlot<Backend> accessibilitySlot;
 
-std::atomic<float>& systemWideSeconds() {
-    static std::atomic<float> seconds{0.0f};
-    return seconds;
-}
+constinit const runtime::ContextSlot<std::atomic<float>> systemWideSlot{
+    [] { return std::make_shared<std::atomic<float>>(0.0f); }};
+
+std::atomic<float>& systemWideSeconds() { return systemWideSlot.get(); }
 
 Duration fromSeconds(float seconds) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));

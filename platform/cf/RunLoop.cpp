@@ -10,6 +10,7 @@
 
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/MainQueueIdle.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/Runtime.h"
 
 namespace platform::cf {
@@ -63,8 +64,9 @@ namespace {
 class MainLoop {
   public:
     static MainLoop& shared() {
-        static auto* loop = new MainLoop;  // never destroyed: queued jobs may refer to it
-        return *loop;
+        static constinit const rt::ContextSlot<MainLoop> slot{
+            [] { return std::make_shared<MainLoop>(); }};
+        return slot.get();
     }
 
     bool deliver(const void* owner, rt::Job callout) {
@@ -240,11 +242,12 @@ class MainLoop {
     }
 
     void installIdleHook() {
-        static std::once_flag once;
-        std::call_once(
-            once, [] { rt::setMainQueueIdleHook([] { MainLoop::shared().beforeWaiting(); }); });
+        std::call_once(idleHookOnce_, [] {
+            rt::setMainQueueIdleHook([] { MainLoop::shared().beforeWaiting(); });
+        });
     }
 
+    std::once_flag idleHookOnce_;
     mutable std::mutex mutex_;
     unsigned mode_ = kDefaultBit;  // guarded by mutex_, like the four below
     std::unordered_map<const void*, unsigned> members_;
@@ -347,8 +350,10 @@ RunLoopTimer::RunLoopTimer(Token, CFAbsoluteTime fireDate, CFTimeInterval interv
 RunLoopTimer::~RunLoopTimer() = default;
 
 CFRunLoopRef CFRunLoopGetMain() {
-    static auto* loop = new CFRunLoopRef(std::make_shared<const RunLoop>(RunLoop::Token{}));
-    return *loop;
+    static constinit const rt::ContextSlot<CFRunLoopRef> slot{[] {
+        return std::make_shared<CFRunLoopRef>(std::make_shared<const RunLoop>(RunLoop::Token{}));
+    }};
+    return slot.get();
 }
 
 std::string CFRunLoopCopyCurrentMode(const CFRunLoopRef& loop) {

@@ -2,24 +2,34 @@
 
 #include <mutex>
 
+#include "platform/runtime/ProcessContext.h"
+
 namespace platform::foundation {
 
 namespace {
-std::mutex tableMutex;
-std::map<std::string, std::string, std::less<>> table;  // guarded by tableMutex
+
+struct Table {
+    std::mutex mutex;
+    std::map<std::string, std::string, std::less<>> entries;  // guarded by mutex
+};
+
+constinit const runtime::ContextSlot<Table> tableSlot{[] { return std::make_shared<Table>(); }};
+
 }  // namespace
 
 std::string NSLocalizedString(std::string_view key) {
-    std::lock_guard lock(tableMutex);
-    if (auto it = table.find(key); it != table.end()) return it->second;
+    Table& table = tableSlot.get();
+    std::lock_guard lock(table.mutex);
+    if (auto it = table.entries.find(key); it != table.entries.end()) return it->second;
     return std::string(key);
 }
 
 void installLocalizationTable(std::map<std::string, std::string, std::less<>> replacement) {
+    Table& table = tableSlot.get();
     std::map<std::string, std::string, std::less<>> previous;
-    std::lock_guard lock(tableMutex);
-    previous.swap(table);
-    table = std::move(replacement);
+    std::lock_guard lock(table.mutex);
+    previous.swap(table.entries);
+    table.entries = std::move(replacement);
 }
 
 }  // namespace platform::foundation

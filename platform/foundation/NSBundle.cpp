@@ -4,6 +4,7 @@
 
 #include "platform/cf/BackendSlot.h"
 #include "platform/cf/String.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace platform::foundation {
 
@@ -23,8 +24,9 @@ bool isPlainResourceName(std::string_view name) {
 }
 
 NSBundle& NSBundle::mainBundle() {
-    static NSBundle bundle;
-    return bundle;
+    static constinit const runtime::ContextSlot<NSBundle> slot{
+        [] { return std::shared_ptr<NSBundle>(new NSBundle); }};
+    return slot.get();
 }
 
 cf::TypeRef NSBundle::objectForInfoDictionaryKey(std::string_view key) const {

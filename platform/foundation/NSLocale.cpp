@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace platform::foundation {
 
@@ -16,10 +17,10 @@ struct CurrentLocale {
     std::string identifier = "en_US";  // guarded by mutex
 };
 
-CurrentLocale& current() {
-    static CurrentLocale* c = new CurrentLocale();  // read by formatters to the very end
-    return *c;
-}
+constinit const runtime::ContextSlot<CurrentLocale> currentSlot{
+    [] { return std::make_shared<CurrentLocale>(); }};
+
+CurrentLocale& current() { return currentSlot.get(); }
 
 std::string symbol(const std::string& identifier,
                    icu::DecimalFormatSymbols::ENumberFormatSymbol which) {

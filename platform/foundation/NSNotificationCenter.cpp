@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/runtime/ProcessContext.h"
+
 namespace platform::foundation {
 
 class NSNotificationObserver {
@@ -37,13 +39,17 @@ NSNotificationCenter::NSNotificationCenter() : state_(std::make_shared<State>())
 NSNotificationCenter::~NSNotificationCenter() = default;
 
 NSNotificationCenter& NSNotificationCenter::defaultCenter() {
-    static auto* center = new NSNotificationCenter;  // never destroyed: queued blocks outlive main
-    return *center;
+    static constinit const runtime::ContextSlot<NSNotificationCenter> slot{
+        [] { return std::shared_ptr<NSNotificationCenter>(new NSNotificationCenter); }};
+    return slot.get();
 }
 
 NSDistributedNotificationCenter& NSDistributedNotificationCenter::defaultCenter() {
-    static auto* center = new NSDistributedNotificationCenter;
-    return *center;
+    static constinit const runtime::ContextSlot<NSDistributedNotificationCenter> slot{[] {
+        return std::shared_ptr<NSDistributedNotificationCenter>(
+            new NSDistributedNotificationCenter);
+    }};
+    return slot.get();
 }
 
 NSObjectProtocol NSNotificationCenter::addObserverForName(std::optional<NSNotificationName> name,

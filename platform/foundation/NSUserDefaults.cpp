@@ -20,6 +20,7 @@
 
 #include "platform/cf/CF.h"
 #include "platform/os/OSLog.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace platform::foundation {
 
@@ -389,20 +390,16 @@ std::optional<Values> decodeDefaults(std::string_view text) {
 }
 
 fs::path NSUserDefaults::configurationDirectory() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        return fs::path(home) / ".config";
-    }
-    return {};
+    return platform::runtime::currentContext().configurationDirectory();
 }
 
 NSUserDefaults& NSUserDefaults::standardUserDefaults() {
-    static NSUserDefaults* shared = [] {
+    static constinit const platform::runtime::ContextSlot<NSUserDefaults> slot{[] {
         const fs::path directory = configurationDirectory();
-        return new NSUserDefaults(directory.empty() ? fs::path()
-                                                    : directory / "vistrel2" / "defaults.json");
-    }();
-    return *shared;
+        return std::make_shared<NSUserDefaults>(
+            directory.empty() ? fs::path() : directory / "vistrel2" / "defaults.json");
+    }};
+    return slot.get();
 }
 
 NSUserDefaults::NSUserDefaults(fs::path file) : file_(std::move(file)) { load(); }

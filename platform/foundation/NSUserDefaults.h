@@ -32,10 +32,11 @@ inline constexpr int kMaximumDefaultsNesting = 256;
 class NSUserDefaults {
   public:
     // The application's own domain, in the file "vistrel2/defaults.json" of the configuration
-    // directory, loaded on first use.
+    // directory, loaded at its first use in the process context.
     static NSUserDefaults& standardUserDefaults();
     // The configuration directory: $XDG_CONFIG_HOME when set to an absolute path, else
-    // $HOME/.config; empty when neither is known (the defaults then live in memory only).
+    // $HOME/.config, as they were when the process context was made (a machine installed);
+    // empty when neither is known (the defaults then live in memory only).
     static std::filesystem::path configurationDirectory();
 
     // Defaults persisted in `file` (empty: memory only), loaded now.

@@ -1,15 +1,12 @@
 #include "platform/os/OSLog.h"
 
-#include <atomic>
+#include "platform/cf/BackendSlot.h"
 
 namespace platform::os {
 
 namespace {
 // Replaced whole; readers take their own reference so a concurrent replacement is safe.
-std::atomic<std::shared_ptr<LogSink>>& sinkSlot() {
-    static std::atomic<std::shared_ptr<LogSink>> slot;
-    return slot;
-}
+constinit cf::BackendSlot<LogSink> sinkSlot;
 }  // namespace
 
 const char* toString(OSLogType type) {
@@ -28,10 +25,10 @@ OSLog os_log_create(std::string_view subsystem, std::string_view category) {
 }
 
 void os_log_with_type(const OSLog& log, OSLogType type, std::string_view line) {
-    if (auto sink = sinkSlot().load()) sink->write(log, type, line);
+    if (auto sink = sinkSlot.installed()) sink->write(log, type, line);
 }
 
-void installLogSink(std::shared_ptr<LogSink> sink) { sinkSlot().store(std::move(sink)); }
+void installLogSink(std::shared_ptr<LogSink> sink) { sinkSlot.install(std::move(sink)); }
 
 void RecordingLogSink::write(const OSLog& log, OSLogType type, std::string_view line) {
     std::lock_guard lock(mutex_);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/runtime/ProcessContext.h"
+
 namespace platform::runtime {
 
 namespace {
@@ -15,10 +17,9 @@ struct IdleHook {
     std::shared_ptr<const std::function<void()>> hook;  // guarded by mutex
 };
 
-IdleHook& idleHook() {
-    static auto* state = new IdleHook;  // never destroyed: runtimes may outlive static objects
-    return *state;
-}
+constinit const ContextSlot<IdleHook> idleHookSlot{[] { return std::make_shared<IdleHook>(); }};
+
+IdleHook& idleHook() { return idleHookSlot.get(); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/ProcessContext.h"
 #include "platform/skylight/SkyLight.h"
 
 namespace platform::skylight {
@@ -22,10 +23,9 @@ struct Loaded {
     std::list<Image> images;  // guarded by mutex; a list, so that handles stay put
 };
 
-Loaded& loaded() {
-    static Loaded instance;
-    return instance;
-}
+constinit const runtime::ContextSlot<Loaded> loadedSlot{[] { return std::make_shared<Loaded>(); }};
+
+Loaded& loaded() { return loadedSlot.get(); }
 
 const Image* findImage(void* handle) {
     auto& l = loaded();

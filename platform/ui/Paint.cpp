@@ -3,6 +3,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/runtime/ProcessContext.h"
+
 namespace platform::ui {
 
 namespace {
@@ -77,8 +79,13 @@ const char* tokenName(Paint::Token token) {
     return "?";
 }
 
-std::mutex appearanceMutex;
-SystemAppearance appearance;  // guarded by appearanceMutex
+struct Appearance {
+    std::mutex mutex;
+    SystemAppearance value;  // guarded by mutex
+};
+
+constinit const runtime::ContextSlot<Appearance> appearanceSlot{
+    [] { return std::make_shared<Appearance>(); }};
 
 }  // namespace
 
@@ -143,13 +150,15 @@ const char* toString(Material material) {
 const char* toString(ColorScheme scheme) { return scheme == ColorScheme::light ? "light" : "dark"; }
 
 SystemAppearance systemAppearance() {
-    std::lock_guard lock(appearanceMutex);
-    return appearance;
+    Appearance& appearance = appearanceSlot.get();
+    std::lock_guard lock(appearance.mutex);
+    return appearance.value;
 }
 
 void setSystemAppearance(SystemAppearance a) {
-    std::lock_guard lock(appearanceMutex);
-    appearance = a;
+    Appearance& appearance = appearanceSlot.get();
+    std::lock_guard lock(appearance.mutex);
+    appearance.value = a;
 }
 
 }  // namespace platform::ui

@@ -1,6 +1,8 @@
-// The fixtures of tests that run the system on a simulated desktop: a World and one installation
-// of its backends with the time the test runs in. The World comes first, so that it outlives the
-// runtime and everything that posts to it.
+// The fixtures of tests that run the system on a simulated desktop: a configuration directory of
+// the test's own, a World and one installation of its backends with the time the test runs in.
+// The directory comes first, so that the machine's process context reads it as the place of the
+// standard user defaults; the World next, so that it outlives the runtime and everything that
+// posts to it.
 //   DesktopFixture            the deterministic runtime (virtual time, every queue a lane of one
 //                             scheduler)
 //   ThreadedDesktopFixture    real threads and the real clock; the threads stop before the
@@ -14,6 +16,7 @@
 #include "platform/runtime/ThreadedRuntime.h"
 #include "sim/Installation.h"
 #include "sim/World.h"
+#include "tests/support/ConfigDirectory.h"
 
 namespace testsupport {
 
@@ -27,6 +30,7 @@ class DesktopFixture : public ::testing::Test {
         return runtime.now() - start;
     }
 
+    ConfigDirectory config;
     sim::World world;
     sim::Installation installed{world, sim::InstallTime::deterministic};
     platform::runtime::DeterministicRuntime& runtime = installed.deterministicRuntime();
@@ -38,6 +42,7 @@ class ThreadedDesktopFixture : public ::testing::Test {
     explicit ThreadedDesktopFixture(unsigned workers = 0)
         : installed{world, sim::InstallTime::threaded, workers} {}
 
+    ConfigDirectory config;
     sim::World world;
     sim::Installation installed;
     platform::runtime::ThreadedRuntime& runtime = installed.threadedRuntime();
@@ -53,6 +58,7 @@ class ManualClockDesktopFixture : public ::testing::Test {
         return clock->now() - start;
     }
 
+    ConfigDirectory config;
     sim::World world;
     sim::Installation installed{world, sim::InstallTime::manualClock};
     platform::runtime::ManualClock* clock = &installed.manualClock();

@@ -1,22 +1,19 @@
-// The swarm over the whole application (Swarm.h): one seed per test, each in its own process
-// (the library's shared facade, the thumbnail generator and the settings model are the
-// process's own and live once). A failing seed prints its script.
+// The swarm over the whole application (Swarm.h): one seed per test, each on a machine of its
+// own (the library's shared facade, the thumbnail generator and the settings model live in that
+// machine's process context), so seeds run one after another in one process as well as alone.
+// A failing seed prints its script.
 //   VISTREL_SWARM_SEED=n     replays seed n alone and prints its script;
-//   VISTREL_SWARM_SEEDS=N    runs seeds 1 to N (from VISTREL_SWARM_FIRST, default 1), each in a
-//                            process forked for it, VISTREL_SWARM_JOBS at a time (default 2);
+//   VISTREL_SWARM_SEEDS=N    runs seeds 1 to N (from VISTREL_SWARM_FIRST, default 1), one after
+//                            another in this process;
 //   VISTREL_SWARM_COVERAGE   prints what each seed checked;
 //   VISTREL_SWARM_LOG        puts the library's log, the calls of long main-thread jobs and of
 //                            busy stretches into the script, and echoes each line at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,9 +46,6 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
     return value ? std::strtoull(value, nullptr, 10) : fallback;
 }
 
-// The wall-clock seconds a seed's process may take before it counts as hung.
-constexpr unsigned kSeedWallLimit = 300;
-
 class SwarmSeed : public ::testing::TestWithParam<int> {};
 
 TEST_P(SwarmSeed, TheApplicationKeepsItsPromisesThroughARandomLife) {
@@ -70,46 +64,18 @@ TEST(SwarmReplay, TheSeedFromTheEnvironmentKeepsThePromises) {
     EXPECT_THAT(faults, ::testing::IsEmpty());
 }
 
-// Each seed in a child process of its own, a few at a time; a child prints its report and
-// exits 1 when its seed fails.
+// Every seed in turn, each on its own machine in this process; a failing seed prints its report.
 TEST(SwarmMany, EverySeedFromTheEnvironmentKeepsThePromises) {
     const std::uint64_t count = environmentNumber("VISTREL_SWARM_SEEDS", 0);
     if (count == 0) GTEST_SKIP() << "set VISTREL_SWARM_SEEDS to run that many seeds";
     const std::uint64_t first = environmentNumber("VISTREL_SWARM_FIRST", 1);
-    const std::uint64_t jobs =
-        std::max<std::uint64_t>(1, environmentNumber("VISTREL_SWARM_JOBS", 2));
-    std::map<pid_t, std::uint64_t> running;
     std::vector<std::uint64_t> failed;
-    const auto reap = [&] {
-        int status = 0;
-        const pid_t child = ::wait(&status);
-        if (child <= 0) return;
-        const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (WIFSIGNALED(status)) {
-            std::fprintf(stderr, "seed %llu ended by signal %d%s\n",
-                         static_cast<unsigned long long>(running[child]), WTERMSIG(status),
-                         WTERMSIG(status) == SIGALRM ? " (it did not finish in time)" : "");
-        }
-        if (!passed) failed.push_back(running[child]);
-        running.erase(child);
-    };
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
-        while (running.size() >= jobs) reap();
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // A seed that never ends is a finding too: the alarm ends its process.
-            ::alarm(kSeedWallLimit);
-            const std::string report = runSeed(seed);
-            if (!report.empty()) std::fprintf(stderr, "%s", report.c_str());
-            std::fflush(nullptr);
-            std::exit(report.empty() ? 0 : 1);
-        }
-        running[child] = seed;
+        const std::string report = runSeed(seed);
+        if (report.empty()) continue;
+        std::fprintf(stderr, "%s", report.c_str());
+        failed.push_back(seed);
     }
-    while (!running.empty()) reap();
-    std::sort(failed.begin(), failed.end());
     std::printf("%llu seeds from %llu: %zu failed\n", static_cast<unsigned long long>(count),
                 static_cast<unsigned long long>(first), failed.size());
     EXPECT_THAT(failed, ::testing::IsEmpty());

@@ -3,12 +3,16 @@
 #include <chrono>
 #include <limits>
 
+#include "platform/runtime/ProcessContext.h"
+
 namespace vexilo {
 
 const platform::runtime::SerialQueue& discoveryQueue() {
-    static const platform::runtime::SerialQueue queue("com.vexilo.axDiscovery",
-                                                      platform::runtime::QoS::userInitiated);
-    return queue;
+    static constinit const platform::runtime::ContextSlot<platform::runtime::SerialQueue> slot{[] {
+        return std::make_shared<platform::runtime::SerialQueue>(
+            "com.vexilo.axDiscovery", platform::runtime::QoS::userInitiated);
+    }};
+    return slot.get();
 }
 
 platform::runtime::Duration timeoutDuration(double seconds) {

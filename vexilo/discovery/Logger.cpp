@@ -4,16 +4,25 @@
 
 #include "platform/foundation/ISO8601DateFormatter.h"
 #include "platform/os/OSLog.h"
+#include "platform/runtime/ProcessContext.h"
 
 namespace vexilo {
 
 namespace {
 
-// Replaced whole by the setter; each call takes its own reference, so a concurrent replacement
-// never frees the handler under a running call.
+// The logger's switch and its handler, in the process context. The handler is replaced whole
+// by the setter; each call takes its own reference, so a concurrent replacement never frees the
+// handler under a running call.
+struct LoggerState {
+    std::atomic<bool> enabled{false};
+    std::atomic<std::shared_ptr<const Logger::Handler>> handler;
+};
+
+constinit const platform::runtime::ContextSlot<LoggerState> stateSlot{
+    [] { return std::make_shared<LoggerState>(); }};
+
 std::atomic<std::shared_ptr<const Logger::Handler>>& handlerSlot() {
-    static std::atomic<std::shared_ptr<const Logger::Handler>> slot;
-    return slot;
+    return stateSlot.get().handler;
 }
 
 const platform::os::OSLog& unifiedLog() {
@@ -58,8 +67,10 @@ std::optional<Logger::Level> Logger::levelFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
-bool Logger::isEnabled() { return enabled_.load(std::memory_order_relaxed); }
-void Logger::setEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
+bool Logger::isEnabled() { return stateSlot.get().enabled.load(std::memory_order_relaxed); }
+void Logger::setEnabled(bool enabled) {
+    stateSlot.get().enabled.store(enabled, std::memory_order_relaxed);
+}
 
 bool Logger::hasHandler() { return handlerSlot().load() != nullptr; }
 

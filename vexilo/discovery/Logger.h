@@ -40,7 +40,7 @@ class Logger {
     // formatted or copied.
     static void log(Level level, std::string_view message,
                     std::optional<std::string_view> details = std::nullopt) {
-        if (!enabled_.load(std::memory_order_relaxed)) return;
+        if (!isEnabled()) return;
         write(level, message, details);
     }
     static void debug(std::string_view message,
@@ -86,7 +86,6 @@ class Logger {
                               double thresholdMilliseconds, platform::runtime::Instant start);
 
   private:
-    static inline std::atomic<bool> enabled_{false};
     // A line while logging is on: to the handler, else to the unified log.
     static void write(Level level, std::string_view message,
                       std::optional<std::string_view> details);

@@ -5,6 +5,7 @@
 
 #include "platform/cf/Array.h"
 #include "platform/cf/Number.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/skylight/DynamicLoader.h"
 
 namespace vexilo {
@@ -34,8 +35,9 @@ cf::ArrayRef numbers(std::span<const From> values) {
 }  // namespace
 
 PrivateFrameworkBridge& PrivateFrameworkBridge::shared() {
-    static PrivateFrameworkBridge instance;
-    return instance;
+    static constinit const platform::runtime::ContextSlot<PrivateFrameworkBridge> slot{
+        [] { return std::shared_ptr<PrivateFrameworkBridge>(new PrivateFrameworkBridge); }};
+    return slot.get();
 }
 
 bool PrivateFrameworkBridge::open() {

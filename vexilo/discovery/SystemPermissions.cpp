@@ -12,6 +12,7 @@
 #include "platform/cg/ScreenCaptureAccess.h"
 #include "platform/foundation/NSURL.h"
 #include "platform/runtime/Executor.h"
+#include "platform/runtime/ProcessContext.h"
 #include "vexilo/discovery/LibraryHeadless.h"
 #include "vexilo/discovery/Logger.h"
 
@@ -19,16 +20,17 @@ namespace vexilo {
 
 namespace {
 
-// The process-wide screen-capture answer: computed once, later replaced only by a refresh.
+// The process-wide screen-capture answer (held by the process context until the machine goes,
+// as the platform holds it until relaunch): computed once, later replaced only by a refresh.
 struct ScreenCaptureAnswer {
     std::once_flag computed;
     std::atomic<bool> granted{false};
 };
 
-ScreenCaptureAnswer& screenCaptureAnswer() {
-    static ScreenCaptureAnswer answer;
-    return answer;
-}
+constinit const platform::runtime::ContextSlot<ScreenCaptureAnswer> answerSlot{
+    [] { return std::make_shared<ScreenCaptureAnswer>(); }};
+
+ScreenCaptureAnswer& screenCaptureAnswer() { return answerSlot.get(); }
 
 void computeScreenCaptureAnswerOnce() {
     auto& answer = screenCaptureAnswer();
@@ -65,9 +67,9 @@ SystemPermissions::SystemPermissions(Token)
     : state_(PermissionState{platform::ax::AXIsProcessTrusted(), cachedScreenCaptureAccess()}) {}
 
 const std::shared_ptr<SystemPermissions>& SystemPermissions::shared() {
-    // Never destroyed: refreshes and subscribers may still reach it while the process ends.
-    static const auto* instance = new std::shared_ptr<SystemPermissions>(create());
-    return *instance;
+    static constinit const platform::runtime::ContextSlot<std::shared_ptr<SystemPermissions>> slot{
+        [] { return std::make_shared<std::shared_ptr<SystemPermissions>>(create()); }};
+    return slot.get();
 }
 
 std::shared_ptr<SystemPermissions> SystemPermissions::create() {

@@ -10,6 +10,7 @@
 #include "platform/ax/AXConstants.h"
 #include "platform/ax/AXValue.h"
 #include "platform/processmanager/ProcessManager.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/TaskGroup.h"
 #include "vexilo/discovery/AXElementAccess.h"
 #include "vexilo/discovery/SkyLight.h"
@@ -257,8 +258,11 @@ rt::Task<WindowOperationResult<bool>> toggle(CapturedWindow& window, bool isSet,
 }  // namespace
 
 const rt::SerialQueue& manipulationQueue() {
-    static const rt::SerialQueue queue("com.vexilo.axManipulation", rt::QoS::userInitiated);
-    return queue;
+    static constinit const rt::ContextSlot<rt::SerialQueue> slot{[] {
+        return std::make_shared<rt::SerialQueue>("com.vexilo.axManipulation",
+                                                 rt::QoS::userInitiated);
+    }};
+    return slot.get();
 }
 
 rt::Task<Result> focus(CapturedWindow& window) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/cf/RunLoop.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/Runtime.h"
 
 namespace vexilo {
@@ -23,11 +24,11 @@ namespace {
 
 constexpr auto kCoalescingDelay = std::chrono::milliseconds(100);
 
-// The pending item of each key; read and written only on the work queue. Never destroyed: the
-// queue's jobs may run during the process's exit.
+// The pending item of each key; read and written only on the work queue.
 std::unordered_map<std::string, rt::WorkItem>& pendingItems() {
-    static auto* items = new std::unordered_map<std::string, rt::WorkItem>;
-    return *items;
+    static constinit const rt::ContextSlot<std::unordered_map<std::string, rt::WorkItem>> slot{
+        [] { return std::make_shared<std::unordered_map<std::string, rt::WorkItem>>(); }};
+    return slot.get();
 }
 
 constexpr AccessibilityEvent::Kind kKinds[] = {
@@ -145,8 +146,11 @@ std::string_view toString(AccessibilityEvent::Kind kind) {
 }
 
 rt::SerialQueue& AccessibilityWatcher::observerWorkQueue() {
-    static auto* queue = new rt::SerialQueue("com.vexilo.axObserverWork", rt::QoS::userInitiated);
-    return *queue;
+    static constinit const rt::ContextSlot<rt::SerialQueue> slot{[] {
+        return std::make_shared<rt::SerialQueue>("com.vexilo.axObserverWork",
+                                                 rt::QoS::userInitiated);
+    }};
+    return slot.get();
 }
 
 std::string AccessibilityWatcher::coalescingKey(pid_t pid, std::string_view name,

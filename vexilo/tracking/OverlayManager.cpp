@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/runtime/Executor.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/Publishers.h"
 #include "vexilo/discovery/Logger.h"
 
@@ -74,9 +75,11 @@ TopmostWindow::TopmostWindow(cg::CGRect contentRect)
                appkit::NSBackingStoreBuffered, false) {}
 
 const std::shared_ptr<OverlayManager>& OverlayManager::shared() {
-    static const auto* instance = new std::shared_ptr<OverlayManager>(
-        make(ScreenLockObserver::shared(), SkyLightSpaceOperator::shared()));
-    return *instance;
+    static constinit const platform::runtime::ContextSlot<std::shared_ptr<OverlayManager>> slot{[] {
+        return std::make_shared<std::shared_ptr<OverlayManager>>(
+            make(ScreenLockObserver::shared(), SkyLightSpaceOperator::shared()));
+    }};
+    return slot.get();
 }
 
 OverlayManager::OverlayManager(Token, std::shared_ptr<ScreenLockObserver> observer,

@@ -6,6 +6,7 @@
 #include "platform/cf/Boolean.h"
 #include "platform/cf/Number.h"
 #include "platform/cg/CGSession.h"
+#include "platform/runtime/ProcessContext.h"
 #include "vexilo/discovery/Logger.h"
 
 namespace vexilo {
@@ -32,8 +33,9 @@ std::optional<bool> sessionScreenLocked() {
 }  // namespace
 
 const std::shared_ptr<ScreenLockObserver>& ScreenLockObserver::shared() {
-    static const auto* instance = new std::shared_ptr<ScreenLockObserver>(make());
-    return *instance;
+    static constinit const platform::runtime::ContextSlot<std::shared_ptr<ScreenLockObserver>> slot{
+        [] { return std::make_shared<std::shared_ptr<ScreenLockObserver>>(make()); }};
+    return slot.get();
 }
 
 ScreenLockObserver::ScreenLockObserver(Token)

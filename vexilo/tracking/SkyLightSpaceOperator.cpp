@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cg/CGWindowLevel.h"
+#include "platform/runtime/ProcessContext.h"
 #include "vexilo/discovery/Logger.h"
 #include "vexilo/discovery/WindowServerBridge.h"
 
@@ -12,8 +13,11 @@ namespace ax = platform::ax;
 namespace cg = platform::cg;
 
 SkyLightSpaceOperator& SkyLightSpaceOperator::shared() {
-    static auto* instance = new SkyLightSpaceOperator(PrivateFrameworkBridge::shared());
-    return *instance;
+    static constinit const platform::runtime::ContextSlot<SkyLightSpaceOperator> slot{[] {
+        return std::shared_ptr<SkyLightSpaceOperator>(
+            new SkyLightSpaceOperator(PrivateFrameworkBridge::shared()));
+    }};
+    return slot.get();
 }
 
 SkyLightSpaceOperator::SkyLightSpaceOperator(PrivateFrameworkBridge& loader)

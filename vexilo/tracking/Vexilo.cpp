@@ -7,6 +7,7 @@
 
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/runtime/ProcessContext.h"
 #include "platform/runtime/Spawn.h"
 #include "vexilo/discovery/LibraryHeadless.h"
 #include "vexilo/discovery/Logger.h"
@@ -43,9 +44,9 @@ auto onMain(Body body) -> Task<std::invoke_result_t<Body&>> {
 }  // namespace
 
 const std::shared_ptr<Vexilo>& Vexilo::shared() {
-    // Never destroyed: subscriptions and tasks of the library may outlive static destruction.
-    static const auto* instance = new std::shared_ptr<Vexilo>(create());
-    return *instance;
+    static constinit const platform::runtime::ContextSlot<std::shared_ptr<Vexilo>> slot{
+        [] { return std::make_shared<std::shared_ptr<Vexilo>>(create()); }};
+    return slot.get();
 }
 
 std::shared_ptr<Vexilo> Vexilo::create() {

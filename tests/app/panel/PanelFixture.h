@@ -59,7 +59,6 @@ class PanelFixture : public StageFixture {
         runtime.advance(std::chrono::milliseconds(2100));
     }
 
-    ConfigDirectory config;
     platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
     vistrel::AppSettings settings{defaults};
     pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});

@@ -96,10 +96,10 @@ class PointerSweep {
         }
     }
 
+    ConfigDirectory config;  // before the machine, whose context reads it
     platform::runtime::DeterministicRuntime runtime;
     sim::World world;
     sim::Installation installed = world.install();
-    ConfigDirectory config;
     platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
     vistrel::AppSettings settings{defaults};
     std::vector<sim::GeneratedApplication> desktop;

@@ -33,7 +33,6 @@ class DelegateFixture : public ShellFixture {
         runtime.runUntilIdle();
     }
 
-    ConfigDirectory config;
     sim::Person person{world, [this](platform::runtime::Duration d) { runtime.advance(d); }};
     pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});

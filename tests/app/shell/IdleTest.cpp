@@ -61,7 +61,6 @@ class IdleTest : public testsupport::DesktopFixture {
         vistrel::VistrelApp::main();
     }
 
-    testsupport::ConfigDirectory config;
     pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
     testsupport::StripDesktop desktop{world};

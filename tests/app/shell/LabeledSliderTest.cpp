@@ -148,7 +148,6 @@ class LabeledSliderTest : public testsupport::DesktopFixture {
         clickAt({f.origin.x + f.size.width - 1, f.origin.y + f.size.height / 2});
     }
 
-    testsupport::ConfigDirectory config;
     NSUserDefaults defaults{config.defaultsFile()};
     std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>(defaults);
     int writes = 0;

@@ -101,7 +101,6 @@ class StatusMenuTest : public testsupport::ShellFixture {
     }
     std::size_t mark() const { return testsupport::journalLines(world).size(); }
 
-    testsupport::ConfigDirectory config;
     sim::Person person{world, [this](platform::runtime::Duration d) { runtime.advance(d); }};
     pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});

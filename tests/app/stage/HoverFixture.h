@@ -63,7 +63,6 @@ class HoverFixture : public testsupport::DesktopFixture {
     }
 
     const platform::runtime::Instant start = runtime.now();
-    testsupport::ConfigDirectory config;
     platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
     AppSettings settings{defaults};
     pid_t safari = world.launchApp({.name = "Safari", .bundleID = "com.example.safari"});

@@ -32,7 +32,6 @@ void onMain(F job) {
 }
 
 TEST_F(HoverThreadsTest, ARestingPointerIsReportedOnceOnRealThreads) {
-    testsupport::ConfigDirectory config;
     platform::foundation::NSUserDefaults defaults(config.defaultsFile());
     vistrel::AppSettings settings(defaults);
     const pid_t front = world.launchApp({.name = "Front"});

@@ -20,7 +20,6 @@ class VexiloWindowLibraryTest : public testsupport::StageFixture {
   protected:
     ~VexiloWindowLibraryTest() override { vexilo::setLibraryHeadless(false); }
 
-    testsupport::ConfigDirectory config;
     pid_t finder = world.launchApp(sim::AppDescription::finder());
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     CGWindowID inbox = world.openWindow(mail, {.title = "Inbox"});

@@ -82,7 +82,6 @@ class WindowListsTest : public testsupport::StageFixture {
             vistrel::kShowMinimizedWindowsKey, std::move(value));
     }
 
-    testsupport::ConfigDirectory config;
     std::shared_ptr<StoredWindows> library = std::make_shared<StoredWindows>();
     pid_t mail = world.launchApp({.name = "Mail"});
     sim::SpaceID other = world.windowServer().addSpace({});

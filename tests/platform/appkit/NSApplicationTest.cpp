@@ -229,9 +229,9 @@ TEST_F(NSApplicationTest, TheAboutPanelsIconIsScaledIntoItsPlace) {
 }
 
 // The process outlives its machines: on each machine installed after the last one went, the
-// application shows an about panel of that machine, launches anew and terminates there.
+// shared application is that machine's own, shows an about panel there, launches anew and
+// terminates there.
 TEST(NSApplicationMachinesTest, EachMachineInTurnHasItsOwnRunAndAboutPanel) {
-    auto& app = NSApplication::shared();
     for (const int round : {1, 2}) {
         SCOPED_TRACE(round);
         // On the heap, as a fixture's machine is: a call into a gone machine is then caught,
@@ -239,6 +239,7 @@ TEST(NSApplicationMachinesTest, EachMachineInTurnHasItsOwnRunAndAboutPanel) {
         const auto machine = std::make_unique<sim::World>();
         sim::World& world = *machine;
         sim::Installation installed{world, sim::InstallTime::deterministic};
+        auto& app = NSApplication::shared();
         world.setOwnApplication(world.launchApp({.name = "Vistrel 2"}));
         std::vector<std::string> log;
         const auto delegate = std::make_shared<RecordingDelegate>(log);

@@ -13,6 +13,7 @@
 #include "platform/cf/CF.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/os/OSLog.h"
+#include "platform/runtime/ProcessContext.h"
 #include "tests/support/ConfigDirectory.h"
 
 namespace {
@@ -402,12 +403,19 @@ TEST_F(NSUserDefaultsTest, TwoProcessesWritingAtOnceLoseNoKey) {
     EXPECT_EQ(warnings(), 0u);
 }
 
-TEST_F(NSUserDefaultsTest, StandardDefaultsLiveUnderTheConfigurationDirectory) {
-    EXPECT_EQ(NSUserDefaults::configurationDirectory(), config.path());
+// The folder is read when the process context is made (a machine installed), not at first use:
+// a context made before the directory changed keeps the folder it read.
+TEST_F(NSUserDefaultsTest, StandardDefaultsLiveUnderTheConfigurationDirectoryOfTheContext) {
+    const auto earlier = platform::runtime::replaceContext();
+    {
+        testsupport::ConfigDirectory later;
+        EXPECT_EQ(NSUserDefaults::configurationDirectory(), config.path());
+    }
     NSUserDefaults::standardUserDefaults().setBool("launchAtLogin", false);
     EXPECT_TRUE(fs::exists(config.defaultsFile()));
     EXPECT_TRUE(cf::CFEqual(NSUserDefaults(config.defaultsFile()).objectForKey("launchAtLogin"),
                             cf::booleanFalse()));
+    platform::runtime::replaceContext(earlier);
 }
 
 }  // namespace
