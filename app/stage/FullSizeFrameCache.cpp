@@ -35,7 +35,8 @@ struct FullSizeFrameCache::Table {
         entries.emplace(key, Node{std::move(entry), std::prev(order.end())});
         pidsByWindow.emplace(key.windowID, key.pid);
     }
-    void removeEntry(const Key& key) {
+    // Takes the key by value: callers may pass the key held by `order`, which this erases.
+    void removeEntry(Key key) {
         const auto it = entries.find(key);
         if (it == entries.end()) return;
         totalCost -= it->second.entry.cost;
