@@ -39,7 +39,7 @@ platform::cf::ImageRef drawAppIcon(std::string_view name, Colour colour, int sid
         cairo_text_extents(cr, initial.c_str(), &e);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_move_to(cr, (s - e.width) / 2 - e.x_bearing, (s - e.height) / 2 - e.y_bearing);
-        cairo_show_text(cr, initial.c_str());
+        platform::ui::typeface::showText(cr, initial.c_str());
     }
     cairo_destroy(cr);
     auto image = platform::ui::imageFromSurface(surface);

@@ -68,7 +68,7 @@ void drawMenuBar(cairo_t* cr, double w, const std::string& frontName, const std:
         if (auto* face = ui::typeface::face(font)) cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, font.size);
         cairo_move_to(cr, x, 17);
-        cairo_show_text(cr, text.c_str());
+        platform::ui::typeface::showText(cr, text.c_str());
     };
     cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
     cairo_arc(cr, 20, kMenuBarHeight / 2, 6, 0, 2 * std::numbers::pi);

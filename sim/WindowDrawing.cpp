@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -78,7 +79,7 @@ double showAlertLines(cairo_t* cr, const std::vector<std::string>& lines, const 
     cairo_set_font_size(cr, font.size);
     for (const std::string& line : lines) {
         cairo_move_to(cr, x, top + m.ascent);
-        cairo_show_text(cr, line.c_str());
+        platform::ui::typeface::showText(cr, line.c_str());
         top += m.lineHeight;
     }
     return top;
@@ -147,7 +148,7 @@ void drawAlert(cairo_t* cr, const AlertContent& alert, int width, int height) {
         cairo_set_font_size(cr, label.size);
         cairo_move_to(cr, frame.origin.x + (w - ui::typeface::width(title, label)) / 2,
                       buttonTop + kButtonHeight / 2 + (m.ascent - m.descent) / 2);
-        cairo_show_text(cr, title.c_str());
+        platform::ui::typeface::showText(cr, title.c_str());
         right -= w + 12;
     }
 }
@@ -205,6 +206,10 @@ cf::ImageRef drawWindow(const DrawnWindow& window) {
     static_assert(std::endian::native == std::endian::little);
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth);
     if (stride <= 0) return nullptr;
+    // One window is drawn at a time in the process: captures draw on the workers, and cairo
+    // hands its contexts, clips and glyphs between threads through pools of its own.
+    static std::mutex drawing;
+    std::unique_lock drawingLock(drawing);
     std::vector<std::uint8_t> bgra(static_cast<std::size_t>(stride) *
                                    static_cast<std::size_t>(pixelHeight));
     Surface surface(cairo_image_surface_create_for_data(bgra.data(), CAIRO_FORMAT_ARGB32,
@@ -228,6 +233,7 @@ cf::ImageRef drawWindow(const DrawnWindow& window) {
     }
     cairo_surface_flush(surface.get());
     surface.reset();
+    drawingLock.unlock();
     if (pixelWidth == imageWidth && pixelHeight == imageHeight) {
         return cf::Image::create(static_cast<std::size_t>(pixelWidth),
                                  static_cast<std::size_t>(pixelHeight),

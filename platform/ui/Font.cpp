@@ -129,6 +129,12 @@ std::string Font::description() const {
 
 namespace typeface {
 
+void showText(cairo_t* cr, const char* text) {
+    static std::mutex drawing;
+    std::lock_guard lock(drawing);
+    cairo_show_text(cr, text);
+}
+
 cairo_font_face_t* face(const Font& font) {
     FaceCache& c = cache();
     std::lock_guard lock(c.mutex);

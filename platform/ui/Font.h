@@ -10,6 +10,7 @@
 #include <vector>
 
 typedef struct _cairo_font_face cairo_font_face_t;
+typedef struct _cairo cairo_t;
 
 namespace platform::ui {
 
@@ -75,6 +76,10 @@ std::vector<double> offsets(std::string_view text, const Font& font);
 cairo_font_face_t* face(const Font& font);
 // The font file used for `font` ("" when none could be loaded).
 std::string fontFile(const Font& font);
+// Draws `text` at the current point of `cr` with its current face, one drawing of text at a
+// time in the process: the faces of the cache are shared by every thread that draws (captures
+// draw on the workers), and their glyph caches are not safe to fill from two threads at once.
+void showText(cairo_t* cr, const char* text);
 }  // namespace typeface
 
 }  // namespace platform::ui

@@ -70,7 +70,7 @@ void drawTitleBar(cairo_t* cr, double width, const TitleBar& bar) {
         cairo_set_font_size(cr, font.size);
         cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
         cairo_move_to(cr, x, baseline);
-        cairo_show_text(cr, title.c_str());
+        platform::ui::typeface::showText(cr, title.c_str());
     }
     cairo_restore(cr);
 }

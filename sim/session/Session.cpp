@@ -120,7 +120,7 @@ void drawLockScreen(cairo_t* cr, CGSize screen, std::string_view clock) {
         if (auto* face = ui::typeface::face(font)) cairo_set_font_face(cr, face);
         cairo_set_font_size(cr, font.size);
         cairo_move_to(cr, (w - ui::typeface::width(t, font)) / 2, baseline);
-        cairo_show_text(cr, t.c_str());
+        platform::ui::typeface::showText(cr, t.c_str());
     };
     cairo_set_source_rgba(cr, 1, 1, 1, 0.92);
     centred(ui::Font::system(96, ui::FontWeight::bold), h * 0.22, clock);

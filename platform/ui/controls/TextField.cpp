@@ -191,7 +191,7 @@ class TextFieldNode final : public Node {
         ink.alpha *= alpha;
         detail::setSource(cr, ink);
         cairo_move_to(cr, x, baseline);
-        cairo_show_text(cr, value.empty() ? placeholder.c_str() : value.c_str());
+        platform::ui::typeface::showText(cr, value.empty() ? placeholder.c_str() : value.c_str());
         if (e.focused) {
             detail::setSource(cr, detail::foregroundOf(e.env));
             // Kept inside the clip when it stands at the trailing edge.

@@ -83,7 +83,7 @@ class TextLeafNode final : public Node {
                 }
                 const std::string shown(piece);
                 cairo_move_to(cr, x, y);
-                cairo_show_text(cr, shown.c_str());
+                platform::ui::typeface::showText(cr, shown.c_str());
                 x += typeface::width(piece, bold ? boldFont : e.env.font);
             });
             y += m.lineHeight;
