@@ -137,14 +137,7 @@ class PanelScene {
     }
     std::string contentOf(cg::CGWindowID id) {
         const auto card = ui::Inspector(shown_->content->host()).find("card." + std::to_string(id));
-        if (!card) return "nothing";
-        if (auto image = card->find("card.image")) {
-            return image->opacity() < 1 ? "its image, dimmed, with the badge" : "its image";
-        }
-        if (card->find("card.offStage")) return "the off-stage placeholder";
-        if (card->find("card.minimized")) return "the minimised placeholder";
-        if (card->find("card.anotherSpace")) return "the another-Space placeholder";
-        return "the spinner";
+        return card ? cardShows(*card) : "nothing";
     }
     void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
 
