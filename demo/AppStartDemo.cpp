@@ -166,6 +166,12 @@ class StartStory {
         failure = "no panel beside the tile of " + name;
         return false;
     }
+    // Which cards of the shown panel are real images and which placeholders.
+    void tellCards() {
+        const auto d = delegate();
+        if (!d || !d->coordinator()) return;
+        line("the panel's cards: " + panelCards(world_, *d->coordinator()->panel()));
+    }
     void movePointer(cg::CGPoint point, const std::string& where) {
         line("the pointer moves " + where);
         pointer_ = point;
@@ -421,6 +427,27 @@ void runApplication(StartStory& story, const std::function<void()>& person, sim:
     story.line("VistrelApp::main returned");
 }
 
+// The panel of `app`'s group once more after its windows have been on stage: the pointer leaves
+// the strip, the person brings `app` to the front (its windows on stage, where the thumbnail
+// generator keeps their frames) and the application that was in front back, then rests on the
+// tile again; the picture `picture`, and which cards show an image now.
+void panelAfterTheStage(StartStory& story, sim::World& world, pid_t app, const std::string& name,
+                        const std::string& picture) {
+    story.movePointer({760, 500}, "away from the strip");
+    story.wait(1s);
+    const auto front = world.frontmost();
+    story.line("the person brings " + name + " on stage, then back into the strip");
+    world.activate(app);
+    story.wait(2s);
+    if (front) world.activate(*front);
+    story.wait(1s);
+    if (story.restOnTileOf(app, name)) {
+        story.wait(300ms);
+        story.snapshot(picture);
+        story.tellCards();
+    }
+}
+
 std::filesystem::path snapshotFolder(const std::filesystem::path& out) {
     const auto folder = out / "snapshots";
     std::error_code error;
@@ -459,6 +486,8 @@ SceneOutput appStartScene(SceneContext& scene) {
             if (story.restOnTileOf(app, name)) {
                 story.wait(300ms);
                 story.snapshot("app-start-2-panel.png");
+                story.tellCards();  // never on stage: placeholders
+                panelAfterTheStage(story, world, app, name, "app-start-3-panel-again.png");
             }
             story.movePointer({760, 500}, "away from the strip");
             story.wait(1s);
@@ -533,6 +562,8 @@ SceneOutput firstLaunchScene(SceneContext& scene) {
             if (mail && story.restOnTileOf(*mail, "Mail")) {
                 story.wait(300ms);
                 story.snapshot("first-launch-6-panel.png");
+                story.tellCards();  // never on stage: placeholders
+                panelAfterTheStage(story, world, *mail, "Mail", "first-launch-7-panel-again.png");
             }
             story.movePointer({760, 500}, "away from the strip");
             story.wait(1s);

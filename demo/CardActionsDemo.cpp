@@ -92,13 +92,13 @@ class ActionsScene {
     void wait(rt::Duration span) {
         stepObserving(runtime_, span, 1ms, [this] { observe(); });
     }
-    // The pointer rests on the card of `id`, which hands its window over to the swipes.
+    // The pointer rests on the card of `id`; the card's hover hands its window over to the
+    // controller, for the swipes.
     void restOnCard(cg::CGWindowID id, rt::Duration duration) {
         if (!person_.rest(panelNumber(), card(id), duration)) {
             line("(no card for " + title(id) + ")");
             return;
         }
-        controller_->setHoveredCardWindow(windowRecordOf(world_, id));
         line("the pointer rests on the card of " + title(id));
     }
     void swipe(cg::CGWindowID id, sim::SwipeDirection direction, double distance) {

@@ -156,51 +156,6 @@ platform::cf::ImageRef decorationSheet(const SheetInputs& in) {
     return host.render(in.scale);
 }
 
-std::shared_ptr<appkit::NSPanel> showCardPanel(const appkit::NSRunningApplicationRef& app,
-                                               const std::vector<PanelCard>& windows,
-                                               platform::cg::CGPoint origin) {
-    std::vector<ui::View> cards;
-    int i = 0;
-    for (const auto& w : windows) {
-        const auto style =
-            i == 0 ? WindowControlButtonStyle::trafficLight : WindowControlButtonStyle::classic;
-        cards.push_back(card(windowImage(w.image), style, i == 1, w.title));
-        ++i;
-    }
-    ui::View header =
-        ui::hStack(
-            6, ui::VerticalAlignment::center,
-            {app && app->icon() ? ui::image(app->icon()).resizable().frame(20, 20) : ui::View(),
-             ui::verbatim(app && app->localizedName() ? *app->localizedName() : "")
-                 .font(ui::Font::system(13, ui::FontWeight::semibold))})
-            .padding(ui::kHorizontal, 12);
-    ui::View content =
-        ui::vStack(8, ui::HorizontalAlignment::leading,
-                   {header, ui::hStack(12, ui::VerticalAlignment::top, cards)
-                                .padding(ui::EdgeInsets{0, 12, 12, 12})})
-            .padding(ui::kTop, 12)
-            .background(ui::Shape::roundedRectangle(12).fill(ui::Material::ultraThin))
-            .overlay(ui::Shape::roundedRectangle(12).stroke(ui::Paint::primary().opacity(0.12), 1));
-    auto hosting = std::make_shared<appkit::NSHostingView>(content);
-    const auto size = hosting->fittingSize();
-    auto panel = std::make_shared<appkit::NSPanel>(platform::cg::CGRect{origin, size},
-                                                   appkit::NSWindowStyleMaskNonactivatingPanel);
-    panel->setLevel(appkit::NSFloatingWindowLevel);
-    panel->setOpaque(false);
-    panel->setBackgroundColor({0, 0, 0, 0});
-    panel->setHasShadow(true);
-    panel->setCollectionBehavior(appkit::NSWindowCollectionBehaviorCanJoinAllSpaces |
-                                 appkit::NSWindowCollectionBehaviorFullScreenAuxiliary);
-    panel->setContentView(hosting);
-    panel->setAlphaValue(0);
-    panel->orderFrontRegardless();
-    appkit::NSAnimationContext::runAnimationGroup([&](appkit::NSAnimationContext& context) {
-        context.setDuration(0.2);
-        panel->animator().setAlphaValue(1);
-    });
-    return panel;
-}
-
 CardPanel showCardPanel(const appkit::NSRunningApplicationRef& app,
                         const std::vector<vistrel::WindowInfo>& windows, platform::cg::CGRect tile,
                         vistrel::AppSettings& settings) {

@@ -1,8 +1,7 @@
 // The demo's pictures of the card decorations, drawn by the view toolkit: a sheet of the
 // control cluster in its three styles, each without and with the pointer over it (hover reaches
 // the cluster through the host's pointer dispatch), the minimised badge on a dimmed image and
-// the three placeholders, in the light and the dark scheme; a preview-panel-like floating panel
-// of cards that the desktop picture composes over the desktop; and the real preview panel of a
+// the three placeholders, in the light and the dark scheme; and the real preview panel of a
 // group's windows beside its tile.
 #pragma once
 
@@ -31,18 +30,6 @@ struct SheetInputs {
 };
 
 platform::cf::ImageRef decorationSheet(const SheetInputs& inputs);
-
-struct PanelCard {
-    platform::cf::ImageRef image;
-    std::string title;
-};
-
-// A floating, non-activating panel at `origin` (the application framework's coordinates) with a
-// header of `app` and a row of cards, on the ultra-thin material; ordered front and faded in
-// over 0.2 seconds. The first card shows traffic lights, the others the classic buttons.
-std::shared_ptr<platform::appkit::NSPanel> showCardPanel(
-    const platform::appkit::NSRunningApplicationRef& app, const std::vector<PanelCard>& windows,
-    platform::cg::CGPoint origin);
 
 // The preview panel as the application shows it: the panel view of `windows` (their cards keep
 // their images current by themselves) in a non-activating panel at the pop-up-menu level, of the

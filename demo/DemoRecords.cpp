@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/stage/ThumbnailGenerator.h"
 #include "vexilo/discovery/CapturedWindow.h"
@@ -56,6 +59,50 @@ void stopTrackingAndQuit(sim::World& world, platform::runtime::DeterministicRunt
     world.quit(application);
     world.stageManager().setEnabled(stageManagerWasOn);
     runtime.runUntilIdle();
+}
+
+std::string cardShows(const platform::ui::InspectedView& card) {
+    if (auto image = card.find("card.image"))
+        return image->opacity() < 1 ? "its image, dimmed, with the badge" : "its image";
+    if (card.find("card.offStage")) return "the off-stage placeholder";
+    if (card.find("card.minimized")) return "the minimised placeholder";
+    if (card.find("card.anotherSpace")) return "the another-Space placeholder";
+    return "the spinner";
+}
+
+std::string panelCards(const sim::World& world, const vistrel::PreviewPanelController& controller) {
+    const auto& panel = controller.panel();
+    if (!panel || !panel->isVisible() || !panel->contentView()) return "no panel";
+    auto& host = panel->contentView()->host();
+    host.rebuildIfNeeded();
+    const platform::ui::Inspector inspector(host);
+    std::vector<std::string> images, placeholders, others;
+    for (const auto id : controller.stableWindowOrder()) {
+        const auto card = inspector.find("card." + std::to_string(id));
+        if (!card) continue;
+        const auto window = world.window(id);
+        const std::string title = "\"" + (window ? window->title.value_or("") : "") + "\"";
+        const std::string shows = cardShows(*card);
+        if (shows.starts_with("its image")) {
+            images.push_back(title);
+        } else if (shows.ends_with("placeholder")) {
+            placeholders.push_back(title + ": " + shows);
+        } else {
+            others.push_back(title + ": " + shows);
+        }
+    }
+    const auto listed = [](std::size_t count, std::string_view one, std::string_view many,
+                           const std::vector<std::string>& items) {
+        std::string text = counted(count, one, many);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            text += (i == 0 ? " (" : ", ") + items[i] + (i + 1 == items.size() ? ")" : "");
+        return text;
+    };
+    std::string text = counted(controller.stableWindowOrder().size(), "card", "cards") + ", " +
+                       listed(images.size(), "image", "images", images) + ", " +
+                       listed(placeholders.size(), "placeholder", "placeholders", placeholders);
+    if (!others.empty()) text += ", " + listed(others.size(), "still loading", "still loading", others);
+    return text;
 }
 
 std::filesystem::path sceneDefaultsFile(const std::string& name) {

@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/panel/PreviewPanelController.h"
 #include "app/stage/WindowInfo.h"
 #include "platform/cg/CGWindow.h"
 #include "platform/cg/Centre.h"
 #include "platform/runtime/DeterministicRuntime.h"
+#include "platform/ui/Inspector.h"
 #include "sim/World.h"
 
 namespace demo {
@@ -37,6 +39,15 @@ void startTrackingAndPrewarm(sim::World& world, platform::runtime::Deterministic
 // as it was.
 void stopTrackingAndQuit(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
                          pid_t application, bool stageManagerWasOn);
+
+// What a card of the panel view shows: "its image", "its image, dimmed, with the badge", a
+// placeholder ("the off-stage placeholder", ...) or "the spinner".
+std::string cardShows(const platform::ui::InspectedView& card);
+
+// Which cards of the controller's panel show a real image and which a placeholder, in the panel's
+// order: "3 cards, 2 images (\"Inbox\", \"Drafts\"), 1 placeholder (\"Archive\": the minimised
+// placeholder)"; "no panel" when none shows. Main thread.
+std::string panelCards(const sim::World& world, const vistrel::PreviewPanelController& controller);
 
 // The user-defaults file `name` of a scene's own settings, in the configuration directory the
 // demo runs with.

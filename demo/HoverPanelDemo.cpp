@@ -16,7 +16,6 @@
 #include "demo/HoverRoadScene.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/DeterministicRuntime.h"
-#include "platform/ui/Inspector.h"
 #include "sim/DesktopPicture.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
@@ -88,20 +87,11 @@ class HoverScene : public HoverRoadScene {
         line(std::string(written ? "snapshot " : "snapshot NOT written: ") + name + " (" + alpha +
              ", " + cards() + ")");
     }
+    // Which cards show a real image and which a placeholder.
     std::string cards() const {
         const auto& panel = controller_->panel();
         if (!panel || !panel->isVisible()) return "no cards";
-        platform::ui::Inspector inspector(panel->contentView()->host());
-        int images = 0, spinners = 0;
-        for (auto id : controller_->stableWindowOrder()) {
-            const auto card = inspector.find("card." + std::to_string(id));
-            if (!card) continue;
-            images += card->find("card.image").has_value();
-            spinners += card->find("card.spinner").has_value();
-        }
-        return std::to_string(controller_->stableWindowOrder().size()) +
-               " cards: " + std::to_string(images) + " images, " + std::to_string(spinners) +
-               " spinners";
+        return panelCards(world_, *controller_);
     }
 
   private:

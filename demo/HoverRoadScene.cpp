@@ -44,12 +44,13 @@ void HoverRoadScene::line(const std::string& what) {
     text += stampedLine(runtime_.now() - start_, what);
 }
 
-bool HoverRoadScene::writeSnapshot(const std::string& name) {
+bool HoverRoadScene::writeSnapshot(const std::string& name, double scale) {
     // A panel that was ordered out has let its view go.
     if (const auto& panel = controller_->panel(); panel && panel->contentView())
         panel->contentView()->host().rebuildIfNeeded();
     sim::DesktopPictureOptions options;
     options.pointer = world_.input().pointer();
+    options.scale = scale;
     for (const auto& tile : world_.stageManager().tiles())
         options.strip.push_back({tile.frame, tile.windows});
     return sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);

@@ -35,8 +35,8 @@ class HoverRoadScene {
     void follow(platform::runtime::Duration span);
     void line(const std::string& what);
     // The desktop with the strip and the pointer, rebuilt panel content included, as
-    // <folder>/<name>; whether it was written.
-    bool writeSnapshot(const std::string& name);
+    // <folder>/<name> at `scale` pixels per point; whether it was written.
+    bool writeSnapshot(const std::string& name, double scale = 1);
 
     const std::shared_ptr<vistrel::PreviewPanelController>& controller() const {
         return controller_;

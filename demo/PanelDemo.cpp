@@ -1,9 +1,9 @@
 #include "demo/PanelDemo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,11 +15,11 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "sim/DesktopPicture.h"
-#include "sim/SimOwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
 #include "sim/capture/Capture.h"
 #include "sim/input/Input.h"
+#include "sim/input/Person.h"
 
 namespace demo {
 
@@ -58,10 +58,8 @@ class PanelScene {
         auto app = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
         shown_ = showCardPanel(app, windows, tile, settings_);
         ids_.clear();
-        for (const auto& w : windows) {
-            ids_.push_back(w.id());
-            requests_[w.id()] = capturesOf(w.id());
-        }
+        for (const auto& w : windows) ids_.push_back(w.id());
+        (void)newAskers();  // the captures made so far are not this panel's answers
         const cg::CGRect f = shown_->panel->frame();
         line("panel " + label + ": size " + pointsText(f.size.width) + " x " +
              pointsText(f.size.height) + " at (" + pointsText(f.origin.x) + ", " +
@@ -73,47 +71,26 @@ class PanelScene {
         shown_.reset();
     }
 
-    // Lets `span` of virtual time pass, telling each card's requests and what it shows after
-    // each answer (the machine answers at once).
+    // Lets `span` of virtual time pass in steps of a millisecond, telling each card's requests
+    // and what it shows after each answer (the machine answers at once).
     void follow(rt::Duration span) {
-        const auto end = runtime_.now() + span;
-        for (;;) {
-            const auto left = end - runtime_.now();
-            if (left <= rt::Duration{0}) break;
-            const bool asked = runtime_.runUntil([&] { return anyRequest(); }, left);
-            if (!asked) break;
-            std::vector<cg::CGWindowID> askers;
-            for (cg::CGWindowID id : ids_) {
-                if (capturesOf(id) != requests_[id]) askers.push_back(id);
-            }
-            runtime_.runUntilIdle();
-            shown_->content->host().rebuildIfNeeded();
-            for (cg::CGWindowID id : askers) {
-                requests_[id] = capturesOf(id);
-                line("card " + std::to_string(id) + ": request; shows " + contentOf(id));
-            }
-        }
-        if (shown_) shown_->content->host().rebuildIfNeeded();
+        stepObserving(runtime_, span, 1ms, [this] { observe(); });
     }
-
-    // The centre of the first card's image in global coordinates.
-    cg::CGPoint firstCardCentre() {
-        const auto card =
-            ui::Inspector(shown_->content->host()).find("card." + std::to_string(ids_.front()));
-        const auto f = card->find("card.base")->frame();
-        const auto own = world_.windowServer().ownWindows();
-        const cg::CGRect g = own->globalFrame(
-            own->window(static_cast<cg::CGWindowID>(shown_->panel->windowNumber()))->state);
-        return {g.origin.x + f.origin.x + f.size.width / 2,
-                g.origin.y + f.origin.y + f.size.height / 2};
+    // The pointer rests on the card of `id` through the machine's input dispatcher, as a
+    // person's would; false when the panel shows no such card.
+    bool restOnCard(cg::CGWindowID id) {
+        const bool rested = person_.rest(static_cast<cg::CGWindowID>(shown_->panel->windowNumber()),
+                                         "card." + std::to_string(id), 0s);
+        pointer_ = world_.input().pointer();
+        return rested;
     }
-    // Through the machine's input dispatcher, as a person moves it.
-    void movePointer(cg::CGPoint point) {
-        world_.input().movePointer(point);
+    void restAt(cg::CGPoint point) {
+        person_.rest(point, 0s);
         pointer_ = point;
     }
 
     void snapshot(const std::string& name) {
+        if (shown_) shown_->content->host().rebuildIfNeeded();
         sim::DesktopPictureOptions options;
         options.pointer = pointer_;
         for (const auto& tile : world_.stageManager().tiles())
@@ -125,30 +102,42 @@ class PanelScene {
     std::string text;
 
   private:
-    // A card's captures: the window server's and the screen-capture framework's.
-    int capturesOf(cg::CGWindowID id) const {
-        int n = 0;
-        for (const auto& e : world_.journal())
-            n += e.call == "CGSHWCaptureWindowList" && e.window == id;
-        for (const auto& c : world_.capture().singleWindowCaptures()) n += c.windowID == id;
-        return n;
-    }
-    bool anyRequest() const {
-        for (cg::CGWindowID id : ids_) {
-            if (capturesOf(id) != requests_.at(id)) return true;
+    // The cards that asked for an image since the last look: the window server's captures and
+    // the screen-capture framework's.
+    std::vector<cg::CGWindowID> newAskers() {
+        std::vector<cg::CGWindowID> askers;
+        const auto asked = [&](cg::CGWindowID id) {
+            if (std::ranges::find(ids_, id) != ids_.end() &&
+                std::ranges::find(askers, id) == askers.end())
+                askers.push_back(id);
+        };
+        const auto journal = world_.journal();
+        journalSeen_ = std::min(journalSeen_, journal.size());  // a cleared journal starts anew
+        for (; journalSeen_ < journal.size(); ++journalSeen_) {
+            const auto& e = journal[journalSeen_];
+            if (e.call == "CGSHWCaptureWindowList" && e.window) asked(*e.window);
         }
-        return false;
+        const auto captures = world_.capture().singleWindowCaptures();
+        capturesSeen_ = std::min(capturesSeen_, captures.size());
+        for (; capturesSeen_ < captures.size(); ++capturesSeen_)
+            asked(captures[capturesSeen_].windowID);
+        return askers;
+    }
+    // After each step: what each card that asked shows now.
+    void observe() {
+        auto askers = newAskers();
+        if (askers.empty() || !shown_) return;
+        // In the panel's order.
+        std::ranges::sort(askers, {}, [this](cg::CGWindowID id) {
+            return std::ranges::find(ids_, id) - ids_.begin();
+        });
+        shown_->content->host().rebuildIfNeeded();
+        for (cg::CGWindowID id : askers)
+            line("card " + std::to_string(id) + ": request; shows " + contentOf(id));
     }
     std::string contentOf(cg::CGWindowID id) {
         const auto card = ui::Inspector(shown_->content->host()).find("card." + std::to_string(id));
-        if (!card) return "nothing";
-        if (auto image = card->find("card.image")) {
-            return image->opacity() < 1 ? "its image, dimmed, with the badge" : "its image";
-        }
-        if (card->find("card.offStage")) return "the off-stage placeholder";
-        if (card->find("card.minimized")) return "the minimised placeholder";
-        if (card->find("card.anotherSpace")) return "the another-Space placeholder";
-        return "the spinner";
+        return card ? cardShows(*card) : "nothing";
     }
     void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
 
@@ -159,8 +148,9 @@ class PanelScene {
     rt::Instant start_;
     std::optional<CardPanel> shown_;
     std::vector<cg::CGWindowID> ids_;
-    std::map<cg::CGWindowID, int> requests_;
+    std::size_t journalSeen_ = 0, capturesSeen_ = 0;
     std::optional<cg::CGPoint> pointer_;
+    sim::Person person_{world_, runtime_};  // the pointer's hand
 };
 
 std::vector<WindowInfo> recordsOf(sim::World& world, const std::vector<cg::CGWindowID>& ids) {
@@ -179,8 +169,8 @@ SceneOutput panelDemo(sim::World& world, const std::filesystem::path& out) {
     const bool stageManagerWasOn = world.stageManager().enabled();
     world.stageManager().setEnabled(true);
     runtime.advance(1min);  // Stage Manager's cached state is read again
-    // A group of the scene's own, so that the panel shows a full grid whatever the scenes before
-    // left running: five windows of assorted proportions, behind the frontmost application.
+    // A group of the scene's own, so that the panel shows a full grid whatever the scenario's
+    // desktop holds: five windows of assorted proportions, behind the frontmost application.
     const pid_t atelier = world.launchApp({.name = "Atelier", .bundleID = "com.example.atelier"});
     const std::pair<const char*, cg::CGRect> atelierWindows[] = {
         {"Moodboard", cg::CGRectMake(220, 90, 1200, 800)},
@@ -228,11 +218,10 @@ SceneOutput panelDemo(sim::World& world, const std::filesystem::path& out) {
     for (auto style : AppSettings::allControlButtonStyles) {
         settings.setControlButtonStyle(style);
         scene.follow(100ms);
-        scene.movePointer(scene.firstCardCentre());
+        scene.restOnCard(ids.front());
         scene.follow(400ms);
         scene.snapshot("panel-hover-" + std::string(AppSettings::rawValue(style)) + ".png");
-        scene.movePointer(
-            {tile.frame.origin.x + 4, tile.frame.origin.y + tile.frame.size.height + 200});
+        scene.restAt({tile.frame.origin.x + 4, tile.frame.origin.y + tile.frame.size.height + 200});
     }
     settings.setControlButtonStyle(vistrel::WindowControlButtonStyle::classic);
 

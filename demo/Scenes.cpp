@@ -93,8 +93,7 @@ SceneOutput library(SceneContext& scene) {
 // windows belong to it).
 SceneOutput snapshots(SceneContext& scene) {
     rt::DeterministicRuntime runtime;
-    auto result =
-        writeSnapshots(scene.world, {}, scene.out, [&](rt::Duration d) { runtime.advance(d); });
+    auto result = writeSnapshots(scene.world, scene.out, runtime);
     if (!result.ok) return {"", "cannot write the snapshots"};
     return {result.text};
 }

@@ -108,10 +108,9 @@ class SettingsScene {
         line(std::string("launched: ") +
              (delegate_->didBootstrapApp() ? "bootstrapped" : "waiting for the onboarding"));
     }
-    // What the status menu's "Settings…" does.
+    // The status menu's "Settings…", through the delegate's action.
     void openSettings() {
-        appkit::NSApplication::shared().activateIgnoringOtherApps(true);
-        delegate_->settingsWindowController().show();
+        delegate_->openSettings();
         runtime_.runUntilIdle();
         line("settings window shown on \"" + controller().selectedPaneIdentifier().value_or("") +
              "\", level " + std::to_string(controller().window()->level()));

@@ -1,35 +1,28 @@
 #include "demo/Snapshots.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <vector>
 
 #include "demo/ControlsSheet.h"
 #include "demo/DecorationSheet.h"
+#include "demo/DemoRecords.h"
+#include "demo/HoverRoadScene.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
-#include "sim/DesktopPicture.h"
-#include "sim/Flip.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "sim/WindowDrawing.h"
-#include "sim/input/Person.h"
+#include "vexilo/tracking/Vexilo.h"
 
 namespace demo {
 
 namespace appkit = platform::appkit;
 namespace cg = platform::cg;
+namespace rt = platform::runtime;
 using namespace std::chrono_literals;
 
 namespace {
-
-platform::cf::ImageRef imageOf(
-    const sim::World& world, cg::CGWindowID id,
-    const std::vector<std::pair<cg::CGWindowID, platform::cf::ImageRef>>& captures) {
-    for (const auto& [captured, image] : captures) {
-        if (captured == id && image) return image;
-    }
-    const auto w = world.window(id);
-    const auto p = w ? world.process(w->pid) : std::nullopt;
-    if (!w || !p) return nullptr;
-    return sim::drawWindow(sim::drawnWindow(*w, p->colour));
-}
 
 // Whether the window server lists window `number` at `level` (through the platform's call).
 bool listedAtLevel(std::int64_t number, std::int64_t level) {
@@ -45,68 +38,111 @@ bool listedAtLevel(std::int64_t number, std::int64_t level) {
     return false;
 }
 
+// The window as the machine draws it, for the sheet of decorations.
+platform::cf::ImageRef drawnImageOf(const sim::World& world, cg::CGWindowID id) {
+    const auto w = world.window(id);
+    const auto p = w ? world.process(w->pid) : std::nullopt;
+    if (!w || !p) return nullptr;
+    return sim::drawWindow(sim::drawnWindow(*w, p->colour));
+}
+
+// The desktop's panel on the hover road: the pointer rests on a tile until the controller shows
+// the panel, then on the first card and its window controls.
+class DesktopScene : public HoverRoadScene {
+  public:
+    using HoverRoadScene::HoverRoadScene;
+
+    // Whether the panel shows within `limit` of the pointer resting on `tile`.
+    bool restOnTile(cg::CGRect tile, rt::Duration limit) {
+        person_.rest(centre(tile), 0s);
+        stepObserving(
+            runtime_, limit, 10ms, [] {}, [this] { return controller_->currentApp() != nullptr; });
+        return controller_->currentApp() != nullptr;
+    }
+    // The pointer onto the first card (its hover shows the card's buttons), then onto its
+    // buttons; false when the panel shows no card.
+    bool restOnFirstCardControls() {
+        const auto& order = controller_->stableWindowOrder();
+        if (order.empty() || !controller_->panel()) return false;
+        const auto number = static_cast<cg::CGWindowID>(controller_->panel()->windowNumber());
+        return person_.rest(number, "card." + std::to_string(order.front()), 100ms) &&
+               person_.rest(number, "controlButtons", 200ms);
+    }
+};
+
 }  // namespace
 
-SnapshotResult writeSnapshots(
-    sim::World& world,
-    const std::vector<std::pair<cg::CGWindowID, platform::cf::ImageRef>>& captures,
-    const std::filesystem::path& out,
-    const std::function<void(platform::runtime::Duration)>& wait) {
+SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& out,
+                              rt::DeterministicRuntime& runtime) {
     SnapshotResult result;
     const auto folder = out / "snapshots";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("snapshots-demo.json"));
+    vistrel::AppSettings settings(defaults);
 
-    const auto strip = sim::stripForApplications(world);
-    // The panel shows the strip's largest group, beside its tile.
-    appkit::NSRunningApplicationRef app;
-    std::vector<PanelCard> cards;
-    const sim::StripTile* group = nullptr;
-    for (const auto& tile : strip) {
-        if (!group || tile.windows.size() > group->windows.size()) group = &tile;
-    }
-    if (group) {
-        const auto first = world.window(group->windows.front());
-        if (first)
-            app = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(first->pid);
-        for (cg::CGWindowID id : group->windows) {
-            if (cards.size() < 3)
-                cards.push_back(
-                    {imageOf(world, id, captures), world.window(id)->title.value_or("")});
+    const bool stageManagerWasOn = world.stageManager().enabled();
+    world.stageManager().setEnabled(true);
+    runtime.advance(1min);  // Stage Manager's cached state is read again
+    // The panel shows the strip's largest group; its application was in front once, so the
+    // thumbnail generator holds its frames.
+    std::optional<pid_t> group;
+    std::size_t most = 0;
+    for (const auto& tile : world.stageManager().tiles()) {
+        if (tile.windows.size() > most) {
+            most = tile.windows.size();
+            group = tile.application;
         }
     }
-    const double screenHeight = world.displays().all().front().frame.size.height;
-    auto panel = showCardPanel(app, cards, {0, 0});
-    const cg::CGRect tile = group ? group->frame : cg::CGRect{{18, 120}, {150, 110}};
-    // Beside the tile, its top 10 points above the tile's (global points), in the framework's
-    // coordinates.
-    const cg::CGRect beside{{tile.origin.x + tile.size.width + 24, tile.origin.y - 10},
-                            panel->frame().size};
-    panel->setFrameOrigin(sim::flip(beside, screenHeight).origin);
-    const double midFade = panel->alphaValue();
-    wait(300ms);
-    // The pointer comes to rest on the first card's window controls through the machine's input
-    // dispatcher, as a person's would: hover reaches the panel's cluster.
-    sim::Person person(world, wait);
-    const auto number = static_cast<cg::CGWindowID>(panel->windowNumber());
-    const cg::CGPoint pointer = person.centreOf(number, "controlButtons").value_or(cg::CGPoint{});
-    person.rest(pointer, 200ms);
-
-    sim::DesktopPictureOptions options;
-    options.pointer = pointer;
-    options.strip = strip;
-    for (double scale : {1.0, 2.0}) {
-        options.scale = scale;
-        const auto name = scale == 1 ? "desktop.png" : "desktop@2x.png";
-        if (!sim::writePNG(sim::drawDesktop(world, options), folder / name)) result.ok = false;
+    std::optional<cg::CGWindowID> firstWindow;
+    std::string panelText = "Preview panel: none (the Stage Manager strip shows no tile)\n";
+    {
+        DesktopScene scene(world, runtime, settings, folder);
+        if (group) {
+            startTrackingAndPrewarm(world, runtime, *group);
+            scene.start();
+        }
+        const auto tile = group ? tileOf(world, *group) : std::nullopt;
+        if (tile && scene.restOnTile(tile->frame, 2s)) {
+            scene.follow(300ms);  // the fade-in ends
+            const auto& controller = *scene.controller();
+            const auto& panel = controller.panel();
+            const bool onControls = scene.restOnFirstCardControls();
+            if (!controller.stableWindowOrder().empty())
+                firstWindow = controller.stableWindowOrder().front();
+            panelText = "Preview panel: window " + std::to_string(panel->windowNumber()) +
+                        (listedAtLevel(panel->windowNumber(), appkit::NSPopUpMenuWindowLevel)
+                             ? " listed at the pop-up menu level"
+                             : " NOT listed at the pop-up menu level") +
+                        ", alpha " + std::to_string(panel->alphaValue()).substr(0, 4) +
+                        " after its fade-in, the pointer " +
+                        (onControls ? "on the first card's window controls" : "on no card") +
+                        "; " + panelCards(world, controller) + "\n";
+        } else if (tile) {
+            panelText = "Preview panel: NOT shown within 2 s of the pointer on the tile\n";
+            result.ok = false;
+        }
+        for (double scale : {1.0, 2.0}) {
+            if (!scene.writeSnapshot(scale == 1 ? "desktop.png" : "desktop@2x.png", scale))
+                result.ok = false;
+        }
     }
+    if (group) vexilo::Vexilo::shared()->stop();
+    world.stageManager().setEnabled(stageManagerWasOn);
+    runtime.runUntilIdle();
+
+    const auto wait = [&runtime](rt::Duration d) { runtime.advance(d); };
+    const auto app = group
+                         ? appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(*group)
+                         : nullptr;
     appkit::NSRunningApplicationRef bare;
     for (const auto& p : world.processes()) {
         if (!p.icon)
             bare = appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(p.pid);
     }
-    SheetInputs inputs{cards.empty() ? nullptr : cards.front().image,
-                       cards.empty() ? "" : cards.front().title,
+    const auto firstTitle = firstWindow ? world.window(*firstWindow) : std::nullopt;
+    SheetInputs inputs{firstWindow ? drawnImageOf(world, *firstWindow) : nullptr,
+                       firstTitle ? firstTitle->title.value_or("") : "",
                        app,
                        bare,
                        2,
@@ -119,13 +155,7 @@ SnapshotResult writeSnapshots(
     result.text +=
         "Snapshots: desktop.png, desktop@2x.png, decorations.png, decorations@2x.png in " +
         folder.string() + "/\n";
-    result.text += "Card panel: window " + std::to_string(panel->windowNumber()) +
-                   (listedAtLevel(panel->windowNumber(), appkit::NSFloatingWindowLevel)
-                        ? " listed at the floating level"
-                        : " NOT listed at the floating level") +
-                   ", alpha " + std::to_string(midFade).substr(0, 4) + " when shown, " +
-                   std::to_string(panel->alphaValue()).substr(0, 4) + " after its fade-in\n";
-    panel->orderOut();
+    result.text += panelText;
     return result;
 }
 

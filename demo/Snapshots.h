@@ -1,31 +1,25 @@
-// The demo's pictures: the desktop of the scenario (its windows, the Stage Manager strip, a
-// floating panel of cards over it with the pointer resting on a card's controls) at 1 and 2
-// pixels per point, and the sheet of card decorations, written to <out>/snapshots/. Runs on the
-// main thread of the deterministic runtime; `wait` lets virtual time pass.
+// The demo's pictures: the desktop of the scenario with Stage Manager on (its windows, the strip,
+// the preview panel of the strip's largest group shown by the application's controller as the
+// pointer rests on the group's tile, then the pointer resting on the first card's window
+// controls) at 1 and 2 pixels per point, and the sheets of card decorations and form controls,
+// written to <out>/snapshots/. Runs on the main thread of the deterministic `runtime`.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/cf/Image.h"
-#include "platform/cg/CGWindow.h"
-#include "platform/runtime/Clock.h"
+#include "platform/runtime/DeterministicRuntime.h"
 #include "sim/World.h"
 
 namespace demo {
 
-// The report's lines; an empty text with `ok` false when a picture could not be written.
+// The report's lines; `ok` false when a picture could not be written.
 struct SnapshotResult {
     std::string text;
     bool ok = true;
 };
 
-SnapshotResult writeSnapshots(
-    sim::World& world,
-    const std::vector<std::pair<platform::cg::CGWindowID, platform::cf::ImageRef>>& captures,
-    const std::filesystem::path& out, const std::function<void(platform::runtime::Duration)>& wait);
+SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& out,
+                              platform::runtime::DeterministicRuntime& runtime);
 
 }  // namespace demo

@@ -255,24 +255,6 @@ void drawPointer(cairo_t* cr, CGPoint p) {
 
 }  // namespace
 
-std::vector<StripTile> stripForApplications(const World& world) {
-    const auto front = world.frontmost();
-    std::vector<StripTile> strip;
-    double y = 120;
-    for (const ProcessState& p : world.processes()) {
-        if (front && p.pid == *front) continue;
-        StripTile tile;
-        for (platform::cg::CGWindowID id : p.windows) {
-            if (world.windowServer().isOnScreen(id)) tile.windows.push_back(id);
-        }
-        if (tile.windows.empty()) continue;
-        tile.frame = {{18, y}, {150, 110}};
-        strip.push_back(std::move(tile));
-        y += 140;
-    }
-    return strip;
-}
-
 cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& options) {
     const auto displays = world.displays().all();
     const CGRect screen = displays.empty() ? kDefaultDisplayFrame : displays.front().frame;

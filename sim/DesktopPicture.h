@@ -41,8 +41,5 @@ struct DesktopPictureOptions {
 // The main display's picture; null when the display has no pixels.
 platform::cf::ImageRef drawDesktop(const World& world, const DesktopPictureOptions& options = {});
 
-// Tiles for the applications that have windows on screen, other than the frontmost one, laid
-// along the left edge as the strip lays them (for pictures of a world without a strip of its own).
-std::vector<StripTile> stripForApplications(const World& world);
 
 }  // namespace sim

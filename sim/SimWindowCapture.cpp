@@ -5,9 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/cg/CGBitmapContext.h"
 #include "platform/runtime/Runtime.h"
-#include "sim/Installation.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimWindowServer.h"
 #include "sim/World.h"
@@ -22,17 +20,6 @@ namespace sck = platform::sck;
 namespace {
 
 constexpr double kTileImageWidth = 156, kTileImageHeight = 112;
-
-class SimGraphics final : public cg::GraphicsBackend {
-  public:
-    explicit SimGraphics(World& world) : world_(world) {}
-    bool allowsBitmapContext(std::size_t, std::size_t) override {
-        return !world_.capture().bitmapContextsFail();
-    }
-
-  private:
-    World& world_;
-};
 
 }  // namespace
 
@@ -54,12 +41,6 @@ DrawnWindow SimWindowCapture::drawnForCapture(World& world, const WindowState& w
 
 void SimWindowCapture::noteThread(World& world, bool frameRead) {
     world.capture().noteThreadLocked(frameRead);
-}
-
-void SimWindowCapture::installGraphics(World& world, Installation& installation) {
-    // The graphics slot has no reader, so this one is cleared at uninstall whatever it holds.
-    cg::installGraphicsBackend(std::make_shared<SimGraphics>(world));
-    installation.onUninstall([] { cg::installGraphicsBackend(nullptr); });
 }
 
 cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOption listOption,

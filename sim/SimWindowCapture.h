@@ -5,21 +5,17 @@
 // accessibility frame stays full size; a picture smaller than the window, there or at a
 // configured size, is the whole window drawn at its size and scaled into it), the count of blocking captures (the hardware capture,
 // the public window image; the framework's request is asynchronous and may start anywhere) and
-// frame reads made on the main thread, and the graphics service that can be made to refuse bitmap
-// contexts.
+// frame reads made on the main thread.
 //
 // Not simulated: shadows, the cursor and clipping (the configuration is recorded, not applied),
 // and a capture of several windows into one image.
 #pragma once
-
-#include <memory>
 
 #include "sim/WindowDrawing.h"
 
 namespace sim {
 
 class World;
-class Installation;
 struct WindowState;
 
 struct SimWindowCapture {
@@ -30,8 +26,6 @@ struct SimWindowCapture {
     // Counts a capture (or, with `frameRead`, a frame read) made on the main thread. World's
     // lock held.
     static void noteThread(World& world, bool frameRead);
-    // Puts the graphics backend (bitmap-context refusals) for `world` in.
-    static void installGraphics(World& world, Installation& installation);
 };
 
 }  // namespace sim

@@ -13,7 +13,6 @@
 #include "sim/SimRemoteTokens.h"
 #include "sim/SimScreenCapture.h"
 #include "sim/SimSkyLight.h"
-#include "sim/SimWindowCapture.h"
 #include "sim/SimWindowServer.h"
 
 namespace sim {
@@ -71,7 +70,6 @@ void World::installInto(Installation& installation) {
     displays_->installInto(installation);
     input_->setPointer(input_->pointer());
     windowServer_->setOwnWindows(SimOwnWindows::installInto(*this, installation));
-    SimWindowCapture::installGraphics(*this, installation);
     session_->installInto(installation);
     loginItems_->installInto(installation);
     application_->installInto(installation);

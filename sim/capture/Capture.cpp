@@ -87,16 +87,6 @@ int Capture::windowImageRequests() const {
     return windows_.windowImageRequests;
 }
 
-void Capture::setBitmapContextsFail(bool fail) {
-    auto lock = kernel_.lock();
-    windows_.bitmapContextsFail = fail;
-}
-
-bool Capture::bitmapContextsFail() const {
-    auto lock = kernel_.lock();
-    return windows_.bitmapContextsFail;
-}
-
 void Capture::noteThreadLocked(bool frameRead) {
     if (!platform::runtime::isMainThread()) return;
     ++(frameRead ? windows_.mainThreadFrameReads : windows_.mainThreadCaptures);

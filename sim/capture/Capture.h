@@ -35,7 +35,6 @@ struct WindowCaptureState {
     int mainThreadCaptures = 0;
     int mainThreadFrameReads = 0;
     int windowImageRequests = 0;
-    bool bitmapContextsFail = false;
 };
 
 // The screen-capture framework's shareable content (SimScreenCapture.cpp).
@@ -83,9 +82,6 @@ class Capture {
     int mainThreadFrameReads() const;
     // Public window images made (CGWindowListCreateImage), counted whatever they answered.
     int windowImageRequests() const;
-    // The graphics service refuses every bitmap context while this is set.
-    void setBitmapContextsFail(bool fail);
-    bool bitmapContextsFail() const;
 
     // For the backends, with the kernel's lock held.
     Duration latencyLocked() const { return latency_; }
