@@ -23,7 +23,7 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "sim/DesktopPicture.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
 #include "sim/application/Application.h"
@@ -505,7 +505,7 @@ SceneOutput firstLaunchScene(SceneContext& scene) {
     rt::DeterministicRuntime runtime;
     sim::World& world = scene.world;
     world.stageManager().setEnabled(true);
-    sim::SystemSettings system(world);
+    sim::SystemSettings system(world, world.permissions());
     runtime.runUntilIdle();
     StartStory story(world, runtime, snapshotFolder(scene.out));
     story.watch(system);

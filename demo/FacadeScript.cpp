@@ -9,7 +9,7 @@
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Sleep.h"
 #include "platform/runtime/Spawn.h"
-#include "sim/SimDock.h"
+#include "sim/dock/Dock.h"
 
 namespace demo {
 
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 rt::Task<std::string> play(sim::World* world) {
-    sim::SimDock dock(*world);
+    sim::Dock dock(*world, world->accessibility());
     for (const auto& p : world->processes()) {
         if (p.policy == platform::appkit::NSApplicationActivationPolicyRegular)
             dock.addItem(p.name);

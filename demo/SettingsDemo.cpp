@@ -22,7 +22,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/KeyEvent.h"
 #include "sim/DesktopPicture.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
 #include "sim/input/Person.h"

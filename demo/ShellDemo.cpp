@@ -65,7 +65,7 @@ SceneOutput shellScene(SceneContext& scene) {
     const pid_t own = world.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
     world.setOwnApplication(own);
     world.permissions().setAccessibilityEnabled(false);
-    sim::SystemSettings system(world);
+    sim::SystemSettings system(world, world.permissions());
     auto& app = appkit::NSApplication::shared();
     app.setActivationPolicy(appkit::NSApplicationActivationPolicyAccessory);
     app.activateIgnoringOtherApps(true);

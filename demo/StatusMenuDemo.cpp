@@ -18,7 +18,7 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/KeyEvent.h"
 #include "sim/DesktopPicture.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/input/Person.h"
 #include "vexilo/tracking/Vexilo.h"

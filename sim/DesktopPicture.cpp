@@ -12,8 +12,8 @@
 #include "platform/ui/CairoImage.h"
 #include "platform/ui/Font.h"
 #include "sim/AppIcons.h"
-#include "sim/SimDisplays.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/Records.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/WindowDrawing.h"
 
 namespace sim {
@@ -197,7 +197,7 @@ void drawStrip(cairo_t* cr, const World& world, const std::vector<StripTile>& st
 
 // One of the application's own windows; over the lock screen only one that may show without
 // login.
-void drawOwnWindow(cairo_t* cr, cairo_surface_t* target, const SimOwnWindows& own,
+void drawOwnWindow(cairo_t* cr, cairo_surface_t* target, const OwnWindows& own,
                    platform::cg::CGWindowID number, const CGRect& screen, double scale,
                    bool locked) {
     const auto window = own.window(number);

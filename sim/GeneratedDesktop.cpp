@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sim/SimDock.h"
+#include "sim/dock/Dock.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -26,7 +26,7 @@ std::vector<GeneratedApplication> generateDesktop(World& world, std::size_t appl
         out.push_back(std::move(app));
     }
     // Every desktop has a Dock, listing each application.
-    SimDock dock(world);
+    Dock dock(world, world.accessibility());
     for (std::size_t a = 0; a < applications; ++a) dock.addItem("App " + std::to_string(a + 1));
     return out;
 }

@@ -1,5 +1,5 @@
 // The kernel's verbs and the services it gives the areas (Kernel.h); its announcements are in
-// SimAnnouncements.cpp.
+// KernelAnnouncements.cpp.
 #include "sim/Kernel.h"
 
 #include <algorithm>

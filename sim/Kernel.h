@@ -36,10 +36,9 @@
 
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/WindowServerConnection.h"
+#include "sim/Announcement.h"
 #include "sim/Journal.h"
 #include "sim/Records.h"
-#include "sim/SimAnnouncements.h"
-#include "sim/SimDisplays.h"
 
 namespace sim {
 
@@ -110,7 +109,7 @@ class Kernel {
     void setTitle(CGWindowID id, std::optional<std::string> title);
     // Brings the window to the front of its application and makes it main (un-minimising it).
     void raise(CGWindowID id);
-    // The application's own windows (SimOwnWindows.h), in the one stack with every other window.
+    // The application's own windows (windowserver/OwnWindows.h), in the one stack with every other window.
     CGWindowID addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> content);
     void updateOwnWindow(CGWindowID number, const platform::appkit::WindowServerState& state,
                          bool raise);
@@ -223,7 +222,7 @@ class Kernel {
     void raiseLocked(CGWindowID id);
     void zoomLocked(CGWindowID id);
 
-    // Announcements (SimAnnouncements.h): gathered under the lock, delivered once the change's
+    // Announcements (Announcement.h): gathered under the lock, delivered once the change's
     // lock is released.
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name, const Process* process);
@@ -237,6 +236,11 @@ class Kernel {
     // What the areas answer for the kernel (the World asks them).
     // The strip's tile under `global` while the strip shows (allocates nothing).
     virtual std::optional<StackHit> stripTileAtLocked(CGPoint global) const = 0;
+    // Brings the strip up to date with the windows; whether the element is one of its tiles;
+    // whether the strip (brought up to date) holds the application's group.
+    virtual void refreshStripLocked() = 0;
+    virtual bool isStripTileLocked(pid_t pid, std::uint64_t objectID) const = 0;
+    virtual bool inStripLocked(pid_t application) = 0;
     // Whether the window server shows the window, and whether "AXWindows" lists it.
     virtual bool onScreenLocked(const WindowState& window) const = 0;
     virtual bool listedInAXWindowsLocked(const WindowState& window) const = 0;

@@ -1,5 +1,5 @@
 // The records of the simulated machine: what a test asks for when it launches an application
-// or opens a window, and the state the World keeps of each process and window.
+// or opens a window, and the state the kernel keeps of each process, window and display.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +15,7 @@
 #include "platform/ax/AXError.h"
 #include "platform/ax/AXObserver.h"
 #include "platform/ax/AXUIElement.h"
+#include "platform/cg/CGDisplay.h"
 #include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 #include "sim/WindowServerTypes.h"
@@ -120,7 +121,7 @@ struct WindowState {
     CaptureAnswer captureAnswer = CaptureAnswer::images;
 };
 
-// How an application answers the workspace's requests to quit (SimWorkspace.h).
+// How an application answers the workspace's requests to quit (WorkspaceBackend.h).
 struct QuitBehaviour {
     enum class Kind { quitsAtOnce, quitsAfterDelay, ignoresTerminate, ignoresBoth };
     Kind kind = Kind::quitsAtOnce;
@@ -152,5 +153,17 @@ struct Registration {
     std::string notification;
     void* refcon = nullptr;
 };
+
+// One display: a frame in the global coordinate space (origin at the top left), numbered from 1
+// in the kernel's display order; the first is the main display. The verbs and backends are the
+// displays area's (displays/Displays.h).
+struct DisplayState {
+    platform::cg::CGDirectDisplayID id = 0;
+    CGRect frame{};
+    friend bool operator==(const DisplayState&, const DisplayState&) = default;
+};
+
+// The display every World starts with.
+inline constexpr CGRect kDefaultDisplayFrame = platform::cg::CGRectMake(0, 0, 1512, 982);
 
 }  // namespace sim

@@ -2,38 +2,26 @@
 
 #include <utility>
 
-#include "platform/appkit/EventSource.h"
-#include "platform/ax/Backend.h"
-#include "platform/cg/WindowServerBackend.h"
-#include "platform/processmanager/ProcessManager.h"
-#include "platform/skylight/SkyLight.h"
-#include "sim/SimAccessibility.h"
-#include "sim/SimOwnWindows.h"
-#include "sim/SimProcessManager.h"
-#include "sim/SimRemoteTokens.h"
-#include "sim/SimScreenCapture.h"
-#include "sim/SimSkyLight.h"
-#include "sim/SimWindowServer.h"
-
 namespace sim {
 
 World::World()
-    : accessibility_(std::make_unique<Accessibility>(*this)),
+    : permissions_(std::make_unique<Permissions>(*this)),
+      unresponsive_(std::make_unique<Unresponsive>(*this)),
+      capture_(std::make_unique<Capture>(*this, *permissions_)),
+      accessibility_(
+          std::make_unique<Accessibility>(*this, *permissions_, *unresponsive_, *capture_)),
       announcements_(std::make_unique<Announcements>(*this)),
-      windowServer_(std::make_unique<WindowServer>(*this)),
+      windowServer_(std::make_unique<WindowServer>(*this, *capture_)),
       displays_(std::make_unique<Displays>(*this)),
       workspace_(std::make_unique<Workspace>(*this)),
       power_(std::make_unique<Power>(*this)),
       notificationCenter_(std::make_unique<NotificationCenter>(*this)),
       session_(std::make_unique<Session>(*this)),
       loginItems_(std::make_unique<LoginItems>(*this)),
-      capture_(std::make_unique<Capture>(*this)),
       input_(std::make_unique<Input>(*this)),
-      permissions_(std::make_unique<Permissions>(*this)),
-      skyLight_(std::make_unique<SkyLight>(*this)),
+      skyLight_(std::make_unique<SkyLight>(*this, *windowServer_)),
       preferences_(std::make_unique<Preferences>(*this)),
       stageManager_(std::make_unique<StageManager>(*this, *accessibility_, *preferences_)),
-      unresponsive_(std::make_unique<Unresponsive>(*this)),
       application_(std::make_unique<Application>(*this)),
       menus_(std::make_unique<Menus>(*this)),
       bundle_(std::make_unique<Bundle>(*this)),
@@ -48,28 +36,17 @@ Installation World::install() { return Installation(*this); }
 void World::onDestroyed(std::function<void()> action) { onDestroyed_.push_back(std::move(action)); }
 
 void World::installInto(Installation& installation) {
-    namespace ax = platform::ax;
-    namespace cg = platform::cg;
-    installation.put(std::make_shared<SimAccessibility>(*this), ax::installBackend,
-                     ax::installedBackend);
+    accessibility_->installInto(installation);
     workspace_->installInto(installation);
-    installation.put(std::make_shared<SimWindowServer>(*this), cg::installWindowServerBackend,
-                     cg::installedWindowServerBackend);
-    installation.put(std::make_shared<SimRemoteTokens>(*this), ax::installRemoteTokenBackend,
-                     ax::installedRemoteTokenBackend);
-    installation.put(std::make_shared<SimSkyLight>(*this), platform::skylight::installBackend,
-                     platform::skylight::installedBackend);
+    windowServer_->installInto(installation);
+    skyLight_->installInto(installation);
     permissions_->installInto(installation);
     preferences_->installInto(installation);
-    installation.put(std::make_shared<SimProcessManager>(*this),
-                     platform::processmanager::installBackend,
-                     platform::processmanager::installedBackend);
-    SimScreenCapture::installInto(*this, installation);
+    capture_->installInto(installation);
     // The framework reads the pointer from the input area from now on (the event monitors start
     // empty with the machine's context).
     displays_->installInto(installation);
     input_->setPointer(input_->pointer());
-    windowServer_->setOwnWindows(SimOwnWindows::installInto(*this, installation));
     session_->installInto(installation);
     loginItems_->installInto(installation);
     application_->installInto(installation);
@@ -80,6 +57,18 @@ void World::installInto(Installation& installation) {
 
 std::optional<StackHit> World::stripTileAtLocked(CGPoint global) const {
     return stageManager_->tileAtLocked(global);
+}
+
+void World::refreshStripLocked() { stageManager_->refreshLocked(); }
+
+bool World::isStripTileLocked(pid_t pid, std::uint64_t objectID) const {
+    return stageManager_->isTileLocked(pid, objectID);
+}
+
+bool World::inStripLocked(pid_t application) {
+    stageManager_->refreshLocked();
+    const StageManagerState& stage = stageManager_->stateLocked();
+    return stage.enabled && stage.tiles.contains(application);
 }
 
 bool World::onScreenLocked(const WindowState& window) const {

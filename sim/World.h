@@ -98,6 +98,9 @@ class World final : public Kernel {
 
     // What the areas answer for the kernel.
     std::optional<StackHit> stripTileAtLocked(CGPoint global) const override;
+    void refreshStripLocked() override;
+    bool isStripTileLocked(pid_t pid, std::uint64_t objectID) const override;
+    bool inStripLocked(pid_t application) override;
     bool onScreenLocked(const WindowState& window) const override;
     bool listedInAXWindowsLocked(const WindowState& window) const override;
 
@@ -105,6 +108,9 @@ class World final : public Kernel {
     void forgetLocked(pid_t pid, std::optional<std::uint64_t> objectID) override;
 
     // Made in this order (an area made later may hold one made earlier), destroyed in reverse.
+    std::unique_ptr<Permissions> permissions_;
+    std::unique_ptr<Unresponsive> unresponsive_;
+    std::unique_ptr<Capture> capture_;
     std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<Announcements> announcements_;
     std::unique_ptr<WindowServer> windowServer_;
@@ -114,13 +120,10 @@ class World final : public Kernel {
     std::unique_ptr<NotificationCenter> notificationCenter_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<LoginItems> loginItems_;
-    std::unique_ptr<Capture> capture_;
     std::unique_ptr<Input> input_;
-    std::unique_ptr<Permissions> permissions_;
     std::unique_ptr<SkyLight> skyLight_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<StageManager> stageManager_;
-    std::unique_ptr<Unresponsive> unresponsive_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<Menus> menus_;
     std::unique_ptr<Bundle> bundle_;

@@ -3,9 +3,14 @@
 #include <utility>
 
 #include "platform/ax/AXConstants.h"
+#include "platform/ax/AXRemoteToken.h"
+#include "platform/ax/Backend.h"
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
+#include "sim/Installation.h"
 #include "sim/Kernel.h"
+#include "sim/accessibility/AccessibilityBackend.h"
+#include "sim/accessibility/RemoteTokens.h"
 
 namespace sim {
 
@@ -29,6 +34,14 @@ void applyFrame(ElementState& element, std::optional<CGRect> frame) {
 }
 
 }  // namespace
+
+void Accessibility::installInto(Installation& installation) {
+    installation.put(std::make_shared<AccessibilityBackend>(kernel_, *this, permissions_,
+                                                            unresponsive_, capture_),
+                     ax::installBackend, ax::installedBackend);
+    installation.put(std::make_shared<RemoteTokens>(kernel_), ax::installRemoteTokenBackend,
+                     ax::installedRemoteTokenBackend);
+}
 
 void Accessibility::setAXValueCreationFails(platform::ax::AXValueType kind, bool fails) {
     auto lock = kernel_.lock();

@@ -1,10 +1,27 @@
-// The announcement faults of the simulated machine and the announcements no change makes: the
-// machine announces its changes itself (SimAnnouncements.h); this area loses some of them, delays
-// all of them, makes changes without them, and posts raw ones that no change would, so that a
-// missing key, a value of the wrong type or a name outside the table reaches the observers.
+// The announcements of the simulated machine: the kernel announces its changes itself
+// (Announcement.h); this area loses some of them, delays all of them, makes changes without them,
+// and posts raw ones that no change would, so that a missing key, a value of the wrong type or a
+// name outside the table reaches the observers.
 //
-// Not simulated: a latency of each announcement of its own, and losing an announcement of the
-// distributed centre (those are the session's, session/Session.h).
+// What is announced: opening a window "AXWindowCreated" (the window as the element, to observers
+// of its application); closing "AXUIElementDestroyed"; minimising and restoring
+// "AXWindowMiniaturized" and "AXWindowDeminiaturized"; moving, resizing, zooming and retitling
+// "AXWindowMoved", "AXWindowResized" and "AXTitleChanged"; raising "AXFocusedWindowChanged" and
+// "AXMainWindowChanged"; hiding and showing the application "AXApplicationHidden" and
+// "AXApplicationShown" — through the machine's verbs and equally through the system's own
+// accessibility writes and actions and workspace requests. A launch posts will-launch, then
+// did-launch; a quit first sends one "AXUIElementDestroyed" per window, then did-terminate; an
+// activation deactivates the previous frontmost application, then activates; putting a Space on
+// screen posts the Space change; the machine's sleep posts will-sleep and did-wake (power/Power.h).
+//
+// Not simulated: notifications of elements inside a window (buttons), "AXCreated" and the
+// other names outside the eleven that observers register, notifications on the distributed
+// centre (it exists for the system to observe; nothing of the machine posts there yet), a
+// failing observer creation changing an observer that already exists, a sleep on the real
+// clock (the sleep blocks the calling thread there), and the order between
+// accessibility callouts and workspace notifications beyond both being main-thread jobs in the
+// order they were posted, a latency of each announcement of its own, and losing an announcement
+// of the distributed centre (those are the session's, session/Session.h).
 #pragma once
 
 #include <sys/types.h>
@@ -14,12 +31,15 @@
 
 #include "platform/ax/AXUIElement.h"
 #include "platform/foundation/NSNotification.h"
+#include "sim/Announcement.h"
 #include "sim/Records.h"
-#include "sim/SimAnnouncements.h"
 
 namespace sim {
 
 class Kernel;
+
+// Which context a raw accessibility notification carries.
+enum class RawContext { registered, absent };
 
 class Announcements {
   public:

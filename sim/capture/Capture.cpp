@@ -1,14 +1,23 @@
 #include "sim/capture/Capture.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/runtime/Runtime.h"
+#include "sim/Installation.h"
 #include "sim/Kernel.h"
+#include "sim/capture/ScreenCaptureBackend.h"
 
 namespace sim {
 
-Capture::Capture(Kernel& kernel) : kernel_(kernel) {}
+Capture::Capture(Kernel& kernel, const Permissions& permissions)
+    : kernel_(kernel), permissions_(permissions) {}
+
+void Capture::installInto(Installation& installation) {
+    installation.put(std::make_shared<ScreenCaptureBackend>(kernel_, *this, permissions_),
+                     platform::sck::installBackend, platform::sck::installedBackend);
+}
 
 template <class F>
 void Capture::withWindow(platform::cg::CGWindowID id, F change) {

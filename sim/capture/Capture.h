@@ -2,7 +2,7 @@
 // window (the window server's hardware capture and public window image, the screen-capture
 // framework's shareable content and single-window capture, the graphics service's bitmap
 // contexts) and what it counts of them. The backends that answer those calls live beside the
-// window server (SimWindowServer.h, SimWindowCapture.h) and the framework (SimScreenCapture.h)
+// window server (WindowServerBackend.h, SimWindowCapture.h) and the framework (ScreenCaptureBackend.h)
 // and read this area under the kernel's lock.
 #pragma once
 
@@ -18,6 +18,8 @@
 namespace sim {
 
 class Kernel;
+class Installation;
+class Permissions;
 
 enum class SingleWindowCaptureAnswer { image, error, noImage };
 
@@ -37,7 +39,7 @@ struct WindowCaptureState {
     int windowImageRequests = 0;
 };
 
-// The screen-capture framework's shareable content (SimScreenCapture.cpp).
+// The screen-capture framework's shareable content (ScreenCaptureBackend.h).
 struct ScreenCaptureState {
     std::chrono::nanoseconds latency{0};
     std::optional<platform::sck::SCStreamErrorCode> failure;
@@ -49,7 +51,8 @@ class Capture {
   public:
     using Duration = std::chrono::nanoseconds;
 
-    explicit Capture(Kernel& kernel);
+    // The framework's backend reads the Screen Recording grant.
+    Capture(Kernel& kernel, const Permissions& permissions);
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
 
@@ -63,7 +66,7 @@ class Capture {
     // values that are not images, or an empty list.
     void setAnswer(platform::cg::CGWindowID id, CaptureAnswer answer);
 
-    // The screen-capture framework (SimScreenCapture.h): the shareable-content request answers
+    // The screen-capture framework (ScreenCaptureBackend.h): the shareable-content request answers
     // after this latency, or with this error until cleared; raw windows (any owner, or none)
     // follow the real ones; every request is counted.
     void setShareableContentLatency(Duration latency);
@@ -83,6 +86,9 @@ class Capture {
     // Public window images made (CGWindowListCreateImage), counted whatever they answered.
     int windowImageRequests() const;
 
+    // Puts the screen-capture framework's backend in.
+    void installInto(Installation& installation);
+
     // For the backends, with the kernel's lock held.
     Duration latencyLocked() const { return latency_; }
     ScreenCaptureState& shareableContentLocked() { return screen_; }
@@ -95,6 +101,7 @@ class Capture {
     void withWindow(platform::cg::CGWindowID id, F change);
 
     Kernel& kernel_;
+    const Permissions& permissions_;
     // Guarded by the kernel's lock.
     Duration latency_{0};
     ScreenCaptureState screen_;

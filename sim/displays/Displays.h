@@ -1,4 +1,4 @@
-// The displays area of the simulated machine: the displays (SimDisplays.h, held by the kernel)
+// The displays area of the simulated machine: the displays (DisplayState, held by the kernel)
 // behind CGGetDisplaysWithRect, and the screens of the application framework (NSScreen) made from
 // them: the displays in order, flipped to the framework's coordinates (origin at the bottom left
 // of the main display, Flip.h), each with a visible frame 24 points lower for the menu bar; the
@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "platform/cg/CGGeometry.h"
-#include "sim/SimDisplays.h"
+#include "sim/Records.h"
 
 namespace sim {
+
+// The menu bar along the top of every display, in points: the screens' visible frames leave it
+// out, and the desktop picture draws it.
+inline constexpr double kMenuBarHeight = 24;
 
 class Kernel;
 class Installation;

@@ -10,7 +10,7 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/KeyEvent.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/World.h"
 #include "sim/menus/Menus.h"
 

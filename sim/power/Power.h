@@ -6,11 +6,14 @@
 #pragma once
 
 #include "sim/Records.h"
-#include "sim/SimAnnouncements.h"
 
 namespace sim {
 
 class Kernel;
+
+// Whether did-wake reaches its observers before or after the timers that fell due during the
+// sleep.
+enum class WakeOrder { beforeDueTimers, afterDueTimers };
 
 class Power {
   public:

@@ -1,10 +1,21 @@
 #include "sim/skylight/SkyLight.h"
 
+#include <memory>
+
+#include "platform/skylight/SkyLight.h"
+#include "sim/Installation.h"
 #include "sim/Kernel.h"
+#include "sim/skylight/SkyLightBackend.h"
 
 namespace sim {
 
-SkyLight::SkyLight(Kernel& kernel) : kernel_(kernel) {}
+SkyLight::SkyLight(Kernel& kernel, WindowServer& windowServer)
+    : kernel_(kernel), windowServer_(windowServer) {}
+
+void SkyLight::installInto(Installation& installation) {
+    installation.put(std::make_shared<SkyLightBackend>(kernel_, *this, windowServer_),
+                     platform::skylight::installBackend, platform::skylight::installedBackend);
+}
 
 void SkyLight::setAvailable(bool available) {
     auto lock = kernel_.lock();

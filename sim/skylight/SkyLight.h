@@ -1,6 +1,7 @@
 // The private framework's knobs in the simulated machine: whether it opens, which of its
 // functions it has (all by default), and the scripted answers of SLSSpaceCreate. The backend that
-// answers the framework's calls (SimSkyLight.h) reads them under the kernel's lock.
+// answers the framework's calls (SkyLightBackend.h) reads them under the kernel's lock and
+// changes Spaces through the window server's verbs.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,13 @@
 
 namespace sim {
 
+class Installation;
 class Kernel;
+class WindowServer;
 
 class SkyLight {
   public:
-    explicit SkyLight(Kernel& kernel);
+    SkyLight(Kernel& kernel, WindowServer& windowServer);
     SkyLight(const SkyLight&) = delete;
     SkyLight& operator=(const SkyLight&) = delete;
 
@@ -28,6 +31,9 @@ class SkyLight {
     // id makes that Space (0 when it is taken).
     void scriptSpaceCreate(std::vector<std::uint64_t> answers);
 
+    // Puts the framework's backend in.
+    void installInto(Installation& installation);
+
     // For the backend, with the kernel's lock held.
     bool availableLocked() const { return available_; }
     bool hasFunctionLocked(std::string_view name) const;
@@ -36,6 +42,7 @@ class SkyLight {
 
   private:
     Kernel& kernel_;
+    WindowServer& windowServer_;
     // Guarded by the kernel's lock.
     bool available_ = true;
     std::set<std::string, std::less<>> missingFunctions_;

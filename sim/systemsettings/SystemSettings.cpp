@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "sim/World.h"
+#include "sim/Kernel.h"
 #include "sim/permissions/Permissions.h"
 
 namespace sim {
@@ -17,11 +17,11 @@ constexpr std::string_view kPanePrefix = "Privacy_";
 constexpr std::int32_t kModalPanelLevel = 8;
 
 // The process of `bundleID`, launched when it does not run.
-pid_t processOf(World& world, std::string_view bundleID, std::string_view name) {
-    for (const auto& p : world.processes()) {
+pid_t processOf(Kernel& kernel, std::string_view bundleID, std::string_view name) {
+    for (const auto& p : kernel.processes()) {
         if (p.bundleID == bundleID) return p.pid;
     }
-    return world.launchApp({.name = std::string(name), .bundleID = std::string(bundleID)});
+    return kernel.launchApp({.name = std::string(name), .bundleID = std::string(bundleID)});
 }
 
 // The pane named by a privacy address; none for any other address.
@@ -38,19 +38,26 @@ std::optional<std::string> paneOf(std::string_view address) {
 
 }  // namespace
 
-SystemSettings::SystemSettings(World& world) : world_(world) {
-    world_.permissions().setPromptHooks([this] { showPrompt(); },
+CGRect SystemSettings::mainDisplayFrame() const {
+    auto lock = kernel_.lock();
+    const auto& displays = kernel_.displaysLocked();
+    return displays.empty() ? kDefaultDisplayFrame : displays.front().frame;
+}
+
+SystemSettings::SystemSettings(Kernel& kernel, Permissions& permissions)
+    : kernel_(kernel), permissions_(permissions) {
+    permissions_.setPromptHooks([this] { showPrompt(); },
                                         [this](std::string address) { openedAddress(address); });
 }
 
-SystemSettings::~SystemSettings() { world_.permissions().setPromptHooks({}, {}); }
+SystemSettings::~SystemSettings() { permissions_.setPromptHooks({}, {}); }
 
 void SystemSettings::showPrompt() {
     if (prompt_) return;
-    const pid_t pid = processOf(world_, kPromptBundle, "universalAccessAuthWarn");
+    const pid_t pid = processOf(kernel_, kPromptBundle, "universalAccessAuthWarn");
     // A background agent: it shows its alert and takes no menu bar.
-    world_.setActivationPolicy(pid, platform::appkit::NSApplicationActivationPolicyProhibited);
-    const auto main = world_.displays().all().front().frame;
+    kernel_.setActivationPolicy(pid, platform::appkit::NSApplicationActivationPolicyProhibited);
+    const auto main = mainDisplayFrame();
     WindowDescription window;
     window.title = std::string(kPromptMessage);
     window.alert = AlertContent{std::string(kPromptMessage), std::string(kPromptInformative),
@@ -60,14 +67,14 @@ void SystemSettings::showPrompt() {
     window.subrole = "AXDialog";
     window.minimizeButton = false;
     window.zoomButton = false;
-    prompt_ = world_.openWindow(pid, window);
+    prompt_ = kernel_.openWindow(pid, window);
     ++promptsShown_;
-    world_.activate(pid);
+    kernel_.activate(pid);
 }
 
 bool SystemSettings::denyPrompt() {
     if (!prompt_) return false;
-    world_.closeWindow(*std::exchange(prompt_, std::nullopt));
+    kernel_.closeWindow(*std::exchange(prompt_, std::nullopt));
     return true;
 }
 
@@ -82,19 +89,19 @@ void SystemSettings::openedAddress(const std::string& address) {
 }
 
 void SystemSettings::showPane(std::string pane) {
-    const pid_t pid = processOf(world_, kSettingsBundle, "System Settings");
+    const pid_t pid = processOf(kernel_, kSettingsBundle, "System Settings");
     const std::string title = "Privacy & Security \u2014 " + pane.substr(kPanePrefix.size());
-    if (!settings_ || !world_.window(*settings_)) {
+    if (!settings_ || !kernel_.window(*settings_)) {
         WindowDescription window;
         window.title = title;
         window.frame = platform::cg::CGRectMake(760, 380, 600, 420);
-        settings_ = world_.openWindow(pid, window);
+        settings_ = kernel_.openWindow(pid, window);
     } else {
-        world_.setTitle(*settings_, title);
-        world_.raise(*settings_);
+        kernel_.setTitle(*settings_, title);
+        kernel_.raise(*settings_);
     }
     pane_ = std::move(pane);
-    world_.activate(pid);
+    kernel_.activate(pid);
 }
 
 }  // namespace sim

@@ -1,5 +1,5 @@
 // The system's own dialogs and its System Settings application on the simulated machine, a
-// driver over the World's processes and windows (as SimDock is): while it lives, an
+// driver over the World's processes and windows (as Dock is): while it lives, an
 // accessibility check that asks the user while the grant is missing shows the system's prompt,
 // a dialog window of the process "com.apple.accessibility.universalAccessAuthWarn" (a
 // background agent, which takes no menu bar) at the modal-panel level (above the application's
@@ -9,9 +9,9 @@
 // ("com.apple.systempreferences") on the Accessibility privacy pane. Opening a privacy-pane
 // address ("x-apple.systempreferences:com.apple.preference.security?Privacy_<Pane>") brings
 // that window forward on that pane and activates System Settings. The address is only read
-// as text: nothing is run. Grants change only through the World's verbs, never here.
+// as text: nothing is run. Grants change only through the permissions area's verbs, never here.
 //
-// Not simulated: the switches inside the panes (the person grants through the World), the
+// Not simulated: the switches inside the panes (the person grants through the permissions area), the
 // other panes and the settings' search, and the prompt's own answer timing out.
 #pragma once
 
@@ -19,11 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cg/CGGeometry.h"
 #include "platform/cg/CGWindow.h"
 
 namespace sim {
 
-class World;
+class Kernel;
+class Permissions;
 
 // The prompt's texts: its message (also the window's title), the line under it and its two
 // buttons, the default first.
@@ -37,7 +39,8 @@ inline constexpr std::string_view kPromptDenyButton = "Deny";
 
 class SystemSettings {
   public:
-    explicit SystemSettings(World& world);
+    // Hooks the prompt into `permissions` while it lives.
+    SystemSettings(Kernel& kernel, Permissions& permissions);
     ~SystemSettings();
     SystemSettings(const SystemSettings&) = delete;
     SystemSettings& operator=(const SystemSettings&) = delete;
@@ -54,11 +57,13 @@ class SystemSettings {
     std::optional<std::string> shownPane() const { return pane_; }
 
   private:
+    platform::cg::CGRect mainDisplayFrame() const;
     void showPrompt();
     void openedAddress(const std::string& address);
     void showPane(std::string pane);
 
-    World& world_;
+    Kernel& kernel_;
+    Permissions& permissions_;
     std::optional<platform::cg::CGWindowID> prompt_;
     int promptsShown_ = 0;
     std::optional<platform::cg::CGWindowID> settings_;

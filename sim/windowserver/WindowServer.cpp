@@ -5,11 +5,19 @@
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/appkit/WindowServerConnection.h"
 #include "sim/Flip.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/Installation.h"
+#include "sim/windowserver/OwnWindows.h"
+#include "sim/windowserver/WindowServerBackend.h"
 
 namespace sim {
 
 namespace cg = platform::cg;
+
+void WindowServer::installInto(Installation& installation) {
+    installation.put(std::make_shared<WindowServerBackend>(kernel_, *this, capture_),
+                     cg::installWindowServerBackend, cg::installedWindowServerBackend);
+    ownWindows_ = OwnWindows::installInto(kernel_, installation);
+}
 
 bool WindowServer::onScreenLocked(const WindowState& w) const {
     if (w.minimized || w.ghost) return false;

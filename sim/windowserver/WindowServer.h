@@ -1,10 +1,11 @@
 // The window-server area of the simulated machine: Spaces and the current Space of each display,
 // the window server's own view of the kernel's windows (its title, Spaces, ghosts), its faults,
-// and the application's own windows (SimOwnWindows.h). A window is on screen while it is not
+// and the application's own windows (OwnWindows.h). A window is on screen while it is not
 // minimised, not a ghost, its application is not hidden and one of its Spaces shows. "AXWindows"
 // leaves out a window that is not minimised and whose Spaces all hide, and a window marked so;
-// remote tokens reach every window. The backends that answer from this state are
-// SimWindowServer, SimRemoteTokens and SimSkyLight.
+// remote tokens reach every window. The window server's backend (WindowServerBackend.h) and the
+// connection for the application's own windows (OwnWindows.h) are this area's; the private
+// framework's backend (skylight/SkyLightBackend.h) changes Spaces through its verbs.
 //
 // Not simulated: Space kinds (every Space is a plain desktop; a Space mask selects them all),
 // full-screen windows having Spaces of their own, and window-list options relative to a window
@@ -23,19 +24,26 @@
 
 #include "platform/cf/Object.h"
 #include "platform/cg/CGError.h"
+#include "platform/cg/WindowServerBackend.h"
 #include "sim/Kernel.h"
 #include "sim/WindowServerTypes.h"
 
 namespace sim {
 
-class SimOwnWindows;
+class Capture;
+class Installation;
+class OwnWindows;
+
+// The number CGSMainConnectionID answers in the simulated machine.
+inline constexpr platform::cg::CGSConnectionID kSimConnectionID = 0x2A03;
 
 class WindowServer {
   public:
     using Override = std::variant<platform::cf::TypeRef, platform::cg::CGError>;
     using OverrideKey = std::pair<std::string, CGWindowID>;
 
-    explicit WindowServer(Kernel& kernel) : kernel_(kernel) {}
+    // The backend's captures read the capture area.
+    WindowServer(Kernel& kernel, Capture& capture) : kernel_(kernel), capture_(capture) {}
     WindowServer(const WindowServer&) = delete;
     WindowServer& operator=(const WindowServer&) = delete;
 
@@ -76,13 +84,14 @@ class WindowServer {
 
     // The application's own windows (null until the World is installed; those of the last
     // installation stay readable, the picture of the last desktop, until the next install).
-    std::shared_ptr<SimOwnWindows> ownWindows() const { return ownWindows_; }
-    void setOwnWindows(std::shared_ptr<SimOwnWindows> ownWindows) {
-        ownWindows_ = std::move(ownWindows);
-    }
+    std::shared_ptr<OwnWindows> ownWindows() const { return ownWindows_; }
     // The person drags own window `number` by `delta` (global points, y down); answers whether
     // it moved (a window that is not movable stays). Main thread.
     bool dragOwnWindow(CGWindowID number, CGPoint delta);
+
+    // Puts the window server's backend and the connection for the application's own windows in
+    // (the own windows of the last installation go).
+    void installInto(Installation& installation);
 
     // For the backends and the kernel; the kernel's lock is held.
     bool onScreenLocked(const WindowState& window) const;
@@ -97,6 +106,7 @@ class WindowServer {
 
   private:
     Kernel& kernel_;
+    Capture& capture_;
     // Guarded by the kernel's lock.
     std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
     SpaceID nextSpaceID_ = kDesktopSpace + 1;
@@ -105,7 +115,7 @@ class WindowServer {
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;
     std::map<OverrideKey, Override> overrides_;
     // Not guarded: set and read only by the thread that installs and uninstalls.
-    std::shared_ptr<SimOwnWindows> ownWindows_;
+    std::shared_ptr<OwnWindows> ownWindows_;
 };
 
 }  // namespace sim

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "platform/appkit/Backend.h"
+#include "platform/processmanager/ProcessManager.h"
 #include "sim/Installation.h"
 #include "sim/Kernel.h"
-#include "sim/SimWorkspace.h"
+#include "sim/workspace/ProcessManager.h"
+#include "sim/workspace/WorkspaceBackend.h"
 
 namespace sim {
 
@@ -15,8 +17,11 @@ void Workspace::setQuitBehaviour(pid_t pid, QuitBehaviour behaviour) {
 }
 
 void Workspace::installInto(Installation& installation) {
-    installation.put(std::make_shared<SimWorkspace>(kernel_), platform::appkit::installBackend,
+    installation.put(std::make_shared<WorkspaceBackend>(kernel_), platform::appkit::installBackend,
                      platform::appkit::installedBackend);
+    installation.put(std::make_shared<ProcessManager>(kernel_),
+                     platform::processmanager::installBackend,
+                     platform::processmanager::installedBackend);
 }
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 // The workspace area of the simulated machine: how each application answers the workspace's
-// requests to quit, and the workspace backend (SimWorkspace.h) over the kernel's processes.
+// requests to quit, and the backends over the kernel's processes: the workspace's
+// (WorkspaceBackend.h) and the Process Manager's (ProcessManager.h).
 //
 // Not simulated: an application asking the person whether to quit, and quitting by a signal.
 #pragma once
@@ -21,7 +22,7 @@ class Workspace {
 
     void setQuitBehaviour(pid_t pid, QuitBehaviour behaviour);
 
-    // Puts the workspace backend in.
+    // Puts the workspace and Process Manager backends in.
     void installInto(Installation& installation);
 
   private:

@@ -4,7 +4,7 @@
 
 #include "platform/ax/AX.h"
 #include "platform/cf/CF.h"
-#include "sim/SimAccessibility.h"
+#include "sim/accessibility/AccessibilityBackend.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

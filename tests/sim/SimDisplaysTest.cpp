@@ -5,7 +5,7 @@
 
 #include "platform/cg/CGDisplay.h"
 #include "sim/ScenarioLoader.h"
-#include "sim/SimDisplays.h"
+#include "sim/Records.h"
 #include "sim/World.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/sck/SCScreenshotManager.h"
 #include "platform/sck/SCShareableContent.h"
 #include "sim/WindowDrawing.h"
-#include "sim/SimScreenCapture.h"
-#include "sim/SimWindowServer.h"
+#include "sim/capture/ScreenCaptureBackend.h"
+#include "sim/windowserver/WindowServerBackend.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace {

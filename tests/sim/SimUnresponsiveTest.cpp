@@ -5,7 +5,7 @@
 #include "platform/ax/AX.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGSWindowServer.h"
-#include "sim/SimWindowServer.h"
+#include "sim/windowserver/WindowServerBackend.h"
 #include "tests/sim/SimFixture.h"
 
 namespace {

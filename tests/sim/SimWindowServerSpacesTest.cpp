@@ -11,7 +11,7 @@
 #include "platform/cg/CGWindowList.h"
 #include "platform/skylight/DynamicLoader.h"
 #include "platform/skylight/SkyLight.h"
-#include "sim/SimWindowServer.h"
+#include "sim/windowserver/WindowServerBackend.h"
 #include "tests/sim/SimFixture.h"
 
 namespace cf = platform::cf;

@@ -9,7 +9,7 @@
 #include "platform/cg/CGSWindowServer.h"
 #include "platform/cg/CGWindowList.h"
 #include "sim/ScenarioLoader.h"
-#include "sim/SimWindowServer.h"
+#include "sim/windowserver/WindowServerBackend.h"
 #include "sim/WindowDrawing.h"
 #include "tests/sim/SimFixture.h"
 

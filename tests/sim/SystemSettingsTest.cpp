@@ -39,7 +39,7 @@ class SystemSettingsTest : public testsupport::DesktopFixture {
         return world.process(*front)->name;
     }
 
-    SystemSettings system{world};
+    SystemSettings system{world, world.permissions()};
 };
 
 TEST_F(SystemSettingsTest, ThePromptShowsOneDialogAboveFloatingWindowsAndLeavesTheGrant) {

@@ -13,7 +13,7 @@
 #include "platform/appkit/NSScreen.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/KeyEvent.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "tests/swarm/Swarm.h"
 
 namespace swarm {

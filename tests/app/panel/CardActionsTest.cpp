@@ -14,7 +14,7 @@
 #include "platform/appkit/NSEvent.h"
 #include "platform/ax/AXConstants.h"
 #include "platform/ax/AXValue.h"
-#include "sim/SimProcessManager.h"
+#include "sim/workspace/ProcessManager.h"
 #include "sim/input/Person.h"
 #include "tests/app/panel/ControllerFixture.h"
 #include "tests/support/AllocationCounter.h"
@@ -82,7 +82,7 @@ class CardActionsTest : public testsupport::ControllerFixture {
         return out;
     }
     std::string frontProcessCall(pid_t pid) const {
-        const auto psn = sim::SimProcessManager::serialNumberFor(pid);
+        const auto psn = sim::ProcessManager::serialNumberFor(pid);
         return "skylight _SLPSSetFrontProcessWithOptions psn=" + std::to_string(psn.highLongOfPSN) +
                ":" + std::to_string(psn.lowLongOfPSN) + ", window=0, mode=512";
     }

@@ -16,7 +16,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/ui/Inspector.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/input/Person.h"
 #include "sim/systemsettings/SystemSettings.h"
 #include "tests/app/shell/DelegateFixture.h"
@@ -348,7 +348,7 @@ class FirstLaunchTest : public StripDesktopTest {
                world.frontmost() == own;
     }
 
-    sim::SystemSettings system{world};
+    sim::SystemSettings system{world, world.permissions()};
 };
 
 TEST_F(FirstLaunchTest, ANewUserGivesBothGrantsFinishesAndThePanelWorks) {

@@ -24,7 +24,7 @@
 #include "platform/ui/Element.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/KeyEvent.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/input/Person.h"
 #include "tests/platform/ui/Centre.h"
 #include "tests/support/ConfigDirectory.h"

@@ -16,7 +16,7 @@
 #include "platform/appkit/NSHostingView.h"
 #include "platform/ui/Element.h"
 #include "platform/ui/Inspector.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "tests/app/shell/ShellFixture.h"
 
 namespace vistrel {

@@ -18,7 +18,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/KeyEvent.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/input/Person.h"
 #include "sim/loginitems/LoginItems.h"
 #include "sim/systemsettings/SystemSettings.h"
@@ -368,7 +368,7 @@ TEST_F(SettingsWindowTest, EachPickerOptionStoresItsCaseAsTheRawString) {
 TEST_F(SettingsWindowTest, ThePermissionRowsFollowTheGrantsWhileThePaneIsOpen) {
     world.permissions().setScreenCaptureGranted(false);
     launch(true);
-    sim::SystemSettings system(world);
+    sim::SystemSettings system(world, world.permissions());
     chooseSettings();
     showPane("permissions");
 

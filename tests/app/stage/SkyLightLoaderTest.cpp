@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/stage/SkyLightLoader.h"
-#include "sim/SimProcessManager.h"
+#include "sim/workspace/ProcessManager.h"
 #include "tests/app/stage/StageFixture.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST_F(SkyLightLoaderTest, FrontProcessIsCalledOnlyForAFoundProcessAndAPresentFu
     world.clearJournal();
 
     EXPECT_EQ(vistrel::setFrontProcess(loader, notes, note), 0);
-    const auto psn = sim::SimProcessManager::serialNumberFor(notes);
+    const auto psn = sim::ProcessManager::serialNumberFor(notes);
     EXPECT_EQ(calls(),
               (std::vector<std::string>{
                   "processmanager GetProcessForPID",

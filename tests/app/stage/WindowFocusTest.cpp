@@ -7,7 +7,7 @@
 #include "app/stage/WindowFocus.h"
 #include "platform/ax/AXConstants.h"
 #include "platform/cf/CF.h"
-#include "sim/SimProcessManager.h"
+#include "sim/workspace/ProcessManager.h"
 #include "tests/app/stage/StageFixture.h"
 
 namespace {
@@ -46,7 +46,7 @@ class WindowFocusTest : public testsupport::StageFixture {
     }
 
     std::string frontProcessCall(CGWindowID id) const {
-        const auto psn = sim::SimProcessManager::serialNumberFor(mail);
+        const auto psn = sim::ProcessManager::serialNumberFor(mail);
         return "skylight _SLPSSetFrontProcessWithOptions psn=" + std::to_string(psn.highLongOfPSN) +
                ":" + std::to_string(psn.lowLongOfPSN) + ", window=" + std::to_string(id) +
                ", mode=512";

@@ -16,7 +16,7 @@
 #include "platform/runtime/Executor.h"
 #include "platform/ui/Inspector.h"
 #include "sim/Installation.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/World.h"
 #include "tests/support/DesktopFixture.h"
 

@@ -15,7 +15,7 @@
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSStatusBar.h"
 #include "platform/appkit/NSWindow.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/input/Person.h"
 #include "tests/support/DesktopFixture.h"
 

@@ -20,7 +20,7 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/controls/Picker.h"
 #include "sim/Installation.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/World.h"
 #include "sim/input/Person.h"
 #include "tests/support/DesktopFixture.h"

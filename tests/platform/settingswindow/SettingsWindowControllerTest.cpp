@@ -10,7 +10,7 @@
 #include "platform/observation/Observation.h"
 #include "platform/settingswindow/SettingsWindowController.h"
 #include "platform/ui/Inspector.h"
-#include "sim/SimOwnWindows.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "sim/input/Person.h"
 #include "tests/support/DesktopFixture.h"
 

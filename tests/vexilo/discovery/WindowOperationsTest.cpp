@@ -11,7 +11,7 @@
 #include "platform/ax/AXUIElement.h"
 #include "platform/cf/String.h"
 #include "platform/runtime/Spawn.h"
-#include "sim/SimProcessManager.h"
+#include "sim/workspace/ProcessManager.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/support/JournalLines.h"
 #include "vexilo/discovery/WindowOperations.h"
@@ -55,7 +55,7 @@ class WindowOperationsTest : public testsupport::DesktopFixture {
     std::vector<std::string> calls() const { return testsupport::journalLines(world); }
 
     std::string psnOf(pid_t pid) const {
-        const auto psn = sim::SimProcessManager::serialNumberFor(pid);
+        const auto psn = sim::ProcessManager::serialNumberFor(pid);
         return "psn=" + std::to_string(psn.highLongOfPSN) + ":" + std::to_string(psn.lowLongOfPSN);
     }
 

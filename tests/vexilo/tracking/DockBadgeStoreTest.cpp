@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ax/AXConstants.h"
-#include "sim/SimDock.h"
+#include "sim/dock/Dock.h"
 #include "tests/support/DesktopFixture.h"
 #include "vexilo/tracking/DockBadgeStore.h"
 
@@ -38,7 +38,7 @@ class DockBadgeStoreTest : public testsupport::DesktopFixture {
         return n;
     }
 
-    sim::SimDock dock{world};
+    sim::Dock dock{world, world.accessibility()};
     pid_t mail = world.launchApp({.name = "Mail", .bundleID = "com.example.mail"});
     pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
     DockBadgeStore store;
@@ -92,7 +92,7 @@ TEST_F(DockBadgeStoreTest, FailedRebuildRetriesAtOnce) {
         std::function<void()> breakDock;
         std::function<void()> repair;
     };
-    std::optional<sim::SimDock> revived;
+    std::optional<sim::Dock> revived;
     const std::vector<Case> cases = {
         {"no list among the children", [&] { dock.setListShown(false); },
          [&] { dock.setListShown(true); }},
@@ -104,7 +104,7 @@ TEST_F(DockBadgeStoreTest, FailedRebuildRetriesAtOnce) {
          [&] { world.accessibility().clearOverride(dock.list(), ax::kAXChildrenAttribute); }},
         {"no Dock process", [&] { world.quit(dock.pid()); },
          [&] {
-             revived.emplace(world);
+             revived.emplace(world, world.accessibility());
              revived->addItem("Mail");
              revived->setBadge("Mail", "9");
          }},

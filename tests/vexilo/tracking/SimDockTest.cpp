@@ -6,7 +6,7 @@
 #include "platform/ax/AXConstants.h"
 #include "platform/cf/Array.h"
 #include "platform/cf/String.h"
-#include "sim/SimDock.h"
+#include "sim/dock/Dock.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace {
@@ -29,7 +29,7 @@ class SimDockTest : public testsupport::DesktopFixture {
         return out;
     }
 
-    sim::SimDock dock{world};
+    sim::Dock dock{world, world.accessibility()};
 };
 
 TEST_F(SimDockTest, TheApplicationListsADecoyThenTheList) {

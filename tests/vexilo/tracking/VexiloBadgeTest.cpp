@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/SimAnnouncements.h"
+#include "sim/Announcement.h"
 #include "tests/vexilo/tracking/VexiloFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/observation/Observation.h"
-#include "sim/SimDock.h"
+#include "sim/dock/Dock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/vexilo/tracking/TrackerFixture.h"
 #include "vexilo/tracking/Vexilo.h"
@@ -84,7 +84,7 @@ class VexiloFixture : public DesktopFixture {
     LogCapture log;
     pid_t finder = world.launchApp(sim::AppDescription::finder());
     platform::cg::CGWindowID finderWindow = world.openWindow(finder, {.title = "Home"});
-    sim::SimDock dock{world};
+    sim::Dock dock{world, world.accessibility()};
     std::shared_ptr<vexilo::Vexilo> facade;
     std::vector<std::string> events;
     platform::runtime::Subscription subscription;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/SimDock.h"
+#include "sim/dock/Dock.h"
 #include "tests/support/DesktopFixture.h"
 #include "tests/vexilo/tracking/TrackerFixture.h"
 #include "vexilo/discovery/LibraryHeadless.h"

@@ -12,7 +12,7 @@
 
 #include "platform/observation/Observation.h"
 #include "platform/runtime/Executor.h"
-#include "sim/SimDock.h"
+#include "sim/dock/Dock.h"
 #include "sim/World.h"
 #include "tests/support/DesktopFixture.h"
 #include "vexilo/tracking/Vexilo.h"
@@ -57,7 +57,7 @@ bool waitForBadge(const vexilo::AppWindowState& state, std::int64_t badge) {
 }
 
 TEST_F(VexiloThreadsTest, PollingFollowsTheDockWhileStatesAreReadElsewhere) {
-    sim::SimDock dock(world);
+    sim::Dock dock(world, world.accessibility());
     const pid_t mail = world.launchApp({.name = "Mail"});
     dock.addItem("Mail");
 

@@ -1,4 +1,6 @@
-#include "sim/SimElements.h"
+// The accessibility backend's element at a position (AccessibilityBackend.h): the generic
+// elements over the windows, then the kernel's one hit test.
+#include "sim/accessibility/AccessibilityBackend.h"
 
 #include <utility>
 
@@ -6,9 +8,9 @@
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
-#include "sim/SimAccessibility.h"
-#include "sim/World.h"
-#include "sim/stagemanager/StageManager.h"
+#include "sim/Kernel.h"
+#include "sim/accessibility/Accessibility.h"
+#include "sim/permissions/Permissions.h"
 
 namespace sim {
 
@@ -18,14 +20,14 @@ namespace cg = platform::cg;
 
 // The hit test.
 
-ax::AXError SimAccessibility::elementAtPosition(const ax::AXUIElementRef& application, float x,
+ax::AXError AccessibilityBackend::elementAtPosition(const ax::AXUIElementRef& application, float x,
                                                 float y, Duration timeout,
                                                 ax::AXUIElementRef& element) {
     const CGPoint point{static_cast<double>(x), static_cast<double>(y)};
     Duration cost{0};
     ax::AXError error = ax::kAXErrorSuccess;
     {
-        auto lock = world_.lock();
+        auto lock = kernel_.lock();
         JournalEntry entry{"ax",
                            "AXUIElementCopyElementAtPosition",
                            0,
@@ -34,34 +36,34 @@ ax::AXError SimAccessibility::elementAtPosition(const ax::AXUIElementRef& applic
                            cg::describe(point),
                            0};
         const bool systemWide = application->isSystemWide();
-        if (!world_.permissions().accessibilityEnabledLocked()) {
+        if (!permissions_.accessibilityEnabledLocked()) {
             error = ax::kAXErrorAPIDisabled;
-        } else if (!systemWide && !world_.findProcess(application->pid())) {
+        } else if (!systemWide && !kernel_.findProcess(application->pid())) {
             error = ax::kAXErrorInvalidUIElement;
         } else {
-            world_.stageManager().refreshLocked();
+            kernel_.refreshStripLocked();
             // The generic elements other than the strip's tiles (the Dock's items and the like)
             // lie over the windows; the strip's tiles and the windows are the one hit test's.
             const ElementState* best = nullptr;
-            for (const auto& [key, candidate] : world_.accessibility().elementsLocked().elements) {
+            for (const auto& [key, candidate] : accessibility_.elementsLocked().elements) {
                 if (!systemWide && candidate.pid != application->pid()) continue;
                 if (!candidate.frame || !cg::CGRectContainsPoint(*candidate.frame, point)) continue;
-                if (world_.stageManager().isTileLocked(candidate.pid, candidate.objectID)) continue;
-                if (!world_.findProcess(candidate.pid)) continue;
+                if (kernel_.isStripTileLocked(candidate.pid, candidate.objectID)) continue;
+                if (!kernel_.findProcess(candidate.pid)) continue;
                 if (!best || candidate.order > best->order) best = &candidate;
             }
             std::optional<std::pair<pid_t, std::uint64_t>> hit;
             if (best) {
                 hit = std::pair{best->pid, best->objectID};
             } else {
-                const StackHit under = world_.hitTestLocked(
+                const StackHit under = kernel_.hitTestLocked(
                     point, systemWide ? std::nullopt : std::optional<pid_t>(application->pid()));
                 // The application's own windows have no elements in the machine.
                 if (under.kind == StackHit::Kind::tile) {
                     hit = std::pair{under.pid, under.element};
                 } else if (under.kind == StackHit::Kind::other ||
                            under.kind == StackHit::Kind::ownProcess) {
-                    if (const WindowState* w = world_.findWindow(under.window)) {
+                    if (const WindowState* w = kernel_.findWindow(under.window)) {
                         hit = std::pair{w->pid, w->objectID};
                         entry.window = w->id;
                     }
@@ -71,7 +73,7 @@ ax::AXError SimAccessibility::elementAtPosition(const ax::AXUIElementRef& applic
                 error = ax::kAXErrorNoValue;
             } else {
                 entry.pid = hit->first;
-                const ProcessState& owner = world_.findProcess(hit->first)->state;
+                const ProcessState& owner = kernel_.findProcess(hit->first)->state;
                 if (owner.hung || owner.latency >= timeout) {
                     cost = timeout;
                     error = ax::kAXErrorCannotComplete;
@@ -82,7 +84,7 @@ ax::AXError SimAccessibility::elementAtPosition(const ax::AXUIElementRef& applic
             }
         }
         entry.result = error;
-        world_.record(std::move(entry));
+        kernel_.record(std::move(entry));
     }
     if (cost > Duration{0}) platform::runtime::blockFor(cost);
     return error;

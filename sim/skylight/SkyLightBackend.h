@@ -1,12 +1,12 @@
 // The SkyLight backend of the simulated machine: the framework opens at its one path unless the
-// World says it is missing, and has each of its six functions, and the remote-token element
-// call it also exports, unless the World removed it. The
-// Space functions act on the World's Spaces: SLSSpaceCreate adds a hidden Space, the level call
+// skylight area says it is missing, and has each of its six functions, and the remote-token element
+// call it also exports, unless the area removed it. The
+// Space functions act on the window server's Spaces: SLSSpaceCreate adds a hidden Space, the level call
 // sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
 // windows into one Space (out of all others, whatever the mask). SLSSpaceCreate answers the
-// World's scripted answers first, when there are any (SkyLight::scriptSpaceCreate: 0 makes no
+// area's scripted answers first, when there are any (SkyLight::scriptSpaceCreate: 0 makes no
 // Space, another id makes that Space). The front-process call makes the process of the serial
-// number (SimProcessManager.h) frontmost; posting an event record has no effect. Both answer
+// number (workspace/ProcessManager.h) frontmost; posting an event record has no effect. Both answer
 // procNotFound for a number of no running process. Journals every call under "skylight" ("dlopen",
 // "dlsym" with the symbol, then the function names; the two process calls with the pid they reached
 // and the posted record's bytes as the entry's data).
@@ -20,11 +20,14 @@
 
 namespace sim {
 
-class World;
+class Kernel;
+class SkyLight;
+class WindowServer;
 
-class SimSkyLight final : public platform::skylight::Backend {
+class SkyLightBackend final : public platform::skylight::Backend {
   public:
-    explicit SimSkyLight(World& world) : world_(world) {}
+    SkyLightBackend(Kernel& kernel, SkyLight& skyLight, WindowServer& windowServer)
+        : kernel_(kernel), skyLight_(skyLight), windowServer_(windowServer) {}
 
     bool isLoadable(std::string_view path) override;
     bool hasSymbol(std::string_view path, std::string_view symbol) override;
@@ -48,9 +51,11 @@ class SimSkyLight final : public platform::skylight::Backend {
 
   private:
     void journal(const char* call, std::string name, int result);
-    // Called with the World's lock held.
+    // Called with the kernel's lock held.
     std::optional<pid_t> runningProcess(platform::skylight::ProcessSerialNumber psn) const;
-    World& world_;
+    Kernel& kernel_;
+    SkyLight& skyLight_;
+    WindowServer& windowServer_;
 };
 
 }  // namespace sim

@@ -1,9 +1,9 @@
 // The screen-capture framework of the simulated machine: the shareable-content request answers
-// from the World's windows as they stand when it is made (front to back; with on-screen windows
+// from the kernel's windows as they stand when it is made (front to back; with on-screen windows
 // only, the windows the window server shows), each owned by its process, followed by the raw
 // windows a test added. The answer comes on the backend's own serial queue, after the capture
 // area's shareable-content latency (virtual time under the deterministic runtime); a failure set on
-// the World, or a missing Screen Recording grant (SCStreamErrorUserDeclined), answers an error
+// the capture area, or a missing Screen Recording grant (SCStreamErrorUserDeclined), answers an error
 // instead. Every request is counted and journalled: area "sck", call "getShareableContent", name
 // "excludeDesktopWindows=<bool>, onScreenWindowsOnly=<bool>", result 0 or the error code.
 //
@@ -23,27 +23,26 @@
 
 namespace sim {
 
-class World;
-class Installation;
+class Kernel;
+class Permissions;
 
-class SimScreenCapture final : public platform::sck::Backend {
+class ScreenCaptureBackend final : public platform::sck::Backend {
   public:
-    explicit SimScreenCapture(World& world);
-
-    // Puts a backend for `world` into the screen-capture framework's slot.
-    static void installInto(World& world, Installation& installation);
+    ScreenCaptureBackend(Kernel& kernel, Capture& capture, const Permissions& permissions);
 
     void getShareableContent(
         bool excludeDesktopWindows, bool onScreenWindowsOnly,
         platform::sck::SCShareableContentCompletionHandler completionHandler) override;
-    // A single-window capture (SimWindowCapture.cpp): the window drawn at the configured size,
+    // A single-window capture (drawn as WindowCapture.h says): the window drawn at the configured size,
     // answered on the same queue as the content; journalled as "captureImage" with the window.
     void captureImage(const platform::sck::SCContentFilter& filter,
                       const platform::sck::SCStreamConfiguration& configuration,
                       platform::sck::SCScreenshotCompletionHandler completionHandler) override;
 
   private:
-    World& world_;
+    Kernel& kernel_;
+    Capture& capture_;
+    const Permissions& permissions_;
     platform::runtime::SerialQueue answers_;
 };
 

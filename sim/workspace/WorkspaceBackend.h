@@ -20,9 +20,9 @@ namespace sim {
 class Kernel;
 struct ProcessState;
 
-class SimWorkspace final : public platform::appkit::Backend {
+class WorkspaceBackend final : public platform::appkit::Backend {
   public:
-    explicit SimWorkspace(Kernel& kernel) : kernel_(kernel) {}
+    explicit WorkspaceBackend(Kernel& kernel) : kernel_(kernel) {}
 
     std::vector<platform::appkit::ProcessRecord> runningApplications() override;
     std::optional<platform::appkit::ProcessRecord> application(pid_t pid) override;
@@ -38,11 +38,11 @@ class SimWorkspace final : public platform::appkit::Backend {
     template <class Effect>
     bool request(const char* call, pid_t pid, std::string name, Effect effect);
     bool end(const char* call, pid_t pid, bool force);
-    // The record of `p`, its icon drawn on first use. Called with the World's lock held.
+    // The record of `p`, its icon drawn on first use. Called with the kernel's lock held.
     platform::appkit::ProcessRecord recordLocked(const ProcessState& p);
 
     Kernel& kernel_;
-    std::unordered_map<pid_t, platform::cf::ImageRef> icons_;  // guarded by the World's lock
+    std::unordered_map<pid_t, platform::cf::ImageRef> icons_;  // guarded by the kernel's lock
 };
 
 }  // namespace sim

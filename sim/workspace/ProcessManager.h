@@ -1,6 +1,6 @@
-// The Process Manager backend of the simulated machine: every running process of a World has a
+// The Process Manager backend of the simulated machine: every running process of the machine has a
 // serial number made from its process id, so that the front-process and event-posting calls
-// (SimSkyLight) can name the process again. GetProcessForPID is journalled under the area
+// (skylight/SkyLightBackend.h) can name the process again. GetProcessForPID is journalled under the area
 // "processmanager" with the pid and the status answered.
 #pragma once
 
@@ -10,11 +10,11 @@
 
 namespace sim {
 
-class World;
+class Kernel;
 
-class SimProcessManager final : public platform::processmanager::Backend {
+class ProcessManager final : public platform::processmanager::Backend {
   public:
-    explicit SimProcessManager(World& world) : world_(world) {}
+    explicit ProcessManager(Kernel& kernel) : kernel_(kernel) {}
 
     platform::processmanager::OSStatus getProcessForPID(
         pid_t pid, platform::processmanager::ProcessSerialNumber& psn) override;
@@ -25,7 +25,7 @@ class SimProcessManager final : public platform::processmanager::Backend {
     static std::optional<pid_t> pidFor(platform::processmanager::ProcessSerialNumber psn);
 
   private:
-    World& world_;
+    Kernel& kernel_;
 };
 
 }  // namespace sim

@@ -1,4 +1,5 @@
-#include "sim/SimAnnouncements.h"
+// The kernel's announcements (Announcement.h): gathered under its lock, delivered after it.
+#include "sim/Announcement.h"
 
 #include <utility>
 

@@ -1,13 +1,13 @@
 // The window server's Space calls in the simulated machine: the display-Space description and
-// the windows of Spaces, with the current Space of each display that the World keeps.
+// the windows of Spaces, with the current Space of each display that the window server keeps.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/CF.h"
-#include "sim/SimWindowServer.h"
-#include "sim/World.h"
+#include "sim/windowserver/WindowServerBackend.h"
+#include "sim/Kernel.h"
 
 namespace sim {
 
@@ -24,23 +24,23 @@ cf::TypeRef spaceDictionary(SpaceID id) {
 
 }  // namespace
 
-cf::TypeRef SimWindowServer::copyManagedDisplaySpaces(cg::CGSConnectionID connection) {
-    auto lock = world_.lock();
+cf::TypeRef WindowServerBackend::copyManagedDisplaySpaces(cg::CGSConnectionID connection) {
+    auto lock = kernel_.lock();
     const char* call = "CGSCopyManagedDisplaySpaces";
     if (connection != kSimConnectionID) {
-        world_.record({"cg", call, 0, "", std::nullopt, "", cg::kCGErrorInvalidConnection});
+        kernel_.record({"cg", call, 0, "", std::nullopt, "", cg::kCGErrorInvalidConnection});
         return nullptr;
     }
-    auto it = world_.windowServer().overridesLocked().find({call, cg::kCGNullWindowID});
-    if (it != world_.windowServer().overridesLocked().end()) {
+    auto it = windowServer_.overridesLocked().find({call, cg::kCGNullWindowID});
+    if (it != windowServer_.overridesLocked().end()) {
         auto* error = std::get_if<cg::CGError>(&it->second);
-        world_.record({"cg", call, 0, "", std::nullopt, "", error ? *error : 0});
+        kernel_.record({"cg", call, 0, "", std::nullopt, "", error ? *error : 0});
         return error ? nullptr : std::get<cf::TypeRef>(it->second);
     }
     std::vector<cf::TypeRef> displays;
-    for (const DisplayState& display : world_.displaysLocked()) {
+    for (const DisplayState& display : kernel_.displaysLocked()) {
         std::vector<cf::TypeRef> spaces;
-        for (const auto& [id, space] : world_.windowServer().spacesLocked()) {
+        for (const auto& [id, space] : windowServer_.spacesLocked()) {
             if (space.display == display.id) spaces.push_back(spaceDictionary(id));
         }
         std::vector<std::pair<std::string, cf::TypeRef>> entry = {
@@ -48,27 +48,27 @@ cf::TypeRef SimWindowServer::copyManagedDisplaySpaces(cg::CGSConnectionID connec
              cf::makeString("display-" + std::to_string(display.id))},
             {std::string(cg::kCGSSpacesKey), cf::makeArray(std::move(spaces))},
         };
-        if (auto current = world_.windowServer().currentSpaceLocked(display.id)) {
+        if (auto current = windowServer_.currentSpaceLocked(display.id)) {
             entry.emplace_back(std::string(cg::kCGSCurrentSpaceKey), spaceDictionary(*current));
         }
         displays.push_back(cf::makeDictionary(std::move(entry)));
     }
-    world_.record({"cg", call, 0, "", std::nullopt, "", 0});
+    kernel_.record({"cg", call, 0, "", std::nullopt, "", 0});
     return cf::makeArray(std::move(displays));
 }
 
-const cf::TypeRef& SimWindowServer::windowNumber(CGWindowID id) {
+const cf::TypeRef& WindowServerBackend::windowNumber(CGWindowID id) {
     cf::TypeRef& number = windowNumbers_[id];
     if (!number) number = cf::makeNumber(id);
     return number;
 }
 
-cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID connection,
+cf::TypeRef WindowServerBackend::copyWindowsWithOptionsAndTags(cg::CGSConnectionID connection,
                                                            std::uint32_t owner,
                                                            const cf::ArrayRef& spaces,
                                                            std::uint32_t options, std::uint64_t&,
                                                            std::uint64_t&) {
-    auto lock = world_.lock();
+    auto lock = kernel_.lock();
     const char* call = "CGSCopyWindowsWithOptionsAndTags";
     std::vector<SpaceID> asked;
     std::string name = "options=" + std::to_string(options) + ", spaces=";
@@ -79,25 +79,25 @@ cf::TypeRef SimWindowServer::copyWindowsWithOptionsAndTags(cg::CGSConnectionID c
         name += (asked.size() == 1 ? "" : ",") + std::to_string(asked.back());
     }
     auto record = [&](int result) {
-        world_.record({"cg", call, 0, "", std::nullopt, name, result});
+        kernel_.record({"cg", call, 0, "", std::nullopt, name, result});
     };
     if (connection != kSimConnectionID) {
         record(cg::kCGErrorInvalidConnection);
         return nullptr;
     }
-    auto it = world_.windowServer().overridesLocked().find({call, cg::kCGNullWindowID});
-    if (it != world_.windowServer().overridesLocked().end()) {
+    auto it = windowServer_.overridesLocked().find({call, cg::kCGNullWindowID});
+    if (it != windowServer_.overridesLocked().end()) {
         auto* error = std::get_if<cg::CGError>(&it->second);
         record(error ? *error : 0);
         return error ? nullptr : std::get<cf::TypeRef>(it->second);
     }
     std::vector<cf::TypeRef> windows;
     // Numbers of windows that have gone are let go once they outnumber the stack.
-    if (windowNumbers_.size() > 2 * world_.stackingLocked().size() + 16) windowNumbers_.clear();
+    if (windowNumbers_.size() > 2 * kernel_.stackingLocked().size() + 16) windowNumbers_.clear();
     if (owner == 0) {
-        windows.reserve(world_.stackingLocked().size());
-        for (CGWindowID id : world_.stackingLocked()) {
-            const WindowState* found = world_.findWindow(id);
+        windows.reserve(kernel_.stackingLocked().size());
+        for (CGWindowID id : kernel_.stackingLocked()) {
+            const WindowState* found = kernel_.findWindow(id);
             if (!found) continue;  // the application's own windows show on every Space
             const WindowState& w = *found;
             const bool onAskedSpace = std::ranges::any_of(

@@ -1,8 +1,8 @@
-#include "sim/SimProcessManager.h"
+#include "sim/workspace/ProcessManager.h"
 
 #include <limits>
 
-#include "sim/World.h"
+#include "sim/Kernel.h"
 
 namespace sim {
 
@@ -16,11 +16,11 @@ constexpr std::uint32_t kFirstSerialNumber = 0x10000;
 
 }  // namespace
 
-pm::ProcessSerialNumber SimProcessManager::serialNumberFor(pid_t pid) {
+pm::ProcessSerialNumber ProcessManager::serialNumberFor(pid_t pid) {
     return {0, kFirstSerialNumber + static_cast<std::uint32_t>(pid)};
 }
 
-std::optional<pid_t> SimProcessManager::pidFor(pm::ProcessSerialNumber psn) {
+std::optional<pid_t> ProcessManager::pidFor(pm::ProcessSerialNumber psn) {
     constexpr auto kLastPid = static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max());
     if (psn.highLongOfPSN != 0 || psn.lowLongOfPSN <= kFirstSerialNumber) return std::nullopt;
     const std::uint32_t pid = psn.lowLongOfPSN - kFirstSerialNumber;
@@ -28,11 +28,11 @@ std::optional<pid_t> SimProcessManager::pidFor(pm::ProcessSerialNumber psn) {
     return static_cast<pid_t>(pid);
 }
 
-pm::OSStatus SimProcessManager::getProcessForPID(pid_t pid, pm::ProcessSerialNumber& psn) {
-    auto lock = world_.lock();
-    const pm::OSStatus status = world_.findProcess(pid) ? pm::noErr : pm::procNotFound;
+pm::OSStatus ProcessManager::getProcessForPID(pid_t pid, pm::ProcessSerialNumber& psn) {
+    auto lock = kernel_.lock();
+    const pm::OSStatus status = kernel_.findProcess(pid) ? pm::noErr : pm::procNotFound;
     if (status == pm::noErr) psn = serialNumberFor(pid);
-    world_.record({"processmanager", "GetProcessForPID", pid, "", std::nullopt, "", status});
+    kernel_.record({"processmanager", "GetProcessForPID", pid, "", std::nullopt, "", status});
     return status;
 }
 

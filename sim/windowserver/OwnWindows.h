@@ -2,7 +2,7 @@
 // in gets a window number from the kernel (never one of an application window's) and a place in
 // the kernel's one stack by its level (Kernel.h), is listed in
 // the window list at its level (kCGWindowLayer is the level, kCGWindowAlpha the alpha shown at
-// the time of the call, owner: the World's own application, else this process), and is drawn
+// the time of the call, owner: the machine's own application, else this process), and is drawn
 // into the desktop picture (DesktopPicture.h). Input reaches them through the input dispatcher
 // (input/Input.h), which asks the kernel's one hit test.
 //
@@ -24,15 +24,15 @@
 
 namespace sim {
 
-class World;
 class Installation;
 
-class SimOwnWindows final : public platform::appkit::WindowServerConnection {
+class OwnWindows final : public platform::appkit::WindowServerConnection {
   public:
-    explicit SimOwnWindows(World& world) : world_(world) {}
+    explicit OwnWindows(Kernel& kernel) : kernel_(kernel) {}
 
-    // Puts a window-server connection for `world` in and answers it.
-    static std::shared_ptr<SimOwnWindows> installInto(World& world, Installation& installation);
+    // Puts a window-server connection for the kernel in and answers it; the own windows of the
+    // last installation go.
+    static std::shared_ptr<OwnWindows> installInto(Kernel& kernel, Installation& installation);
 
     platform::cg::CGWindowID createWindow(
         std::weak_ptr<platform::appkit::WindowContent> content) override;
@@ -51,7 +51,7 @@ class SimOwnWindows final : public platform::appkit::WindowServerConnection {
   private:
     double mainDisplayHeight() const;
 
-    World& world_;
+    Kernel& kernel_;
 };
 
 }  // namespace sim

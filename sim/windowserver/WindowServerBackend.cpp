@@ -1,4 +1,4 @@
-#include "sim/SimWindowServer.h"
+#include "sim/windowserver/WindowServerBackend.h"
 
 #include <unistd.h>
 
@@ -10,10 +10,10 @@
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
 #include "sim/Flip.h"
-#include "sim/SimOwnWindows.h"
-#include "sim/SimWindowCapture.h"
+#include "sim/Kernel.h"
 #include "sim/WindowDrawing.h"
-#include "sim/World.h"
+#include "sim/capture/Capture.h"
+#include "sim/capture/WindowCapture.h"
 
 namespace sim {
 
@@ -55,41 +55,41 @@ cf::TypeRef windowEntry(std::int64_t number, const CGRect& bounds, pid_t owner,
 
 }  // namespace
 
-cf::ArrayRef SimWindowServer::copyWindowInfo(cg::CGWindowListOption option,
+cf::ArrayRef WindowServerBackend::copyWindowInfo(cg::CGWindowListOption option,
                                              CGWindowID relativeToWindow) {
-    auto lock = world_.lock();
-    world_.record(entry("CGWindowListCopyWindowInfo",
+    auto lock = kernel_.lock();
+    kernel_.record(entry("CGWindowListCopyWindowInfo",
                         relativeToWindow ? std::optional(relativeToWindow) : std::nullopt,
                         "option=" + std::to_string(option), 0));
-    if (!world_.windowServer().windowListAvailableLocked()) return nullptr;
+    if (!windowServer_.windowListAvailableLocked()) return nullptr;
     const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
     // The one stack, front to back (Kernel.h).
     std::vector<cf::TypeRef> entries;
-    entries.reserve(world_.stackingLocked().size() +
-                    world_.windowServer().rawWindowListEntriesLocked().size());
+    entries.reserve(kernel_.stackingLocked().size() +
+                    windowServer_.rawWindowListEntriesLocked().size());
     ++listPass_;
-    for (CGWindowID id : world_.stackingLocked()) {
-        if (const OwnWindow* own = world_.findOwnWindow(id)) {
+    for (CGWindowID id : kernel_.stackingLocked()) {
+        if (const OwnWindow* own = kernel_.findOwnWindow(id)) {
             if (onScreenOnly && !own->state.visible) continue;
             entries.push_back(ownEntry(*own));
             continue;
         }
-        const WindowState& w = *world_.findWindow(id);
-        const bool onScreen = world_.onScreenLocked(w);
+        const WindowState& w = *kernel_.findWindow(id);
+        const bool onScreen = kernel_.onScreenLocked(w);
         if (onScreenOnly && !onScreen) continue;
-        entries.push_back(listedEntry(w, world_.findProcess(w.pid)->state.name, onScreen));
+        entries.push_back(listedEntry(w, kernel_.findProcess(w.pid)->state.name, onScreen));
     }
     // Entries of windows that have gone (or that this list left out) are let go once they
     // outnumber the stack.
-    if (listed_.size() > 2 * world_.stackingLocked().size() + 16) {
+    if (listed_.size() > 2 * kernel_.stackingLocked().size() + 16) {
         std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
     }
-    for (const auto& raw : world_.windowServer().rawWindowListEntriesLocked())
+    for (const auto& raw : windowServer_.rawWindowListEntriesLocked())
         entries.push_back(raw);
     return cf::makeArray(std::move(entries));
 }
 
-const cf::TypeRef& SimWindowServer::listedEntry(const WindowState& w, const std::string& owner,
+const cf::TypeRef& WindowServerBackend::listedEntry(const WindowState& w, const std::string& owner,
                                                 bool onScreen) {
     // Bit for bit, so that a change between 0 and -0 (or of a NaN) makes the entry again.
     auto same = [](double a, double b) {
@@ -118,11 +118,11 @@ const cf::TypeRef& SimWindowServer::listedEntry(const WindowState& w, const std:
     return known.entry;
 }
 
-cf::TypeRef SimWindowServer::ownEntry(const OwnWindow& w) const {
-    const pid_t owner = world_.ownApplicationLocked().value_or(getpid());
-    const World::Process* process = world_.findProcess(owner);
+cf::TypeRef WindowServerBackend::ownEntry(const OwnWindow& w) const {
+    const pid_t owner = kernel_.ownApplicationLocked().value_or(getpid());
+    const Kernel::Process* process = kernel_.findProcess(owner);
     const std::string name = process ? process->state.name : "";
-    const auto& displays = world_.displaysLocked();
+    const auto& displays = kernel_.displaysLocked();
     const double height =
         displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
     const CGRect global = flip(w.state.frame, height);
@@ -131,24 +131,24 @@ cf::TypeRef SimWindowServer::ownEntry(const OwnWindow& w) const {
                        w.state.title.empty() ? nullptr : &w.state.title);
 }
 
-cg::CGSConnectionID SimWindowServer::mainConnectionID() { return kSimConnectionID; }
+cg::CGSConnectionID WindowServerBackend::mainConnectionID() { return kSimConnectionID; }
 
-cf::ArrayRef SimWindowServer::copySpacesForWindows(cg::CGSConnectionID connection, cg::CGSSpaceMask,
+cf::ArrayRef WindowServerBackend::copySpacesForWindows(cg::CGSConnectionID connection, cg::CGSSpaceMask,
                                                    const cf::ArrayRef& windows) {
-    auto lock = world_.lock();
+    auto lock = kernel_.lock();
     std::optional<CGWindowID> first;
     if (auto n = cf::cast<cf::Number>(windows->at(0))) first = n->uint32Value();
     const char* call = "CGSCopySpacesForWindows";
     if (connection != kSimConnectionID) {
-        world_.record(entry(call, first, "", cg::kCGErrorInvalidConnection));
+        kernel_.record(entry(call, first, "", cg::kCGErrorInvalidConnection));
         return nullptr;
     }
     // Only a scripted answer is looked up by name (its key is made only when there are any).
-    if (first && !world_.windowServer().overridesLocked().empty()) {
-        auto it = world_.windowServer().overridesLocked().find({call, *first});
-        if (it != world_.windowServer().overridesLocked().end()) {
+    if (first && !windowServer_.overridesLocked().empty()) {
+        auto it = windowServer_.overridesLocked().find({call, *first});
+        if (it != windowServer_.overridesLocked().end()) {
             auto* error = std::get_if<cg::CGError>(&it->second);
-            world_.record(entry(call, first, "", error ? *error : 0));
+            kernel_.record(entry(call, first, "", error ? *error : 0));
             if (error) return nullptr;
             return cf::cast<cf::Array>(std::get<cf::TypeRef>(it->second));
         }
@@ -156,40 +156,40 @@ cf::ArrayRef SimWindowServer::copySpacesForWindows(cg::CGSConnectionID connectio
     std::vector<SpaceID> spaces;
     for (const auto& value : windows->values()) {
         auto n = cf::cast<cf::Number>(value);
-        const WindowState* w = n ? world_.findWindow(n->uint32Value()) : nullptr;
+        const WindowState* w = n ? kernel_.findWindow(n->uint32Value()) : nullptr;
         if (!w) continue;
         for (SpaceID s : w->spaces) {
             if (std::ranges::find(spaces, s) == spaces.end()) spaces.push_back(s);
         }
     }
-    world_.record(entry(call, first, "", 0));
+    kernel_.record(entry(call, first, "", 0));
     std::vector<cf::TypeRef> out;
     for (SpaceID s : spaces) out.push_back(cf::makeNumber(static_cast<std::uint64_t>(s)));
     return cf::makeArray(std::move(out));
 }
 
 template <class FromOverride, class FromWindow>
-cg::CGError SimWindowServer::answerForWindow(const char* call, cg::CGSConnectionID connection,
+cg::CGError WindowServerBackend::answerForWindow(const char* call, cg::CGSConnectionID connection,
                                              CGWindowID window, std::string name,
                                              FromOverride fromOverride, FromWindow fromWindow) {
-    auto lock = world_.lock();
+    auto lock = kernel_.lock();
     cg::CGError error = cg::kCGErrorSuccess;
-    auto it = world_.windowServer().overridesLocked().find({call, window});
+    auto it = windowServer_.overridesLocked().find({call, window});
     if (connection != kSimConnectionID) {
         error = cg::kCGErrorInvalidConnection;
-    } else if (it != world_.windowServer().overridesLocked().end()) {
+    } else if (it != windowServer_.overridesLocked().end()) {
         auto* e = std::get_if<cg::CGError>(&it->second);
         error = e ? *e : fromOverride(std::get<cf::TypeRef>(it->second));
-    } else if (const WindowState* w = world_.findWindow(window)) {
+    } else if (const WindowState* w = kernel_.findWindow(window)) {
         error = fromWindow(*w);
     } else {
         error = cg::kCGErrorIllegalArgument;
     }
-    world_.record(entry(call, window, std::move(name), error));
+    kernel_.record(entry(call, window, std::move(name), error));
     return error;
 }
 
-cg::CGError SimWindowServer::getWindowLevel(cg::CGSConnectionID connection, CGWindowID window,
+cg::CGError WindowServerBackend::getWindowLevel(cg::CGSConnectionID connection, CGWindowID window,
                                             cg::CGWindowLevel& level) {
     return answerForWindow(
         "CGSGetWindowLevel", connection, window, "",
@@ -205,7 +205,7 @@ cg::CGError SimWindowServer::getWindowLevel(cg::CGSConnectionID connection, CGWi
         });
 }
 
-cg::CGError SimWindowServer::copyWindowProperty(cg::CGSConnectionID connection, CGWindowID window,
+cg::CGError WindowServerBackend::copyWindowProperty(cg::CGSConnectionID connection, CGWindowID window,
                                                 std::string_view key, cf::TypeRef& value) {
     return answerForWindow(
         "CGSCopyWindowProperty", connection, window, std::string(key),
@@ -220,35 +220,35 @@ cg::CGError SimWindowServer::copyWindowProperty(cg::CGSConnectionID connection, 
         });
 }
 
-cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection,
+cf::ArrayRef WindowServerBackend::hwCaptureWindowList(cg::CGSConnectionID connection,
                                                   std::span<const CGWindowID> windows,
                                                   std::uint32_t options) {
     std::vector<DrawnWindow> drawn;
     Duration cost{0};
     CaptureAnswer answer = CaptureAnswer::images;
     {
-        auto lock = world_.lock();
+        auto lock = kernel_.lock();
         char name[32];
         std::snprintf(name, sizeof name, "options=0x%x", options);
         const bool connected = connection == kSimConnectionID;
-        world_.record(entry("CGSHWCaptureWindowList", windows.front(), name,
+        kernel_.record(entry("CGSHWCaptureWindowList", windows.front(), name,
                             connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
         if (!connected) return nullptr;
-        cost = world_.capture().latencyLocked();
-        SimWindowCapture::noteThread(world_, false);
-        if (const WindowState* first = world_.findWindow(windows.front());
+        cost = capture_.latencyLocked();
+        capture_.noteThreadLocked(false);
+        if (const WindowState* first = kernel_.findWindow(windows.front());
             first && first->captureAnswer != CaptureAnswer::images) {
             answer = first->captureAnswer;
         }
         for (CGWindowID id : windows) {
-            const WindowState* w = world_.findWindow(id);
+            const WindowState* w = kernel_.findWindow(id);
             if (!w) continue;
             cost += w->captureLatency;
             if (w->captureFails) continue;
-            drawn.push_back(SimWindowCapture::drawnForCapture(world_, *w));
+            drawn.push_back(drawnForCapture(kernel_, *w));
         }
     }
-    // The capture takes its time, and the drawing happens, outside the World's lock.
+    // The capture takes its time, and the drawing happens, outside the kernel's lock.
     if (cost > Duration{0}) platform::runtime::blockFor(cost);
     switch (answer) {
         case CaptureAnswer::absent:
@@ -266,6 +266,28 @@ cf::ArrayRef SimWindowServer::hwCaptureWindowList(cg::CGSConnectionID connection
     }
     if (images.empty()) return nullptr;
     return cf::makeArray(std::move(images));
+}
+
+cf::CGImageRef WindowServerBackend::createWindowImage(cg::CGRect, cg::CGWindowListOption listOption,
+                                                  cg::CGWindowID windowID,
+                                                  cg::CGWindowImageOption imageOption) {
+    DrawnWindow drawn;
+    Duration cost{0};
+    {
+        auto lock = kernel_.lock();
+        capture_.noteThreadLocked(false);
+        ++capture_.windowCapturesLocked().windowImageRequests;
+        const WindowState* w = kernel_.findWindow(windowID);
+        const bool drawable =
+            w && !w->captureFails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
+        kernel_.record({"cg", "CGWindowListCreateImage", 0, "", windowID,
+                       "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
+        if (!drawable) return nullptr;
+        drawn = drawnForCapture(kernel_, *w);
+        cost = capture_.latencyLocked() + w->captureLatency;
+    }
+    if (cost > Duration{0}) platform::runtime::blockFor(cost);
+    return drawWindow(drawn);
 }
 
 }  // namespace sim

@@ -1,4 +1,4 @@
-#include "sim/SimWorkspace.h"
+#include "sim/workspace/WorkspaceBackend.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ JournalEntry entry(const char* call, pid_t pid) {
 
 }  // namespace
 
-platform::appkit::ProcessRecord SimWorkspace::recordLocked(const ProcessState& p) {
+platform::appkit::ProcessRecord WorkspaceBackend::recordLocked(const ProcessState& p) {
     platform::cf::ImageRef icon;
     if (p.icon) {
         auto& cached = icons_[p.pid];
@@ -26,7 +26,7 @@ platform::appkit::ProcessRecord SimWorkspace::recordLocked(const ProcessState& p
     return {p.pid, p.bundleID, p.name, p.policy, p.hidden, icon};
 }
 
-std::vector<platform::appkit::ProcessRecord> SimWorkspace::runningApplications() {
+std::vector<platform::appkit::ProcessRecord> WorkspaceBackend::runningApplications() {
     auto lock = kernel_.lock();
     kernel_.record(entry("runningApplications", 0));
     std::vector<platform::appkit::ProcessRecord> out;
@@ -35,7 +35,7 @@ std::vector<platform::appkit::ProcessRecord> SimWorkspace::runningApplications()
     return out;
 }
 
-std::optional<platform::appkit::ProcessRecord> SimWorkspace::application(pid_t pid) {
+std::optional<platform::appkit::ProcessRecord> WorkspaceBackend::application(pid_t pid) {
     auto lock = kernel_.lock();
     kernel_.record(entry("NSRunningApplication", pid));
     const Kernel::Process* p = kernel_.findProcess(pid);
@@ -43,14 +43,14 @@ std::optional<platform::appkit::ProcessRecord> SimWorkspace::application(pid_t p
     return recordLocked(p->state);
 }
 
-std::optional<pid_t> SimWorkspace::frontmostApplication() {
+std::optional<pid_t> WorkspaceBackend::frontmostApplication() {
     auto lock = kernel_.lock();
     kernel_.record(entry("frontmostApplication", kernel_.frontmostLocked().value_or(0)));
     return kernel_.frontmostLocked();
 }
 
 template <class Effect>
-bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect effect) {
+bool WorkspaceBackend::request(const char* call, pid_t pid, std::string name, Effect effect) {
     Kernel::ChangeLock lock(kernel_);
     Kernel::Process* p = kernel_.findProcess(pid);
     JournalEntry e = entry(call, pid);
@@ -61,22 +61,22 @@ bool SimWorkspace::request(const char* call, pid_t pid, std::string name, Effect
     return p != nullptr;
 }
 
-bool SimWorkspace::hide(pid_t pid) {
+bool WorkspaceBackend::hide(pid_t pid) {
     return request("hide", pid, "",
                    [this](Kernel::Process& p) { kernel_.setHiddenLocked(p, true); });
 }
 
-bool SimWorkspace::unhide(pid_t pid) {
+bool WorkspaceBackend::unhide(pid_t pid) {
     return request("unhide", pid, "",
                    [this](Kernel::Process& p) { kernel_.setHiddenLocked(p, false); });
 }
 
-bool SimWorkspace::activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) {
+bool WorkspaceBackend::activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) {
     return request("activate", pid, "options=" + std::to_string(options),
                    [this](Kernel::Process& p) { kernel_.activateLocked(p.state.pid); });
 }
 
-bool SimWorkspace::end(const char* call, pid_t pid, bool force) {
+bool WorkspaceBackend::end(const char* call, pid_t pid, bool force) {
     using Kind = QuitBehaviour::Kind;
     QuitBehaviour behaviour;
     const bool ran =
@@ -88,19 +88,19 @@ bool SimWorkspace::end(const char* call, pid_t pid, bool force) {
     if (!force && behaviour.kind == Kind::quitsAfterDelay && behaviour.delay > Duration{0}) {
         // The machine may be gone by then; its liveness token tells.
         std::weak_ptr<void> alive = kernel_.aliveToken();
-        Kernel* world = &kernel_;
-        (void)platform::runtime::globalExecutor().asyncAfter(behaviour.delay, [alive, world, pid] {
-            if (auto held = alive.lock()) world->quit(pid);
+        Kernel* kernel = &kernel_;
+        (void)platform::runtime::globalExecutor().asyncAfter(behaviour.delay, [alive, kernel, pid] {
+            if (auto held = alive.lock()) kernel->quit(pid);
         });
         return true;
     }
-    // quit takes the World's lock itself.
+    // quit takes the kernel's lock itself.
     kernel_.quit(pid);
     return true;
 }
 
-bool SimWorkspace::terminate(pid_t pid) { return end("terminate", pid, false); }
+bool WorkspaceBackend::terminate(pid_t pid) { return end("terminate", pid, false); }
 
-bool SimWorkspace::forceTerminate(pid_t pid) { return end("forceTerminate", pid, true); }
+bool WorkspaceBackend::forceTerminate(pid_t pid) { return end("forceTerminate", pid, true); }
 
 }  // namespace sim

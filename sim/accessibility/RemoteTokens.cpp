@@ -1,15 +1,15 @@
-#include "sim/SimRemoteTokens.h"
+#include "sim/accessibility/RemoteTokens.h"
 
 #include <string>
 
-#include "sim/World.h"
+#include "sim/Kernel.h"
 
 namespace sim {
 
-platform::ax::AXUIElementRef SimRemoteTokens::elementForRemoteToken(pid_t pid,
+platform::ax::AXUIElementRef RemoteTokens::elementForRemoteToken(pid_t pid,
                                                                     std::uint64_t objectID) {
-    auto lock = world_.lock();
-    const World::Process* process = world_.findProcess(pid);
+    auto lock = kernel_.lock();
+    const Kernel::Process* process = kernel_.findProcess(pid);
     JournalEntry e{"ax",
                    "_AXUIElementCreateWithRemoteToken",
                    pid,
@@ -22,7 +22,7 @@ platform::ax::AXUIElementRef SimRemoteTokens::elementForRemoteToken(pid_t pid,
             e.window = it->second.window;
         }
     }
-    world_.record(std::move(e));
+    kernel_.record(std::move(e));
     if (!process) return nullptr;
     return platform::ax::AXUIElement::make(pid, objectID);
 }

@@ -1,4 +1,4 @@
-#include "sim/SimAccessibility.h"
+#include "sim/accessibility/AccessibilityBackend.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,11 @@
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
 #include "platform/runtime/Clock.h"
-#include "sim/SimWindowCapture.h"
-#include "sim/World.h"
+#include "sim/Kernel.h"
+#include "sim/accessibility/Accessibility.h"
+#include "sim/capture/Capture.h"
+#include "sim/permissions/Permissions.h"
+#include "sim/unresponsive/Unresponsive.h"
 
 namespace sim {
 
@@ -47,24 +50,24 @@ cf::TypeRef size(CGSize s) { return std::make_shared<const ax::AXValue>(ax::AXVa
 
 }  // namespace
 
-// What an element names, worked out under the World's lock.
-struct SimAccessibility::Target {
+// What an element names, worked out under the kernel's lock.
+struct AccessibilityBackend::Target {
     enum class Kind { systemWide, application, object, gone };
     Kind kind = Kind::gone;
-    World::Process* process = nullptr;
+    Kernel::Process* process = nullptr;
     WindowState* window = nullptr;
-    World::ObjectKind objectKind = World::ObjectKind::window;
+    Kernel::ObjectKind objectKind = Kernel::ObjectKind::window;
     std::uint64_t objectID = 0;
     JournalEntry entry;
 };
 
-struct SimAccessibility::Gate {
+struct AccessibilityBackend::Gate {
     bool answered = false;  // the call ends here with `error`
     ax::AXError error = ax::kAXErrorSuccess;
     Duration cost{0};
 };
 
-SimAccessibility::Target SimAccessibility::resolve(const AXUIElement& element, const char* call,
+AccessibilityBackend::Target AccessibilityBackend::resolve(const AXUIElement& element, const char* call,
                                                    std::string_view name) {
     Target t;
     t.objectID = element.objectID();
@@ -77,7 +80,7 @@ SimAccessibility::Target SimAccessibility::resolve(const AXUIElement& element, c
         t.entry.element = "system-wide";
         return t;
     }
-    t.process = world_.findProcess(element.pid());
+    t.process = kernel_.findProcess(element.pid());
     if (!t.process) {
         t.entry.element = "gone";
         return t;
@@ -94,22 +97,22 @@ SimAccessibility::Target SimAccessibility::resolve(const AXUIElement& element, c
     }
     t.kind = Target::Kind::object;
     t.objectKind = it->second.kind;
-    t.window = world_.findWindow(it->second.window);
+    t.window = kernel_.findWindow(it->second.window);
     if (t.window) t.entry.window = it->second.window;
     switch (t.objectKind) {
-        case World::ObjectKind::element:
+        case Kernel::ObjectKind::element:
             t.entry.element = "element";
             break;
-        case World::ObjectKind::window:
+        case Kernel::ObjectKind::window:
             t.entry.element = "window";
             break;
-        case World::ObjectKind::closeButton:
+        case Kernel::ObjectKind::closeButton:
             t.entry.element = ax::kAXCloseButtonSubrole;
             break;
-        case World::ObjectKind::minimizeButton:
+        case Kernel::ObjectKind::minimizeButton:
             t.entry.element = ax::kAXMinimizeButtonSubrole;
             break;
-        case World::ObjectKind::zoomButton:
+        case Kernel::ObjectKind::zoomButton:
             t.entry.element = ax::kAXZoomButtonSubrole;
             break;
     }
@@ -118,13 +121,13 @@ SimAccessibility::Target SimAccessibility::resolve(const AXUIElement& element, c
 
 // The faults and failures that answer before the element itself is asked: the service switched
 // off, a process that is gone or does not answer, an object that is gone.
-SimAccessibility::Gate SimAccessibility::gate(Target& target, Duration timeout, bool needsObject) {
+AccessibilityBackend::Gate AccessibilityBackend::gate(Target& target, Duration timeout, bool needsObject) {
     Gate g;
-    if (!world_.permissions().accessibilityEnabledLocked())
+    if (!permissions_.accessibilityEnabledLocked())
         return {true, ax::kAXErrorAPIDisabled, Duration{0}};
     if (target.kind == Target::Kind::systemWide) return g;
     if (!target.process) return {true, ax::kAXErrorInvalidUIElement, Duration{0}};
-    const bool hung = world_.unresponsive().callHangsLocked(target.process->state);
+    const bool hung = unresponsive_.callHangsLocked(target.process->state);
     const ProcessState& p = target.process->state;
     if (hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
     g.cost = p.latency;
@@ -135,12 +138,12 @@ SimAccessibility::Gate SimAccessibility::gate(Target& target, Duration timeout, 
     return g;
 }
 
-void SimAccessibility::journal(Target& target, ax::AXError error) {
+void AccessibilityBackend::journal(Target& target, ax::AXError error) {
     target.entry.result = error;
-    world_.record(std::move(target.entry));
+    kernel_.record(std::move(target.entry));
 }
 
-ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
+ax::AXError AccessibilityBackend::read(const Target& t, std::string_view attribute,
                                    cf::TypeRef& value) {
     using namespace platform::ax;
     auto element = [](pid_t pid, std::uint64_t id) -> cf::TypeRef {
@@ -160,8 +163,8 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
     if (t.kind == Target::Kind::systemWide) {
         if (attribute == kAXRoleAttribute) return optionalString(std::string(kAXSystemWideRole));
         if (attribute == kAXFocusedApplicationAttribute) {
-            if (!world_.frontmostLocked()) return kAXErrorNoValue;
-            value = element(*world_.frontmostLocked(), AXUIElement::kApplicationObjectID);
+            if (!kernel_.frontmostLocked()) return kAXErrorNoValue;
+            value = element(*kernel_.frontmostLocked(), AXUIElement::kApplicationObjectID);
             return kAXErrorSuccess;
         }
         return kAXErrorAttributeUnsupported;
@@ -171,7 +174,7 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
     if (t.kind == Target::Kind::application) {
         auto mainWindow = [&]() -> std::optional<std::uint64_t> {
             for (CGWindowID id : p.windows) {
-                const WindowState& w = (*world_.findWindow(id));
+                const WindowState& w = (*kernel_.findWindow(id));
                 if (w.main) return w.objectID;
             }
             return std::nullopt;
@@ -181,9 +184,9 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
         if (attribute == kAXWindowsAttribute || attribute == kAXChildrenAttribute) {
             std::vector<cf::TypeRef> windows;
             for (CGWindowID id : p.windows) {
-                const WindowState& w = (*world_.findWindow(id));
+                const WindowState& w = (*kernel_.findWindow(id));
                 // Windows on another Space are left out; remote tokens still reach them.
-                if (world_.listedInAXWindowsLocked(w)) {
+                if (kernel_.listedInAXWindowsLocked(w)) {
                     windows.push_back(element(p.pid, w.objectID));
                 }
             }
@@ -198,19 +201,19 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
             return kAXErrorSuccess;
         }
         if (attribute == kAXFrontmostAttribute) {
-            value = cf::makeBoolean(world_.frontmostLocked() == p.pid);
+            value = cf::makeBoolean(kernel_.frontmostLocked() == p.pid);
             return kAXErrorSuccess;
         }
         return kAXErrorAttributeUnsupported;
     }
 
-    if (t.objectKind == World::ObjectKind::element) {
-        return world_.accessibility().readElementLocked(p.pid, t.objectID, attribute, value);
+    if (t.objectKind == Kernel::ObjectKind::element) {
+        return accessibility_.readElementLocked(p.pid, t.objectID, attribute, value);
     }
     const WindowState& w = *t.window;
-    if (t.objectKind != World::ObjectKind::window) {
-        const char* subrole = t.objectKind == World::ObjectKind::closeButton ? "AXCloseButton"
-                              : t.objectKind == World::ObjectKind::minimizeButton
+    if (t.objectKind != Kernel::ObjectKind::window) {
+        const char* subrole = t.objectKind == Kernel::ObjectKind::closeButton ? "AXCloseButton"
+                              : t.objectKind == Kernel::ObjectKind::minimizeButton
                                   ? "AXMinimizeButton"
                                   : "AXZoomButton";
         if (attribute == kAXRoleAttribute) return optionalString(std::string(kAXButtonRole));
@@ -244,7 +247,7 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
     if (attribute == kAXFullScreenAttribute) return boolean(w.fullScreen);
     if (attribute == kAXMainAttribute) return boolean(w.main);
     if (attribute == kAXFocusedAttribute)
-        return boolean(w.main && world_.frontmostLocked() == p.pid);
+        return boolean(w.main && kernel_.frontmostLocked() == p.pid);
     if (attribute == kAXParentAttribute) {
         value = element(p.pid, AXUIElement::kApplicationObjectID);
         return kAXErrorSuccess;
@@ -263,7 +266,7 @@ ax::AXError SimAccessibility::read(const Target& t, std::string_view attribute,
     return kAXErrorAttributeUnsupported;
 }
 
-ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
+ax::AXError AccessibilityBackend::write(const Target& t, std::string_view attribute,
                                     const cf::TypeRef& value) {
     using namespace platform::ax;
     if (t.kind == Target::Kind::systemWide) return kAXErrorAttributeUnsupported;
@@ -272,18 +275,18 @@ ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
         if (attribute == kAXHiddenAttribute) {
             auto hidden = cf::bridgeToBool(value);
             if (!hidden) return kAXErrorIllegalArgument;
-            world_.setHiddenLocked(*t.process, *hidden);
+            kernel_.setHiddenLocked(*t.process, *hidden);
             return kAXErrorSuccess;
         }
         if (attribute == kAXFrontmostAttribute) {
             auto front = cf::bridgeToBool(value);
             if (!front) return kAXErrorIllegalArgument;
-            if (*front) world_.activateLocked(pid);
+            if (*front) kernel_.activateLocked(pid);
             return kAXErrorSuccess;
         }
         return kAXErrorAttributeUnsupported;
     }
-    if (t.objectKind != World::ObjectKind::window) return kAXErrorAttributeUnsupported;
+    if (t.objectKind != Kernel::ObjectKind::window) return kAXErrorAttributeUnsupported;
 
     WindowState& w = *t.window;
     auto axValue = cf::cast<AXValue>(value);
@@ -291,14 +294,14 @@ ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
         CGPoint p;
         if (!AXValueGetValue(axValue, kAXValueCGPointType, &p)) return kAXErrorIllegalArgument;
         w.frame.origin = p;
-        world_.announceAXLocked(pid, w.objectID, kAXWindowMovedNotification);
+        kernel_.announceAXLocked(pid, w.objectID, kAXWindowMovedNotification);
         return kAXErrorSuccess;
     }
     if (attribute == kAXSizeAttribute) {
         CGSize s;
         if (!AXValueGetValue(axValue, kAXValueCGSizeType, &s)) return kAXErrorIllegalArgument;
         w.frame.size = s;
-        world_.announceAXLocked(pid, w.objectID, kAXWindowResizedNotification);
+        kernel_.announceAXLocked(pid, w.objectID, kAXWindowResizedNotification);
         return kAXErrorSuccess;
     }
     if (attribute == kAXMinimizedAttribute || attribute == kAXFullScreenAttribute ||
@@ -306,60 +309,60 @@ ax::AXError SimAccessibility::write(const Target& t, std::string_view attribute,
         auto flag = cf::bridgeToBool(value);
         if (!flag) return kAXErrorIllegalArgument;
         if (attribute == kAXMinimizedAttribute) {
-            *flag ? world_.minimizeLocked(w.id) : world_.restoreLocked(w.id);
+            *flag ? kernel_.minimizeLocked(w.id) : kernel_.restoreLocked(w.id);
         } else if (attribute == kAXFullScreenAttribute) {
             w.fullScreen = *flag;
         } else if (*flag) {
             // Making a window main (or focused) brings it to the front of its application.
-            world_.raiseLocked(w.id);
+            kernel_.raiseLocked(w.id);
         }
         return kAXErrorSuccess;
     }
     return kAXErrorAttributeUnsupported;
 }
 
-ax::AXError SimAccessibility::act(const Target& t, std::string_view action) {
+ax::AXError AccessibilityBackend::act(const Target& t, std::string_view action) {
     using namespace platform::ax;
     if (t.kind != Target::Kind::object || !t.window) return kAXErrorActionUnsupported;
     const CGWindowID id = t.window->id;
     switch (t.objectKind) {
-        case World::ObjectKind::window:
+        case Kernel::ObjectKind::window:
             if (action != kAXRaiseAction) return kAXErrorActionUnsupported;
-            world_.raiseLocked(id);
+            kernel_.raiseLocked(id);
             return kAXErrorSuccess;
-        case World::ObjectKind::closeButton:
-        case World::ObjectKind::minimizeButton:
-        case World::ObjectKind::zoomButton:
-        case World::ObjectKind::element:
+        case Kernel::ObjectKind::closeButton:
+        case Kernel::ObjectKind::minimizeButton:
+        case Kernel::ObjectKind::zoomButton:
+        case Kernel::ObjectKind::element:
             break;
     }
     if (action != kAXPressAction) return kAXErrorActionUnsupported;
-    if (t.objectKind == World::ObjectKind::closeButton) world_.closeLocked(id);
-    if (t.objectKind == World::ObjectKind::minimizeButton) world_.minimizeLocked(id);
-    if (t.objectKind == World::ObjectKind::zoomButton) pressZoom(*t.window);
+    if (t.objectKind == Kernel::ObjectKind::closeButton) kernel_.closeLocked(id);
+    if (t.objectKind == Kernel::ObjectKind::minimizeButton) kernel_.minimizeLocked(id);
+    if (t.objectKind == Kernel::ObjectKind::zoomButton) pressZoom(*t.window);
     return kAXErrorSuccess;
 }
 
 // The zoom button leaves full screen; otherwise it zooms a window that has a zoomed frame and
 // takes any other window to full screen.
-void SimAccessibility::pressZoom(WindowState& window) {
+void AccessibilityBackend::pressZoom(WindowState& window) {
     if (window.fullScreen) {
         window.fullScreen = false;
     } else if (window.zoomedFrame) {
-        world_.zoomLocked(window.id);
+        kernel_.zoomLocked(window.id);
     } else {
         window.fullScreen = true;
     }
 }
 
-bool SimAccessibility::createsValue(ax::AXValueType type) {
-    auto lock = world_.lock();
-    return !world_.accessibility().valueCreationFailsLocked(type);
+bool AccessibilityBackend::createsValue(ax::AXValueType type) {
+    auto lock = kernel_.lock();
+    return !accessibility_.valueCreationFailsLocked(type);
 }
 
 namespace {
 
-// Time that a call takes is paid after the World's lock is released, like a thread blocked in
+// Time that a call takes is paid after the kernel's lock is released, like a thread blocked in
 // the call.
 ax::AXError pay(Duration cost, ax::AXError error) {
     if (cost > Duration{0}) platform::runtime::blockFor(cost);
@@ -368,24 +371,24 @@ ax::AXError pay(Duration cost, ax::AXError error) {
 
 }  // namespace
 
-ax::AXError SimAccessibility::copyAttributeValue(const ax::AXUIElementRef& element,
+ax::AXError AccessibilityBackend::copyAttributeValue(const ax::AXUIElementRef& element,
                                                  std::string_view attribute, Duration timeout,
                                                  cf::TypeRef& value) {
     Duration cost;
     ax::AXError error;
     {
-        auto lock = world_.lock();
+        auto lock = kernel_.lock();
         if (attribute == ax::kAXPositionAttribute || attribute == ax::kAXSizeAttribute) {
-            SimWindowCapture::noteThread(world_, true);
+            capture_.noteThreadLocked(true);
         }
         Target t = resolve(*element, "AXUIElementCopyAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
         if (g.answered) {
             error = g.error;
-        } else if (auto it = world_.accessibility().overridesLocked().find(
+        } else if (auto it = accessibility_.overridesLocked().find(
                        {element->pid(), element->objectID(), std::string(attribute)});
-                   it != world_.accessibility().overridesLocked().end()) {
+                   it != accessibility_.overridesLocked().end()) {
             if (auto* e = std::get_if<ax::AXError>(&it->second)) {
                 error = *e;
             } else {
@@ -402,25 +405,25 @@ ax::AXError SimAccessibility::copyAttributeValue(const ax::AXUIElementRef& eleme
     return pay(cost, error);
 }
 
-ax::AXError SimAccessibility::setAttributeValue(const ax::AXUIElementRef& element,
+ax::AXError AccessibilityBackend::setAttributeValue(const ax::AXUIElementRef& element,
                                                 std::string_view attribute,
                                                 const cf::TypeRef& value, Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
-        World::ChangeLock lock(world_);
+        Kernel::ChangeLock lock(kernel_);
         Target t = resolve(*element, "AXUIElementSetAttributeValue", attribute);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it = world_.accessibility().overridesLocked().find(
+        auto it = accessibility_.overridesLocked().find(
             {element->pid(), element->objectID(), "set " + std::string(attribute)});
-        if (it == world_.accessibility().overridesLocked().end()) {
-            it = world_.accessibility().overridesLocked().find(
+        if (it == accessibility_.overridesLocked().end()) {
+            it = accessibility_.overridesLocked().find(
                 {element->pid(), element->objectID(), std::string(attribute)});
         }
         if (g.answered) {
             error = g.error;
-        } else if (it != world_.accessibility().overridesLocked().end() &&
+        } else if (it != accessibility_.overridesLocked().end() &&
                    std::holds_alternative<ax::AXError>(it->second)) {
             error = std::get<ax::AXError>(it->second);
         } else {
@@ -431,20 +434,20 @@ ax::AXError SimAccessibility::setAttributeValue(const ax::AXUIElementRef& elemen
     return pay(cost, error);
 }
 
-ax::AXError SimAccessibility::performAction(const ax::AXUIElementRef& element,
+ax::AXError AccessibilityBackend::performAction(const ax::AXUIElementRef& element,
                                             std::string_view action, Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
-        World::ChangeLock lock(world_);
+        Kernel::ChangeLock lock(kernel_);
         Target t = resolve(*element, "AXUIElementPerformAction", action);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it = world_.accessibility().overridesLocked().find(
+        auto it = accessibility_.overridesLocked().find(
             {element->pid(), element->objectID(), std::string(action)});
         if (g.answered) {
             error = g.error;
-        } else if (it != world_.accessibility().overridesLocked().end() &&
+        } else if (it != accessibility_.overridesLocked().end() &&
                    std::holds_alternative<ax::AXError>(it->second)) {
             error = std::get<ax::AXError>(it->second);
         } else {
@@ -455,24 +458,24 @@ ax::AXError SimAccessibility::performAction(const ax::AXUIElementRef& element,
     return pay(cost, error);
 }
 
-ax::AXError SimAccessibility::getPid(const ax::AXUIElementRef& element, Duration timeout,
+ax::AXError AccessibilityBackend::getPid(const ax::AXUIElementRef& element, Duration timeout,
                                      pid_t& pid) {
     Duration cost;
     ax::AXError error;
     {
-        auto lock = world_.lock();
+        auto lock = kernel_.lock();
         Target t = resolve(*element, "AXUIElementGetPid", "");
         // The process id is part of the handle: a closed window of a running process still
         // answers it, so the object is not looked up.
         Gate g = gate(t, timeout, false);
         cost = g.cost;
-        auto it = world_.accessibility().overridesLocked().find(
+        auto it = accessibility_.overridesLocked().find(
             {element->pid(), element->objectID(), "AXUIElementGetPid"});
         if (g.answered) {
             error = g.error;
         } else if (t.kind == Target::Kind::systemWide) {
             error = ax::kAXErrorIllegalArgument;
-        } else if (it != world_.accessibility().overridesLocked().end()) {
+        } else if (it != accessibility_.overridesLocked().end()) {
             if (auto* e = std::get_if<ax::AXError>(&it->second)) {
                 error = *e;
             } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
@@ -490,20 +493,20 @@ ax::AXError SimAccessibility::getPid(const ax::AXUIElementRef& element, Duration
     return pay(cost, error);
 }
 
-ax::AXError SimAccessibility::getWindow(const ax::AXUIElementRef& element, Duration timeout,
+ax::AXError AccessibilityBackend::getWindow(const ax::AXUIElementRef& element, Duration timeout,
                                         platform::cg::CGWindowID& window) {
     Duration cost;
     ax::AXError error;
     {
-        auto lock = world_.lock();
+        auto lock = kernel_.lock();
         Target t = resolve(*element, "_AXUIElementGetWindow", "");
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto it = world_.accessibility().overridesLocked().find(
+        auto it = accessibility_.overridesLocked().find(
             {element->pid(), element->objectID(), "_AXUIElementGetWindow"});
         if (g.answered) {
             error = g.error;
-        } else if (it != world_.accessibility().overridesLocked().end()) {
+        } else if (it != accessibility_.overridesLocked().end()) {
             if (auto* e = std::get_if<ax::AXError>(&it->second)) {
                 error = *e;
             } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
@@ -512,7 +515,7 @@ ax::AXError SimAccessibility::getWindow(const ax::AXUIElementRef& element, Durat
             } else {
                 error = ax::kAXErrorFailure;
             }
-        } else if (t.kind == Target::Kind::object && t.objectKind == World::ObjectKind::window) {
+        } else if (t.kind == Target::Kind::object && t.objectKind == Kernel::ObjectKind::window) {
             window = t.window->id;
             error = ax::kAXErrorSuccess;
         } else {
@@ -523,31 +526,31 @@ ax::AXError SimAccessibility::getWindow(const ax::AXUIElementRef& element, Durat
     return pay(cost, error);
 }
 
-ax::AXError SimAccessibility::createObserver(pid_t pid) {
-    auto lock = world_.lock();
+ax::AXError AccessibilityBackend::createObserver(pid_t pid) {
+    auto lock = kernel_.lock();
     JournalEntry entry{"ax", "AXObserverCreate", pid, "application", std::nullopt, "", 0};
     ax::AXError error = ax::kAXErrorSuccess;
-    if (!world_.permissions().accessibilityEnabledLocked()) {
+    if (!permissions_.accessibilityEnabledLocked()) {
         error = ax::kAXErrorAPIDisabled;
-    } else if (!world_.findProcess(pid)) {
+    } else if (!kernel_.findProcess(pid)) {
         error = ax::kAXErrorIllegalArgument;
-    } else if (world_.accessibility().observerCreationFailsLocked(pid)) {
+    } else if (accessibility_.observerCreationFailsLocked(pid)) {
         error = ax::kAXErrorFailure;
     }
     entry.result = error;
-    world_.record(std::move(entry));
+    kernel_.record(std::move(entry));
     return error;
 }
 
-ax::AXError SimAccessibility::addNotification(const ax::AXObserverRef& observer,
+ax::AXError AccessibilityBackend::addNotification(const ax::AXObserverRef& observer,
                                               const ax::AXUIElementRef& element,
                                               std::string_view notification, void* refcon,
                                               Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
-        auto lock = world_.lock();
-        std::erase_if(world_.registrationsLocked(),
+        auto lock = kernel_.lock();
+        std::erase_if(kernel_.registrationsLocked(),
                       [](const Registration& r) { return r.observer.expired(); });
         Target t = resolve(*element, "AXObserverAddNotification", notification);
         Gate g = gate(t, timeout, true);
@@ -555,7 +558,7 @@ ax::AXError SimAccessibility::addNotification(const ax::AXObserverRef& observer,
         const bool supported = t.kind == Target::Kind::application
                                    ? contains(kApplicationNotifications, notification)
                                : t.kind == Target::Kind::object
-                                   ? (t.objectKind == World::ObjectKind::window
+                                   ? (t.objectKind == Kernel::ObjectKind::window
                                           ? contains(kWindowNotifications, notification)
                                           : notification == ax::kAXUIElementDestroyedNotification)
                                    : false;
@@ -569,10 +572,10 @@ ax::AXError SimAccessibility::addNotification(const ax::AXObserverRef& observer,
             error = ax::kAXErrorIllegalArgument;
         } else if (!supported) {
             error = ax::kAXErrorNotificationUnsupported;
-        } else if (std::ranges::any_of(world_.registrationsLocked(), same)) {
+        } else if (std::ranges::any_of(kernel_.registrationsLocked(), same)) {
             error = ax::kAXErrorNotificationAlreadyRegistered;
         } else {
-            world_.registrationsLocked().push_back({observer, observer->observerID(),
+            kernel_.registrationsLocked().push_back({observer, observer->observerID(),
                                                     element->pid(), element->objectID(),
                                                     std::string(notification), refcon});
             error = ax::kAXErrorSuccess;
@@ -582,13 +585,13 @@ ax::AXError SimAccessibility::addNotification(const ax::AXObserverRef& observer,
     return pay(cost, error);
 }
 
-ax::AXError SimAccessibility::removeNotification(const ax::AXObserverRef& observer,
+ax::AXError AccessibilityBackend::removeNotification(const ax::AXObserverRef& observer,
                                                  const ax::AXUIElementRef& element,
                                                  std::string_view notification, Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
-        auto lock = world_.lock();
+        auto lock = kernel_.lock();
         Target t = resolve(*element, "AXObserverRemoveNotification", notification);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
@@ -598,7 +601,7 @@ ax::AXError SimAccessibility::removeNotification(const ax::AXObserverRef& observ
         };
         if (g.answered) {
             error = g.error;
-        } else if (std::erase_if(world_.registrationsLocked(), same) == 0) {
+        } else if (std::erase_if(kernel_.registrationsLocked(), same) == 0) {
             error = ax::kAXErrorNotificationNotRegistered;
         } else {
             error = ax::kAXErrorSuccess;

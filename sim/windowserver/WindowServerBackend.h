@@ -1,6 +1,6 @@
 // The window-server backend of the simulated machine: the window list, the main connection,
-// Spaces of windows, window levels and titles, and the hardware capture, from a World's windows
-// and Spaces. Journals every call under the area "cg" (the window, when one is named; for a
+// Spaces of windows, window levels and titles, and the hardware capture, from the kernel's windows
+// and the window server's Spaces. Journals every call under the area "cg" (the window, when one is named; for a
 // capture the first window and "options=0x..." as the name).
 //
 // The connection is one fixed number; a call on another connection fails as on a dead one
@@ -12,15 +12,15 @@
 //
 // The display-Space description lists, for each display in display order, its Spaces by id and
 // its current Space (WindowServer::currentSpace; the key is left out when it has none). The windows
-// of Spaces come in the one front-to-back order of the World, across every Space asked for,
+// of Spaces come in the one front-to-back order of the kernel, across every Space asked for,
 // minimised and hidden windows included, whatever the options; an owner other than 0 lists
 // nothing (other connections are not simulated); the tag masks are left as they were. An
 // override of either call for window kCGNullWindowID answers instead (any value, for answers of
 // the wrong shape), and an error fails it (null). A capture draws each
 // window it can find (closed windows and failing ones give no image) and answers null when it
-// has no image at all; it costs its latency after the World's lock is released. It does not
+// has no image at all; it costs its latency after the kernel's lock is released. It does not
 // simulate the screen-recording grant: every capture is allowed. The application's own windows
-// (SimOwnWindows.h) are listed too; the whole list is ordered by level, front to back.
+// (OwnWindows.h) are listed too; the whole list is ordered by level, front to back.
 #pragma once
 
 #include <sys/types.h>
@@ -34,18 +34,19 @@
 
 #include "platform/cg/WindowServerBackend.h"
 #include "sim/Records.h"
+#include "sim/windowserver/WindowServer.h"
 
 namespace sim {
 
-class World;
+class Capture;
+class Kernel;
+class WindowServer;
 struct OwnWindow;
 
-// The number CGSMainConnectionID answers in the simulated machine.
-inline constexpr platform::cg::CGSConnectionID kSimConnectionID = 0x2A03;
-
-class SimWindowServer final : public platform::cg::WindowServerBackend {
+class WindowServerBackend final : public platform::cg::WindowServerBackend {
   public:
-    explicit SimWindowServer(World& world) : world_(world) {}
+    WindowServerBackend(Kernel& kernel, WindowServer& windowServer, Capture& capture)
+        : kernel_(kernel), windowServer_(windowServer), capture_(capture) {}
 
     platform::cf::ArrayRef copyWindowInfo(platform::cg::CGWindowListOption option,
                                           platform::cg::CGWindowID relativeToWindow) override;
@@ -92,9 +93,9 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
         platform::cf::TypeRef entry;
         std::uint64_t pass = 0;  // the last list that read it
     };
-    // The entry of one window of the World's stack, made again only when its facts changed
-    // (compared in place, so an unchanged window copies nothing). Called with the World's lock
-    // held.
+    // The entry of one window of the kernel's stack, made again only when its facts changed
+    // (compared in place, so an unchanged window copies nothing). Called with the kernel's
+    // lock held.
     const platform::cf::TypeRef& listedEntry(const WindowState& window, const std::string& owner,
                                              bool onScreen);
     // The window-list entry of one of the application's own windows. Called with the World's
@@ -110,13 +111,15 @@ class SimWindowServer final : public platform::cg::WindowServerBackend {
                                           FromOverride fromOverride, FromWindow fromWindow);
 
     // The number object of a window for the lists of window numbers, made once per window.
-    // Called with the World's lock held.
+    // Called with the kernel's lock held.
     const platform::cf::TypeRef& windowNumber(platform::cg::CGWindowID id);
 
-    World& world_;
-    std::unordered_map<platform::cg::CGWindowID, ListedWindow> listed_;  // under the World's lock
+    Kernel& kernel_;
+    WindowServer& windowServer_;
+    Capture& capture_;
+    std::unordered_map<platform::cg::CGWindowID, ListedWindow> listed_;  // under the kernel's lock
     std::unordered_map<platform::cg::CGWindowID, platform::cf::TypeRef>
-        windowNumbers_;  // under the World's lock
+        windowNumbers_;  // under the kernel's lock
     std::uint64_t listPass_ = 0;
 };
 

@@ -15,6 +15,17 @@
 // zooms a window with a zoomed frame, else enters full screen).
 // AXUIElementGetPid answers from the handle while the process runs, also for a closed window.
 // An observer can be made only for a running process (else kAXErrorIllegalArgument).
+//
+// The element at a position answers, at a point of the global top-left coordinates: the generic
+// element (Accessibility.h) other than the strip's tiles whose frame contains it, the latest made
+// first; else what the kernel's one hit test finds there (Kernel.h): a tile of the strip (its
+// element), a window of the table (the window element); over one of the application's own
+// windows, or over nothing, no element (kAXErrorNoValue). The strip is brought up to date first.
+// On an application element it looks at that process's elements and windows only. The process
+// under the point answers like any call (hung, slow, gone). Journals area "ax", call
+// "AXUIElementCopyElementAtPosition", the pid of the element found, name the point.
+//
+// Not simulated: the elements inside a window (its buttons are never the answer of a hit test).
 #pragma once
 
 #include "platform/ax/Backend.h"
@@ -24,11 +35,22 @@ namespace sim {
 struct WindowState;
 using Duration = platform::ax::Duration;
 
-class World;
+class Accessibility;
+class Capture;
+class Kernel;
+class Permissions;
+class Unresponsive;
 
-class SimAccessibility final : public platform::ax::Backend {
+class AccessibilityBackend final : public platform::ax::Backend {
   public:
-    explicit SimAccessibility(World& world) : world_(world) {}
+    AccessibilityBackend(Kernel& kernel, Accessibility& accessibility,
+                         const Permissions& permissions, Unresponsive& unresponsive,
+                         Capture& capture)
+        : kernel_(kernel),
+          accessibility_(accessibility),
+          permissions_(permissions),
+          unresponsive_(unresponsive),
+          capture_(capture) {}
 
     platform::ax::AXError copyAttributeValue(const platform::ax::AXUIElementRef& element,
                                              std::string_view attribute, Duration timeout,
@@ -52,7 +74,7 @@ class SimAccessibility final : public platform::ax::Backend {
                                              const platform::ax::AXUIElementRef& element,
                                              std::string_view notification,
                                              Duration timeout) override;
-    // The hit test over generic elements and windows (SimElements.cpp).
+    // The hit test over generic elements and windows (ElementAtPosition.cpp).
     platform::ax::AXError elementAtPosition(const platform::ax::AXUIElementRef& application,
                                             float x, float y, Duration timeout,
                                             platform::ax::AXUIElementRef& element) override;
@@ -62,7 +84,7 @@ class SimAccessibility final : public platform::ax::Backend {
   private:
     struct Target;
     struct Gate;
-    // Called with the World's lock held.
+    // Called with the kernel's lock held.
     Target resolve(const platform::ax::AXUIElement& element, const char* call,
                    std::string_view name);
     Gate gate(Target& target, Duration timeout, bool needsObject);
@@ -74,7 +96,11 @@ class SimAccessibility final : public platform::ax::Backend {
     void journal(Target& target, platform::ax::AXError error);
     void pressZoom(WindowState& window);
 
-    World& world_;
+    Kernel& kernel_;
+    Accessibility& accessibility_;
+    const Permissions& permissions_;
+    Unresponsive& unresponsive_;
+    Capture& capture_;
 };
 
 }  // namespace sim

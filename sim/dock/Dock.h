@@ -3,7 +3,7 @@
 // role cannot be read; the list's children are the Dock items, each with an "AXSubrole"
 // ("AXApplicationDockItem" for an application, others for folders, the trash, separators), an
 // "AXTitle" and an "AXStatusLabel", the badge, which can be text, empty, absent, not text or a
-// read that cannot complete. Built on the World's generic elements and attribute overrides, so
+// read that cannot complete. Built on the accessibility area's generic elements and attribute overrides, so
 // every read of the Dock is journalled like any accessibility call.
 //
 // A removed item leaves the list and its element is gone: a handle kept from before fails every
@@ -21,7 +21,8 @@
 
 namespace sim {
 
-class World;
+class Accessibility;
+class Kernel;
 
 // What an item's "AXStatusLabel" answers.
 struct StatusLabel {
@@ -35,13 +36,13 @@ struct StatusLabel {
     static StatusLabel cannotComplete() { return {Kind::cannotComplete}; }
 };
 
-class SimDock {
+class Dock {
   public:
     using AXUIElementRef = platform::ax::AXUIElementRef;
     static constexpr const char* kApplicationItem = "AXApplicationDockItem";
 
-    // Launches the Dock process in `world` with an empty list.
-    explicit SimDock(World& world);
+    // Launches the Dock process with an empty list.
+    Dock(Kernel& kernel, Accessibility& accessibility);
 
     pid_t pid() const { return pid_; }
     AXUIElementRef list() const { return list_; }
@@ -61,7 +62,7 @@ class SimDock {
   private:
     void publishItems();
 
-    World& world_;
+    Accessibility& accessibility_;
     pid_t pid_ = 0;
     AXUIElementRef decoy_;
     AXUIElementRef list_;

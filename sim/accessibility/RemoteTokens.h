@@ -10,15 +10,15 @@
 
 namespace sim {
 
-class World;
+class Kernel;
 
-class SimRemoteTokens final : public platform::ax::RemoteTokenBackend {
+class RemoteTokens final : public platform::ax::RemoteTokenBackend {
   public:
-    explicit SimRemoteTokens(World& world) : world_(world) {}
+    explicit RemoteTokens(Kernel& kernel) : kernel_(kernel) {}
     platform::ax::AXUIElementRef elementForRemoteToken(pid_t pid, std::uint64_t objectID) override;
 
   private:
-    World& world_;
+    Kernel& kernel_;
 };
 
 }  // namespace sim
