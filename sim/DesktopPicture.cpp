@@ -13,8 +13,8 @@
 #include "platform/ui/Font.h"
 #include "sim/AppIcons.h"
 #include "sim/Records.h"
-#include "sim/windowserver/OwnWindows.h"
 #include "sim/WindowDrawing.h"
+#include "sim/windowserver/OwnWindows.h"
 
 namespace sim {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "sim/dock/Dock.h"
 #include "sim/World.h"
+#include "sim/dock/Dock.h"
 
 namespace sim {
 

@@ -30,6 +30,19 @@ const Kernel::Process* Kernel::findProcess(pid_t pid) const {
     return it == processIndex_.end() ? nullptr : it->second;
 }
 
+const ProcessState* Kernel::processLocked(pid_t pid) const {
+    const Process* p = findProcess(pid);
+    return p ? &p->state : nullptr;
+}
+
+std::optional<Kernel::UiObject> Kernel::objectLocked(pid_t pid, std::uint64_t objectID) const {
+    const Process* p = findProcess(pid);
+    if (!p) return std::nullopt;
+    auto it = p->objects.find(objectID);
+    if (it == p->objects.end()) return std::nullopt;
+    return it->second;
+}
+
 double Kernel::mainDisplayHeightLocked() const {
     return displays_.empty() ? 0 : platform::cg::CGRectGetHeight(displays_.front().frame);
 }
@@ -70,11 +83,11 @@ pid_t Kernel::launchLocked(const AppDescription& request) {
     }
     process.state.icon = request.icon;
     announceWorkspaceLocked(platform::appkit::NSWorkspaceWillLaunchApplicationNotification,
-                            &process);
+                            &process.state);
     processIndex_[pid] = &processes_.emplace(pid, std::move(process)).first->second;
     launchOrder_.push_back(pid);
     announceWorkspaceLocked(platform::appkit::NSWorkspaceDidLaunchApplicationNotification,
-                            findProcess(pid));
+                            processLocked(pid));
     return pid;
 }
 
@@ -91,7 +104,7 @@ void Kernel::quitLocked(pid_t pid) {
         announceAXLocked(pid, windows_.at(id).objectID,
                          platform::ax::kAXUIElementDestroyedNotification);
     }
-    const Process ended = *process;
+    const ProcessState ended = process->state;
     for (CGWindowID id : process->state.windows) {
         windows_.erase(id);
         windowIndex_.erase(id);
@@ -237,18 +250,42 @@ void Kernel::restore(CGWindowID id) {
 
 void Kernel::moveWindow(CGWindowID id, CGPoint position) {
     ChangeLock lock(*this);
-    if (WindowState* w = findWindow(id)) {
-        w->frame.origin = position;
-        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMovedNotification);
-    }
+    setWindowOriginLocked(id, position);
 }
 
 void Kernel::resizeWindow(CGWindowID id, CGSize size) {
     ChangeLock lock(*this);
+    setWindowSizeLocked(id, size);
+}
+
+void Kernel::setWindowOriginLocked(CGWindowID id, CGPoint origin) {
+    if (WindowState* w = findWindow(id)) {
+        w->frame.origin = origin;
+        announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowMovedNotification);
+    }
+}
+
+void Kernel::setWindowSizeLocked(CGWindowID id, CGSize size) {
     if (WindowState* w = findWindow(id)) {
         w->frame.size = size;
         announceAXLocked(w->pid, w->objectID, platform::ax::kAXWindowResizedNotification);
     }
+}
+
+void Kernel::setFullScreenLocked(CGWindowID id, bool fullScreen) {
+    if (WindowState* w = findWindow(id)) w->fullScreen = fullScreen;
+}
+
+void Kernel::setWindowSpacesLocked(CGWindowID id, std::vector<SpaceID> spaces) {
+    if (WindowState* w = findWindow(id)) w->spaces = std::move(spaces);
+}
+
+void Kernel::setServerTitleLocked(CGWindowID id, std::optional<std::string> title) {
+    if (WindowState* w = findWindow(id)) w->serverTitle = std::move(title);
+}
+
+void Kernel::setGhostLocked(CGWindowID id, bool ghost) {
+    if (WindowState* w = findWindow(id)) w->ghost = ghost;
 }
 
 void Kernel::setTitle(CGWindowID id, std::optional<std::string> title) {
@@ -267,7 +304,7 @@ void Kernel::raise(CGWindowID id) {
 }
 
 void Kernel::closeLocked(CGWindowID id) {
-    const WindowState* w = findWindow(id);
+    const WindowState* w = windowLocked(id);
     if (!w) return;
     announceAXLocked(w->pid, w->objectID, platform::ax::kAXUIElementDestroyedNotification);
     removeWindow(*findProcess(w->pid), id);
@@ -320,8 +357,18 @@ void Kernel::zoomLocked(CGWindowID id) {
 
 void Kernel::hang(pid_t pid) {
     std::lock_guard lock(mutex_);
-    if (Process* p = findProcess(pid)) p->state.hung = true;
+    setHungLocked(pid, true);
 }
+
+void Kernel::setHungLocked(pid_t pid, bool hung) {
+    if (Process* p = findProcess(pid)) p->state.hung = hung;
+}
+
+void Kernel::setQuitBehaviourLocked(pid_t pid, QuitBehaviour behaviour) {
+    if (Process* p = findProcess(pid)) p->state.quitBehaviour = behaviour;
+}
+
+void Kernel::setFrontmostLocked(pid_t pid) { frontmost_ = pid; }
 
 void Kernel::resume(pid_t pid) {
     std::lock_guard lock(mutex_);
@@ -354,7 +401,7 @@ std::vector<ProcessState> Kernel::processes() const {
 
 std::optional<WindowState> Kernel::window(CGWindowID id) const {
     std::lock_guard lock(mutex_);
-    const WindowState* w = findWindow(id);
+    const WindowState* w = windowLocked(id);
     if (!w) return std::nullopt;
     return *w;
 }
@@ -366,7 +413,7 @@ std::optional<pid_t> Kernel::frontmost() const {
 
 AXUIElementRef Kernel::windowElement(CGWindowID id) const {
     std::lock_guard lock(mutex_);
-    const WindowState* w = findWindow(id);
+    const WindowState* w = windowLocked(id);
     if (!w) return nullptr;
     return platform::ax::AXUIElement::make(w->pid, w->objectID);
 }
@@ -374,7 +421,7 @@ AXUIElementRef Kernel::windowElement(CGWindowID id) const {
 AXUIElementRef Kernel::buttonElement(CGWindowID id,
                                      std::optional<std::uint64_t> WindowState::*button) const {
     std::lock_guard lock(mutex_);
-    const WindowState* w = findWindow(id);
+    const WindowState* w = windowLocked(id);
     if (!w || !(w->*button)) return nullptr;
     return platform::ax::AXUIElement::make(w->pid, *(w->*button));
 }
@@ -398,6 +445,36 @@ std::vector<Registration> Kernel::registrations(pid_t pid) const {
     return out;
 }
 
+// Accessibility objects and registrations
+
+std::uint64_t Kernel::addElementObjectLocked(pid_t pid) {
+    Process* process = findProcess(pid);
+    if (!process) return 0;
+    const std::uint64_t objectID = process->nextObjectID++;
+    process->objects[objectID] = {ObjectKind::element, platform::cg::kCGNullWindowID};
+    return objectID;
+}
+
+void Kernel::removeElementObjectLocked(pid_t pid, std::uint64_t objectID) {
+    if (Process* process = findProcess(pid)) process->objects.erase(objectID);
+}
+
+void Kernel::dropExpiredRegistrationsLocked() {
+    std::erase_if(registrations_, [](const Registration& r) { return r.observer.expired(); });
+}
+
+void Kernel::registerLocked(Registration registration) {
+    registrations_.push_back(std::move(registration));
+}
+
+bool Kernel::unregisterLocked(std::uint64_t observerID, pid_t pid, std::uint64_t objectID,
+                              std::string_view notification) {
+    return std::erase_if(registrations_, [&](const Registration& r) {
+               return r.observerID == observerID && r.pid == pid && r.objectID == objectID &&
+                      r.notification == notification;
+           }) != 0;
+}
+
 CGWindowID Kernel::nextWindowNumberLocked() {
     while (usedWindowIDs_.contains(nextWindowID_)) ++nextWindowID_;
     const CGWindowID id = nextWindowID_++;
@@ -409,18 +486,18 @@ CGWindowID Kernel::nextWindowNumberLocked() {
 
 void Kernel::placeInStackLocked(CGWindowID id) {
     std::erase(stacking_, id);
-    const OwnWindow* own = findOwnWindow(id);
+    const OwnWindow* own = ownWindowLocked(id);
     const WindowState* window = own ? nullptr : findWindow(id);
     if (!own && !window) return;
     const std::int32_t level = own ? own->state.level : window->level;
     // In front of the first window it lies over: one of a lower level, or of its own level one
     // of the table (and, for an own window, one raised before it).
     auto liesOver = [&](CGWindowID other) {
-        if (const OwnWindow* o = findOwnWindow(other)) {
+        if (const OwnWindow* o = ownWindowLocked(other)) {
             return o->state.level < level ||
                    (o->state.level == level && own && o->raised < own->raised);
         }
-        const WindowState* w = findWindow(other);
+        const WindowState* w = windowLocked(other);
         return w && (w->level < level || w->level == level);
     };
     stacking_.insert(std::ranges::find_if(stacking_, liesOver), id);
@@ -437,8 +514,8 @@ std::vector<CGWindowID> Kernel::visibleStackLocked() const {
 }
 
 std::int32_t Kernel::levelLocked(CGWindowID id) const {
-    if (const OwnWindow* own = findOwnWindow(id)) return own->state.level;
-    const WindowState* w = findWindow(id);
+    if (const OwnWindow* own = ownWindowLocked(id)) return own->state.level;
+    const WindowState* w = windowLocked(id);
     return w ? w->level : 0;
 }
 
@@ -455,7 +532,7 @@ StackHit Kernel::hitTestLocked(CGPoint global, std::optional<pid_t> only) const 
     };
     const bool found = visitVisibleStackLocked([&](CGWindowID id) {
         if (!stripPassed && levelLocked(id) <= kStripAboveLevel && strip()) return true;
-        if (const OwnWindow* w = findOwnWindow(id)) {
+        if (const OwnWindow* w = ownWindowLocked(id)) {
             if (only && only != ownApplication_) return false;
             if (!w->state.visible || w->state.ignoresMouseEvents || w->state.alpha.to <= 0 ||
                 w->content.expired())
@@ -465,7 +542,7 @@ StackHit Kernel::hitTestLocked(CGPoint global, std::optional<pid_t> only) const 
             hit = {StackHit::Kind::own, w->number, 0, frame, w->content};
             return true;
         }
-        const WindowState* w = findWindow(id);
+        const WindowState* w = windowLocked(id);
         if (!w || (only && w->pid != *only) || w->alpha <= 0 || !onScreenLocked(*w) ||
             !platform::cg::CGRectContainsPoint(w->frame, global))
             return false;
@@ -509,7 +586,7 @@ void Kernel::clearOwnWindows() {
 
 std::optional<OwnWindow> Kernel::ownWindow(CGWindowID number) const {
     std::lock_guard lock(mutex_);
-    const OwnWindow* own = findOwnWindow(number);
+    const OwnWindow* own = ownWindowLocked(number);
     if (!own) return std::nullopt;
     return *own;
 }
@@ -518,7 +595,7 @@ std::vector<OwnWindow> Kernel::ownWindows() const {
     std::lock_guard lock(mutex_);
     std::vector<OwnWindow> out;
     for (CGWindowID id : stacking_) {
-        if (const OwnWindow* own = findOwnWindow(id)) out.push_back(*own);
+        if (const OwnWindow* own = ownWindowLocked(id)) out.push_back(*own);
     }
     return out;
 }

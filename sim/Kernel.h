@@ -7,6 +7,11 @@
 // (launching, quitting, opening and changing windows, the process faults) are the machine's own;
 // every other verb is an area's.
 //
+// The lock is the kernel's alone: lock() and ChangeLock are the only ways to hold it. Under it an
+// area reads the kernel through const views (processLocked, windowLocked, …) and changes it only
+// through the named verbs below, so that every change of a process or window is one the kernel
+// knows of (and announces where the platform would).
+//
 // Accessibility objects are numbered per process from 1 (a window, then its close, minimise and
 // zoom buttons), so that an element made from a small object id (a remote token) can name them;
 // the application element and the system-wide element use the reserved ids of AXUIElement.
@@ -79,11 +84,6 @@ class Kernel {
         ObjectKind kind;
         CGWindowID window;
     };
-    struct Process {
-        ProcessState state;
-        std::uint64_t nextObjectID = 1;
-        std::map<std::uint64_t, UiObject> objects;
-    };
     class ChangeLock;
 
     Kernel() = default;
@@ -109,7 +109,8 @@ class Kernel {
     void setTitle(CGWindowID id, std::optional<std::string> title);
     // Brings the window to the front of its application and makes it main (un-minimising it).
     void raise(CGWindowID id);
-    // The application's own windows (windowserver/OwnWindows.h), in the one stack with every other window.
+    // The application's own windows (windowserver/OwnWindows.h), in the one stack with every other
+    // window.
     CGWindowID addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> content);
     void updateOwnWindow(CGWindowID number, const platform::appkit::WindowServerState& state,
                          bool raise);
@@ -157,27 +158,25 @@ class Kernel {
 
     // -- The areas' interface. --
 
-    // The machine's lock.
+    // The machine's lock, the only way to hold it besides a ChangeLock.
     [[nodiscard]] std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
     // Whether the kernel still exists, for work that may outlive it.
     std::weak_ptr<void> aliveToken() const { return alive_; }
 
     // The lock is held for everything below (ChangeLock is the lock of a change that announces).
+    // Readers hand out views that stay valid until the lock is released or the thing changes.
     void record(JournalEntry entry) { journal_.record(std::move(entry)); }
-    Process* findProcess(pid_t pid);
-    const Process* findProcess(pid_t pid) const;
-    ProcessState* processStateLocked(pid_t pid) {
-        Process* p = findProcess(pid);
-        return p ? &p->state : nullptr;
-    }
+    const ProcessState* processLocked(pid_t pid) const;
+    // What an accessibility object of a running process names; none when it is gone.
+    std::optional<UiObject> objectLocked(pid_t pid, std::uint64_t objectID) const;
     const std::vector<pid_t>& launchOrderLocked() const { return launchOrder_; }
-    WindowState* findWindow(CGWindowID id) {
+    const WindowState* windowLocked(CGWindowID id) const {
         auto it = windowIndex_.find(id);
         return it == windowIndex_.end() ? nullptr : it->second;
     }
-    const WindowState* findWindow(CGWindowID id) const {
-        auto it = windowIndex_.find(id);
-        return it == windowIndex_.end() ? nullptr : it->second;
+    const OwnWindow* ownWindowLocked(CGWindowID number) const {
+        auto it = ownWindows_.find(number);
+        return it == ownWindows_.end() ? nullptr : &it->second;
     }
     // The one stack: every window (of the table and the application's own), front to back by
     // level (see above).
@@ -198,34 +197,52 @@ class Kernel {
     // windows and tiles of other processes are passed over (an application-scoped query).
     // Allocates nothing, and may be called from any thread that holds the lock.
     StackHit hitTestLocked(CGPoint global, std::optional<pid_t> only = std::nullopt) const;
-    const OwnWindow* findOwnWindow(CGWindowID number) const {
-        auto it = ownWindows_.find(number);
-        return it == ownWindows_.end() ? nullptr : &it->second;
-    }
     std::optional<pid_t> frontmostLocked() const { return frontmost_; }
-    // Moves the frontmost mark alone, without announcing it (activateLocked announces).
-    void setFrontmostLocked(pid_t pid) { frontmost_ = pid; }
     std::optional<pid_t> ownApplicationLocked() const { return ownApplication_; }
-    std::vector<Registration>& registrationsLocked() { return registrations_; }
+    const std::vector<Registration>& registrationsLocked() const { return registrations_; }
     const std::vector<DisplayState>& displaysLocked() const { return displays_; }
-    void setDisplaysLocked(std::vector<DisplayState> displays) { displays_ = std::move(displays); }
     // The main display's height in points, for the flip between coordinate systems (Flip.h).
     double mainDisplayHeightLocked() const;
 
+    // The verbs an area may use, the lock held. Those naming a process or window that does not
+    // exist do nothing.
     pid_t launchLocked(const AppDescription& request);
     void quitLocked(pid_t pid);
-    void setHiddenLocked(Process& process, bool hidden);
-    void activateLocked(pid_t pid);
+    void setHiddenLocked(pid_t pid, bool hidden);  // announces the application hidden or shown
+    void activateLocked(pid_t pid);                // announces the activation
+    // Moves the frontmost mark alone, without announcing it (activateLocked announces).
+    void setFrontmostLocked(pid_t pid);
+    void setHungLocked(pid_t pid, bool hung);
+    void setQuitBehaviourLocked(pid_t pid, QuitBehaviour behaviour);
     void closeLocked(CGWindowID id);
     void minimizeLocked(CGWindowID id);
     void restoreLocked(CGWindowID id);
     void raiseLocked(CGWindowID id);
     void zoomLocked(CGWindowID id);
+    // The window's frame moves or changes size (announced as moved or resized).
+    void setWindowOriginLocked(CGWindowID id, CGPoint origin);
+    void setWindowSizeLocked(CGWindowID id, CGSize size);
+    void setFullScreenLocked(CGWindowID id, bool fullScreen);
+    // The window server's view of a window.
+    void setWindowSpacesLocked(CGWindowID id, std::vector<SpaceID> spaces);
+    void setServerTitleLocked(CGWindowID id, std::optional<std::string> title);
+    void setGhostLocked(CGWindowID id, bool ghost);
+    // A generic accessibility object of the running process `pid`: its new object id (0 when the
+    // process does not run); removing one forgets it.
+    std::uint64_t addElementObjectLocked(pid_t pid);
+    void removeElementObjectLocked(pid_t pid, std::uint64_t objectID);
+    // Observer registrations: those of observers that are gone are dropped; one is added; one is
+    // removed (answers whether there was one).
+    void dropExpiredRegistrationsLocked();
+    void registerLocked(Registration registration);
+    bool unregisterLocked(std::uint64_t observerID, pid_t pid, std::uint64_t objectID,
+                          std::string_view notification);
+    void setDisplaysLocked(std::vector<DisplayState> displays) { displays_ = std::move(displays); }
 
     // Announcements (Announcement.h): gathered under the lock, delivered once the change's
     // lock is released.
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
-    void announceWorkspaceLocked(std::string_view name, const Process* process);
+    void announceWorkspaceLocked(std::string_view name);  // without an application
     void postLocked(Announcement announcement);
     // The announcement faults: the next `count` named `name` are lost; all come this late; none
     // is made while silent.
@@ -245,21 +262,26 @@ class Kernel {
     virtual bool onScreenLocked(const WindowState& window) const = 0;
     virtual bool listedInAXWindowsLocked(const WindowState& window) const = 0;
 
-    // For the areas that take a kernel alone.
-    void activateApplication(pid_t pid) { activate(pid); }
-    void setApplicationActivationPolicy(pid_t pid,
-                                        platform::appkit::NSApplicationActivationPolicy policy) {
-        setActivationPolicy(pid, policy);
-    }
-
   protected:
     virtual ~Kernel() = default;
     // An accessibility object of `pid` ended (all of the process's when none); the lock is held.
     virtual void forgetLocked(pid_t pid, std::optional<std::uint64_t> objectID) = 0;
 
-    mutable std::mutex mutex_;
-
   private:
+    struct Process {
+        ProcessState state;
+        std::uint64_t nextObjectID = 1;
+        std::map<std::uint64_t, UiObject> objects;
+    };
+
+    Process* findProcess(pid_t pid);
+    const Process* findProcess(pid_t pid) const;
+    WindowState* findWindow(CGWindowID id) {
+        auto it = windowIndex_.find(id);
+        return it == windowIndex_.end() ? nullptr : it->second;
+    }
+    void setHiddenLocked(Process& process, bool hidden);
+    void announceWorkspaceLocked(std::string_view name, const ProcessState* process);
     AXUIElementRef buttonElement(CGWindowID id,
                                  std::optional<std::uint64_t> WindowState::*button) const;
     void electMain(Process& process);
@@ -270,6 +292,7 @@ class Kernel {
     void placeInStackLocked(CGWindowID id);
     CGWindowID nextWindowNumberLocked();
 
+    mutable std::mutex mutex_;
     // Everything from here to alive_ is guarded by mutex_.
     std::map<pid_t, Process> processes_;
     std::vector<pid_t> launchOrder_;
@@ -325,7 +348,7 @@ bool Kernel::visitVisibleStackLocked(Visit&& visit) const {
         for (int pass = lift ? 0 : 1; pass < 2; ++pass) {
             for (std::size_t i = band; i < end; ++i) {
                 if (lift) {
-                    const WindowState* w = findWindow(stacking_[i]);
+                    const WindowState* w = windowLocked(stacking_[i]);
                     const bool inFront = w && w->pid == *front;
                     if (inFront != (pass == 0)) continue;
                 }

@@ -1,6 +1,4 @@
 // The kernel's announcements (Announcement.h): gathered under its lock, delivered after it.
-#include "sim/Announcement.h"
-
 #include <utility>
 
 #include "platform/appkit/NSWorkspace.h"
@@ -8,6 +6,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Executor.h"
 #include "platform/runtime/Runtime.h"
+#include "sim/Announcement.h"
 #include "sim/Kernel.h"
 
 namespace sim {
@@ -89,11 +88,15 @@ void Kernel::announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_vie
     }
 }
 
-void Kernel::announceWorkspaceLocked(std::string_view name, const Process* process) {
+void Kernel::announceWorkspaceLocked(std::string_view name) {
+    announceWorkspaceLocked(name, nullptr);
+}
+
+void Kernel::announceWorkspaceLocked(std::string_view name, const ProcessState* process) {
     if (announcements_.silent || consumeDrop(announcements_, name)) return;
     WorkspaceAnnouncement announcement{std::string(name), std::nullopt};
     if (process) {
-        const ProcessState& p = process->state;
+        const ProcessState& p = *process;
         appkit::NSRunningApplicationRef application =
             std::make_shared<const appkit::NSRunningApplication>(
                 appkit::NSRunningApplication::Token{}, p.pid, p.bundleID, p.name, p.policy);
@@ -101,6 +104,10 @@ void Kernel::announceWorkspaceLocked(std::string_view name, const Process* proce
             {std::string(appkit::NSWorkspaceApplicationKey), std::move(application)}};
     }
     announcements_.outbox.push_back(std::move(announcement));
+}
+
+void Kernel::setHiddenLocked(pid_t pid, bool hidden) {
+    if (Process* p = findProcess(pid)) setHiddenLocked(*p, hidden);
 }
 
 void Kernel::setHiddenLocked(Process& process, bool hidden) {
@@ -116,10 +123,10 @@ void Kernel::activateLocked(pid_t pid) {
     if (!next || frontmost_ == pid) return;
     if (frontmost_) {
         announceWorkspaceLocked(appkit::NSWorkspaceDidDeactivateApplicationNotification,
-                                findProcess(*frontmost_));
+                                processLocked(*frontmost_));
     }
     frontmost_ = pid;
-    announceWorkspaceLocked(appkit::NSWorkspaceDidActivateApplicationNotification, next);
+    announceWorkspaceLocked(appkit::NSWorkspaceDidActivateApplicationNotification, &next->state);
 }
 
 void Kernel::postLocked(Announcement announcement) {

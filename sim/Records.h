@@ -115,10 +115,6 @@ struct WindowState {
     bool ghost = false;
     bool listedInAXWindows = true;
     std::optional<AlertContent> alert;
-    // Capture faults.
-    bool captureFails = false;
-    Duration captureLatency{0};
-    CaptureAnswer captureAnswer = CaptureAnswer::images;
 };
 
 // How an application answers the workspace's requests to quit (WorkspaceBackend.h).

@@ -31,7 +31,7 @@ struct SpaceState {
     SpaceID id = 0;
     bool onScreen = false;
     std::int32_t absoluteLevel = 0;
-    std::uint32_t display = 1;  // the display (SimDisplays.h) whose Spaces list holds it
+    std::uint32_t display = 1;  // the display (DisplayState) whose Spaces list holds it
 };
 
 }  // namespace sim

@@ -4,8 +4,8 @@
 
 #include "platform/ax/AXConstants.h"
 #include "platform/ax/AXRemoteToken.h"
-#include "platform/ax/Backend.h"
 #include "platform/ax/AXValue.h"
+#include "platform/ax/Backend.h"
 #include "platform/cf/CF.h"
 #include "sim/Installation.h"
 #include "sim/Kernel.h"
@@ -114,11 +114,9 @@ ax::AXError Accessibility::readElementLocked(pid_t pid, std::uint64_t objectID,
 
 std::uint64_t Accessibility::putElementLocked(pid_t pid, std::uint64_t objectID,
                                               const ElementDescription& description) {
-    Kernel::Process* process = kernel_.findProcess(pid);
-    if (!process) return 0;
+    if (!kernel_.processLocked(pid)) return 0;
     if (objectID == 0 || !elements_.elements.contains({pid, objectID})) {
-        objectID = process->nextObjectID++;
-        process->objects[objectID] = {Kernel::ObjectKind::element, cg::kCGNullWindowID};
+        objectID = kernel_.addElementObjectLocked(pid);
         ElementState fresh;
         fresh.pid = pid;
         fresh.objectID = objectID;
@@ -135,7 +133,7 @@ std::uint64_t Accessibility::putElementLocked(pid_t pid, std::uint64_t objectID,
 
 void Accessibility::removeElementLocked(pid_t pid, std::uint64_t objectID) {
     elements_.elements.erase({pid, objectID});
-    if (Kernel::Process* process = kernel_.findProcess(pid)) process->objects.erase(objectID);
+    kernel_.removeElementObjectLocked(pid, objectID);
 }
 
 // Verbs.

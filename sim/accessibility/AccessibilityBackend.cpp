@@ -54,8 +54,8 @@ cf::TypeRef size(CGSize s) { return std::make_shared<const ax::AXValue>(ax::AXVa
 struct AccessibilityBackend::Target {
     enum class Kind { systemWide, application, object, gone };
     Kind kind = Kind::gone;
-    Kernel::Process* process = nullptr;
-    WindowState* window = nullptr;
+    const ProcessState* process = nullptr;
+    const WindowState* window = nullptr;
     Kernel::ObjectKind objectKind = Kernel::ObjectKind::window;
     std::uint64_t objectID = 0;
     JournalEntry entry;
@@ -67,8 +67,9 @@ struct AccessibilityBackend::Gate {
     Duration cost{0};
 };
 
-AccessibilityBackend::Target AccessibilityBackend::resolve(const AXUIElement& element, const char* call,
-                                                   std::string_view name) {
+AccessibilityBackend::Target AccessibilityBackend::resolve(const AXUIElement& element,
+                                                           const char* call,
+                                                           std::string_view name) {
     Target t;
     t.objectID = element.objectID();
     t.entry.area = "ax";
@@ -80,7 +81,7 @@ AccessibilityBackend::Target AccessibilityBackend::resolve(const AXUIElement& el
         t.entry.element = "system-wide";
         return t;
     }
-    t.process = kernel_.findProcess(element.pid());
+    t.process = kernel_.processLocked(element.pid());
     if (!t.process) {
         t.entry.element = "gone";
         return t;
@@ -90,15 +91,15 @@ AccessibilityBackend::Target AccessibilityBackend::resolve(const AXUIElement& el
         t.entry.element = "application";
         return t;
     }
-    auto it = t.process->objects.find(element.objectID());
-    if (it == t.process->objects.end()) {
+    const auto object = kernel_.objectLocked(element.pid(), element.objectID());
+    if (!object) {
         t.entry.element = "gone";
         return t;
     }
     t.kind = Target::Kind::object;
-    t.objectKind = it->second.kind;
-    t.window = kernel_.findWindow(it->second.window);
-    if (t.window) t.entry.window = it->second.window;
+    t.objectKind = object->kind;
+    t.window = kernel_.windowLocked(object->window);
+    if (t.window) t.entry.window = object->window;
     switch (t.objectKind) {
         case Kernel::ObjectKind::element:
             t.entry.element = "element";
@@ -121,14 +122,15 @@ AccessibilityBackend::Target AccessibilityBackend::resolve(const AXUIElement& el
 
 // The faults and failures that answer before the element itself is asked: the service switched
 // off, a process that is gone or does not answer, an object that is gone.
-AccessibilityBackend::Gate AccessibilityBackend::gate(Target& target, Duration timeout, bool needsObject) {
+AccessibilityBackend::Gate AccessibilityBackend::gate(Target& target, Duration timeout,
+                                                      bool needsObject) {
     Gate g;
     if (!permissions_.accessibilityEnabledLocked())
         return {true, ax::kAXErrorAPIDisabled, Duration{0}};
     if (target.kind == Target::Kind::systemWide) return g;
     if (!target.process) return {true, ax::kAXErrorInvalidUIElement, Duration{0}};
-    const bool hung = unresponsive_.callHangsLocked(target.process->state);
-    const ProcessState& p = target.process->state;
+    const bool hung = unresponsive_.callHangsLocked(target.process->pid);
+    const ProcessState& p = *target.process;
     if (hung || p.latency >= timeout) return {true, ax::kAXErrorCannotComplete, timeout};
     g.cost = p.latency;
     if (needsObject && target.kind == Target::Kind::gone) {
@@ -144,7 +146,7 @@ void AccessibilityBackend::journal(Target& target, ax::AXError error) {
 }
 
 ax::AXError AccessibilityBackend::read(const Target& t, std::string_view attribute,
-                                   cf::TypeRef& value) {
+                                       cf::TypeRef& value) {
     using namespace platform::ax;
     auto element = [](pid_t pid, std::uint64_t id) -> cf::TypeRef {
         return AXUIElement::make(pid, id);
@@ -170,11 +172,11 @@ ax::AXError AccessibilityBackend::read(const Target& t, std::string_view attribu
         return kAXErrorAttributeUnsupported;
     }
 
-    const ProcessState& p = t.process->state;
+    const ProcessState& p = *t.process;
     if (t.kind == Target::Kind::application) {
         auto mainWindow = [&]() -> std::optional<std::uint64_t> {
             for (CGWindowID id : p.windows) {
-                const WindowState& w = (*kernel_.findWindow(id));
+                const WindowState& w = (*kernel_.windowLocked(id));
                 if (w.main) return w.objectID;
             }
             return std::nullopt;
@@ -184,7 +186,7 @@ ax::AXError AccessibilityBackend::read(const Target& t, std::string_view attribu
         if (attribute == kAXWindowsAttribute || attribute == kAXChildrenAttribute) {
             std::vector<cf::TypeRef> windows;
             for (CGWindowID id : p.windows) {
-                const WindowState& w = (*kernel_.findWindow(id));
+                const WindowState& w = (*kernel_.windowLocked(id));
                 // Windows on another Space are left out; remote tokens still reach them.
                 if (kernel_.listedInAXWindowsLocked(w)) {
                     windows.push_back(element(p.pid, w.objectID));
@@ -267,15 +269,15 @@ ax::AXError AccessibilityBackend::read(const Target& t, std::string_view attribu
 }
 
 ax::AXError AccessibilityBackend::write(const Target& t, std::string_view attribute,
-                                    const cf::TypeRef& value) {
+                                        const cf::TypeRef& value) {
     using namespace platform::ax;
     if (t.kind == Target::Kind::systemWide) return kAXErrorAttributeUnsupported;
-    const pid_t pid = t.process->state.pid;
+    const pid_t pid = t.process->pid;
     if (t.kind == Target::Kind::application) {
         if (attribute == kAXHiddenAttribute) {
             auto hidden = cf::bridgeToBool(value);
             if (!hidden) return kAXErrorIllegalArgument;
-            kernel_.setHiddenLocked(*t.process, *hidden);
+            kernel_.setHiddenLocked(pid, *hidden);
             return kAXErrorSuccess;
         }
         if (attribute == kAXFrontmostAttribute) {
@@ -288,20 +290,18 @@ ax::AXError AccessibilityBackend::write(const Target& t, std::string_view attrib
     }
     if (t.objectKind != Kernel::ObjectKind::window) return kAXErrorAttributeUnsupported;
 
-    WindowState& w = *t.window;
+    const WindowState& w = *t.window;
     auto axValue = cf::cast<AXValue>(value);
     if (attribute == kAXPositionAttribute) {
         CGPoint p;
         if (!AXValueGetValue(axValue, kAXValueCGPointType, &p)) return kAXErrorIllegalArgument;
-        w.frame.origin = p;
-        kernel_.announceAXLocked(pid, w.objectID, kAXWindowMovedNotification);
+        kernel_.setWindowOriginLocked(w.id, p);
         return kAXErrorSuccess;
     }
     if (attribute == kAXSizeAttribute) {
         CGSize s;
         if (!AXValueGetValue(axValue, kAXValueCGSizeType, &s)) return kAXErrorIllegalArgument;
-        w.frame.size = s;
-        kernel_.announceAXLocked(pid, w.objectID, kAXWindowResizedNotification);
+        kernel_.setWindowSizeLocked(w.id, s);
         return kAXErrorSuccess;
     }
     if (attribute == kAXMinimizedAttribute || attribute == kAXFullScreenAttribute ||
@@ -311,7 +311,7 @@ ax::AXError AccessibilityBackend::write(const Target& t, std::string_view attrib
         if (attribute == kAXMinimizedAttribute) {
             *flag ? kernel_.minimizeLocked(w.id) : kernel_.restoreLocked(w.id);
         } else if (attribute == kAXFullScreenAttribute) {
-            w.fullScreen = *flag;
+            kernel_.setFullScreenLocked(w.id, *flag);
         } else if (*flag) {
             // Making a window main (or focused) brings it to the front of its application.
             kernel_.raiseLocked(w.id);
@@ -345,13 +345,13 @@ ax::AXError AccessibilityBackend::act(const Target& t, std::string_view action) 
 
 // The zoom button leaves full screen; otherwise it zooms a window that has a zoomed frame and
 // takes any other window to full screen.
-void AccessibilityBackend::pressZoom(WindowState& window) {
+void AccessibilityBackend::pressZoom(const WindowState& window) {
     if (window.fullScreen) {
-        window.fullScreen = false;
+        kernel_.setFullScreenLocked(window.id, false);
     } else if (window.zoomedFrame) {
         kernel_.zoomLocked(window.id);
     } else {
-        window.fullScreen = true;
+        kernel_.setFullScreenLocked(window.id, true);
     }
 }
 
@@ -361,6 +361,17 @@ bool AccessibilityBackend::createsValue(ax::AXValueType type) {
 }
 
 namespace {
+
+// The override of a call that answers a number: its error, or its number handed to `take`; a
+// value that is not a number fails the call.
+template <class Take>
+ax::AXError numberOverride(const Accessibility::Override& answer, Take take) {
+    if (auto* e = std::get_if<ax::AXError>(&answer)) return *e;
+    auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(answer));
+    if (!n) return ax::kAXErrorFailure;
+    take(*n);
+    return ax::kAXErrorSuccess;
+}
 
 // Time that a call takes is paid after the kernel's lock is released, like a thread blocked in
 // the call.
@@ -372,8 +383,8 @@ ax::AXError pay(Duration cost, ax::AXError error) {
 }  // namespace
 
 ax::AXError AccessibilityBackend::copyAttributeValue(const ax::AXUIElementRef& element,
-                                                 std::string_view attribute, Duration timeout,
-                                                 cf::TypeRef& value) {
+                                                     std::string_view attribute, Duration timeout,
+                                                     cf::TypeRef& value) {
     Duration cost;
     ax::AXError error;
     {
@@ -406,8 +417,8 @@ ax::AXError AccessibilityBackend::copyAttributeValue(const ax::AXUIElementRef& e
 }
 
 ax::AXError AccessibilityBackend::setAttributeValue(const ax::AXUIElementRef& element,
-                                                std::string_view attribute,
-                                                const cf::TypeRef& value, Duration timeout) {
+                                                    std::string_view attribute,
+                                                    const cf::TypeRef& value, Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
@@ -435,7 +446,7 @@ ax::AXError AccessibilityBackend::setAttributeValue(const ax::AXUIElementRef& el
 }
 
 ax::AXError AccessibilityBackend::performAction(const ax::AXUIElementRef& element,
-                                            std::string_view action, Duration timeout) {
+                                                std::string_view action, Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
@@ -459,7 +470,7 @@ ax::AXError AccessibilityBackend::performAction(const ax::AXUIElementRef& elemen
 }
 
 ax::AXError AccessibilityBackend::getPid(const ax::AXUIElementRef& element, Duration timeout,
-                                     pid_t& pid) {
+                                         pid_t& pid) {
     Duration cost;
     ax::AXError error;
     {
@@ -476,14 +487,7 @@ ax::AXError AccessibilityBackend::getPid(const ax::AXUIElementRef& element, Dura
         } else if (t.kind == Target::Kind::systemWide) {
             error = ax::kAXErrorIllegalArgument;
         } else if (it != accessibility_.overridesLocked().end()) {
-            if (auto* e = std::get_if<ax::AXError>(&it->second)) {
-                error = *e;
-            } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
-                pid = n->int32Value();
-                error = ax::kAXErrorSuccess;
-            } else {
-                error = ax::kAXErrorFailure;
-            }
+            error = numberOverride(it->second, [&](const cf::Number& n) { pid = n.int32Value(); });
         } else {
             pid = element->pid();
             error = ax::kAXErrorSuccess;
@@ -494,7 +498,7 @@ ax::AXError AccessibilityBackend::getPid(const ax::AXUIElementRef& element, Dura
 }
 
 ax::AXError AccessibilityBackend::getWindow(const ax::AXUIElementRef& element, Duration timeout,
-                                        platform::cg::CGWindowID& window) {
+                                            platform::cg::CGWindowID& window) {
     Duration cost;
     ax::AXError error;
     {
@@ -507,14 +511,8 @@ ax::AXError AccessibilityBackend::getWindow(const ax::AXUIElementRef& element, D
         if (g.answered) {
             error = g.error;
         } else if (it != accessibility_.overridesLocked().end()) {
-            if (auto* e = std::get_if<ax::AXError>(&it->second)) {
-                error = *e;
-            } else if (auto n = cf::cast<cf::Number>(std::get<cf::TypeRef>(it->second))) {
-                window = n->uint32Value();
-                error = ax::kAXErrorSuccess;
-            } else {
-                error = ax::kAXErrorFailure;
-            }
+            error =
+                numberOverride(it->second, [&](const cf::Number& n) { window = n.uint32Value(); });
         } else if (t.kind == Target::Kind::object && t.objectKind == Kernel::ObjectKind::window) {
             window = t.window->id;
             error = ax::kAXErrorSuccess;
@@ -532,7 +530,7 @@ ax::AXError AccessibilityBackend::createObserver(pid_t pid) {
     ax::AXError error = ax::kAXErrorSuccess;
     if (!permissions_.accessibilityEnabledLocked()) {
         error = ax::kAXErrorAPIDisabled;
-    } else if (!kernel_.findProcess(pid)) {
+    } else if (!kernel_.processLocked(pid)) {
         error = ax::kAXErrorIllegalArgument;
     } else if (accessibility_.observerCreationFailsLocked(pid)) {
         error = ax::kAXErrorFailure;
@@ -543,15 +541,14 @@ ax::AXError AccessibilityBackend::createObserver(pid_t pid) {
 }
 
 ax::AXError AccessibilityBackend::addNotification(const ax::AXObserverRef& observer,
-                                              const ax::AXUIElementRef& element,
-                                              std::string_view notification, void* refcon,
-                                              Duration timeout) {
+                                                  const ax::AXUIElementRef& element,
+                                                  std::string_view notification, void* refcon,
+                                                  Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
         auto lock = kernel_.lock();
-        std::erase_if(kernel_.registrationsLocked(),
-                      [](const Registration& r) { return r.observer.expired(); });
+        kernel_.dropExpiredRegistrationsLocked();
         Target t = resolve(*element, "AXObserverAddNotification", notification);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
@@ -575,9 +572,8 @@ ax::AXError AccessibilityBackend::addNotification(const ax::AXObserverRef& obser
         } else if (std::ranges::any_of(kernel_.registrationsLocked(), same)) {
             error = ax::kAXErrorNotificationAlreadyRegistered;
         } else {
-            kernel_.registrationsLocked().push_back({observer, observer->observerID(),
-                                                    element->pid(), element->objectID(),
-                                                    std::string(notification), refcon});
+            kernel_.registerLocked({observer, observer->observerID(), element->pid(),
+                                    element->objectID(), std::string(notification), refcon});
             error = ax::kAXErrorSuccess;
         }
         journal(t, error);
@@ -586,8 +582,9 @@ ax::AXError AccessibilityBackend::addNotification(const ax::AXObserverRef& obser
 }
 
 ax::AXError AccessibilityBackend::removeNotification(const ax::AXObserverRef& observer,
-                                                 const ax::AXUIElementRef& element,
-                                                 std::string_view notification, Duration timeout) {
+                                                     const ax::AXUIElementRef& element,
+                                                     std::string_view notification,
+                                                     Duration timeout) {
     Duration cost;
     ax::AXError error;
     {
@@ -595,13 +592,10 @@ ax::AXError AccessibilityBackend::removeNotification(const ax::AXObserverRef& ob
         Target t = resolve(*element, "AXObserverRemoveNotification", notification);
         Gate g = gate(t, timeout, true);
         cost = g.cost;
-        auto same = [&](const Registration& r) {
-            return r.observerID == observer->observerID() && r.pid == element->pid() &&
-                   r.objectID == element->objectID() && r.notification == notification;
-        };
         if (g.answered) {
             error = g.error;
-        } else if (std::erase_if(kernel_.registrationsLocked(), same) == 0) {
+        } else if (!kernel_.unregisterLocked(observer->observerID(), element->pid(),
+                                             element->objectID(), notification)) {
             error = ax::kAXErrorNotificationNotRegistered;
         } else {
             error = ax::kAXErrorSuccess;

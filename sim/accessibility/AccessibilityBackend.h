@@ -1,5 +1,5 @@
-// The accessibility backend of the simulated machine: answers the accessibility calls from a
-// World's processes and windows, applies its faults, journals every call and keeps observer
+// The accessibility backend of the simulated machine: answers the accessibility calls from the
+// kernel's processes and windows, applies its faults, journals every call and keeps observer
 // registrations for delivery.
 //
 // Answers, in this order: accessibility off: kAXErrorAPIDisabled; an element of a process that
@@ -9,7 +9,7 @@
 // element's own answer: kAXErrorAttributeUnsupported for an attribute it does not have,
 // kAXErrorNoValue for one it has without a value (a window without title), kAXErrorIllegalArgument
 // for a set with a value of the wrong type, kAXErrorActionUnsupported for an unknown action.
-// Writes and actions change the World: "AXPosition", "AXSize", "AXMinimized", "AXFullScreen",
+// Writes and actions change the machine: "AXPosition", "AXSize", "AXMinimized", "AXFullScreen",
 // "AXMain" (raises the window) and the application's "AXHidden"; "AXRaise" on a window; "AXPress"
 // on its close button (closes it), minimise button, and zoom button (leaves full screen, else
 // zooms a window with a zoomed frame, else enters full screen).
@@ -78,7 +78,7 @@ class AccessibilityBackend final : public platform::ax::Backend {
     platform::ax::AXError elementAtPosition(const platform::ax::AXUIElementRef& application,
                                             float x, float y, Duration timeout,
                                             platform::ax::AXUIElementRef& element) override;
-    // False for the kinds the World refuses (Accessibility::setAXValueCreationFails).
+    // False for the kinds the accessibility area refuses (Accessibility::setAXValueCreationFails).
     bool createsValue(platform::ax::AXValueType type) override;
 
   private:
@@ -94,7 +94,7 @@ class AccessibilityBackend final : public platform::ax::Backend {
                                 const platform::cf::TypeRef& value);
     platform::ax::AXError act(const Target& target, std::string_view action);
     void journal(Target& target, platform::ax::AXError error);
-    void pressZoom(WindowState& window);
+    void pressZoom(const WindowState& window);
 
     Kernel& kernel_;
     Accessibility& accessibility_;

@@ -1,7 +1,5 @@
 // The accessibility backend's element at a position (AccessibilityBackend.h): the generic
 // elements over the windows, then the kernel's one hit test.
-#include "sim/accessibility/AccessibilityBackend.h"
-
 #include <utility>
 
 #include "platform/ax/AXConstants.h"
@@ -10,6 +8,7 @@
 #include "platform/runtime/Clock.h"
 #include "sim/Kernel.h"
 #include "sim/accessibility/Accessibility.h"
+#include "sim/accessibility/AccessibilityBackend.h"
 #include "sim/permissions/Permissions.h"
 
 namespace sim {
@@ -21,8 +20,8 @@ namespace cg = platform::cg;
 // The hit test.
 
 ax::AXError AccessibilityBackend::elementAtPosition(const ax::AXUIElementRef& application, float x,
-                                                float y, Duration timeout,
-                                                ax::AXUIElementRef& element) {
+                                                    float y, Duration timeout,
+                                                    ax::AXUIElementRef& element) {
     const CGPoint point{static_cast<double>(x), static_cast<double>(y)};
     Duration cost{0};
     ax::AXError error = ax::kAXErrorSuccess;
@@ -38,7 +37,7 @@ ax::AXError AccessibilityBackend::elementAtPosition(const ax::AXUIElementRef& ap
         const bool systemWide = application->isSystemWide();
         if (!permissions_.accessibilityEnabledLocked()) {
             error = ax::kAXErrorAPIDisabled;
-        } else if (!systemWide && !kernel_.findProcess(application->pid())) {
+        } else if (!systemWide && !kernel_.processLocked(application->pid())) {
             error = ax::kAXErrorInvalidUIElement;
         } else {
             kernel_.refreshStripLocked();
@@ -49,7 +48,7 @@ ax::AXError AccessibilityBackend::elementAtPosition(const ax::AXUIElementRef& ap
                 if (!systemWide && candidate.pid != application->pid()) continue;
                 if (!candidate.frame || !cg::CGRectContainsPoint(*candidate.frame, point)) continue;
                 if (kernel_.isStripTileLocked(candidate.pid, candidate.objectID)) continue;
-                if (!kernel_.findProcess(candidate.pid)) continue;
+                if (!kernel_.processLocked(candidate.pid)) continue;
                 if (!best || candidate.order > best->order) best = &candidate;
             }
             std::optional<std::pair<pid_t, std::uint64_t>> hit;
@@ -63,7 +62,7 @@ ax::AXError AccessibilityBackend::elementAtPosition(const ax::AXUIElementRef& ap
                     hit = std::pair{under.pid, under.element};
                 } else if (under.kind == StackHit::Kind::other ||
                            under.kind == StackHit::Kind::ownProcess) {
-                    if (const WindowState* w = kernel_.findWindow(under.window)) {
+                    if (const WindowState* w = kernel_.windowLocked(under.window)) {
                         hit = std::pair{w->pid, w->objectID};
                         entry.window = w->id;
                     }
@@ -73,7 +72,7 @@ ax::AXError AccessibilityBackend::elementAtPosition(const ax::AXUIElementRef& ap
                 error = ax::kAXErrorNoValue;
             } else {
                 entry.pid = hit->first;
-                const ProcessState& owner = kernel_.findProcess(hit->first)->state;
+                const ProcessState& owner = *kernel_.processLocked(hit->first);
                 if (owner.hung || owner.latency >= timeout) {
                     cost = timeout;
                     error = ax::kAXErrorCannotComplete;

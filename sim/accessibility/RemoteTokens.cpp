@@ -7,23 +7,19 @@
 namespace sim {
 
 platform::ax::AXUIElementRef RemoteTokens::elementForRemoteToken(pid_t pid,
-                                                                    std::uint64_t objectID) {
+                                                                 std::uint64_t objectID) {
     auto lock = kernel_.lock();
-    const Kernel::Process* process = kernel_.findProcess(pid);
+    const bool running = kernel_.processLocked(pid) != nullptr;
     JournalEntry e{"ax",
                    "_AXUIElementCreateWithRemoteToken",
                    pid,
-                   process ? "" : "gone",
+                   running ? "" : "gone",
                    std::nullopt,
                    std::to_string(objectID),
                    0};
-    if (process) {
-        if (auto it = process->objects.find(objectID); it != process->objects.end()) {
-            e.window = it->second.window;
-        }
-    }
+    if (const auto object = kernel_.objectLocked(pid, objectID)) e.window = object->window;
     kernel_.record(std::move(e));
-    if (!process) return nullptr;
+    if (!running) return nullptr;
     return platform::ax::AXUIElement::make(pid, objectID);
 }
 

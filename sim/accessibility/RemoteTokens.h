@@ -1,4 +1,4 @@
-// The remote-token backend of the simulated machine: a token's object id is the World's own
+// The remote-token backend of the simulated machine: a token's object id is the kernel's own
 // accessibility object number, so a token element is CFEqual to the element "AXWindows" lists
 // for the same window, and reaches the windows "AXWindows" leaves out. Any object id of a
 // running process gives an element (reads on an id that names nothing fail as on a gone

@@ -48,7 +48,7 @@ class Announcements {
     Announcements& operator=(const Announcements&) = delete;
 
     pid_t launchAppSilently(const AppDescription& request);  // no will-launch, no did-launch
-    void quitSilently(pid_t pid);                     // no destroyed burst, no did-terminate
+    void quitSilently(pid_t pid);                            // no destroyed burst, no did-terminate
     // The next `count` announcements named `name` (a workspace or accessibility notification)
     // are lost.
     void dropNotifications(std::string_view name, int count = 1);

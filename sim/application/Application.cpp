@@ -26,7 +26,7 @@ class Application::Backend final : public appkit::ApplicationBackend {
         const pid_t pid = own();
         record("setActivationPolicy", pid, std::to_string(policy), pid != 0);
         if (pid == 0) return false;
-        kernel_.setApplicationActivationPolicy(pid, policy);
+        kernel_.setActivationPolicy(pid, policy);
         return true;
     }
 
@@ -38,7 +38,7 @@ class Application::Backend final : public appkit::ApplicationBackend {
             kernel_.record({"appkit", "activate", pid, "", std::nullopt,
                             ignoringOtherApps ? "ignoringOtherApps" : "", pid != 0});
         }
-        if (pid != 0) kernel_.activateApplication(pid);
+        if (pid != 0) kernel_.activate(pid);
     }
 
     void runMainLoop(const std::function<bool()>& running) override {

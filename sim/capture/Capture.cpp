@@ -19,10 +19,16 @@ void Capture::installInto(Installation& installation) {
                      platform::sck::installBackend, platform::sck::installedBackend);
 }
 
+// Faults are set only on a window that exists.
 template <class F>
 void Capture::withWindow(platform::cg::CGWindowID id, F change) {
     auto lock = kernel_.lock();
-    if (WindowState* w = kernel_.findWindow(id)) change(*w);
+    if (kernel_.windowLocked(id)) change(windowFaults_[id]);
+}
+
+WindowCaptureFaults Capture::windowFaultsLocked(platform::cg::CGWindowID id) const {
+    auto it = windowFaults_.find(id);
+    return it == windowFaults_.end() ? WindowCaptureFaults{} : it->second;
 }
 
 void Capture::setLatency(Duration latency) {
@@ -31,19 +37,19 @@ void Capture::setLatency(Duration latency) {
 }
 
 void Capture::setLatency(platform::cg::CGWindowID id, Duration latency) {
-    withWindow(id, [&](WindowState& w) { w.captureLatency = std::max(latency, Duration{0}); });
+    withWindow(id, [&](WindowCaptureFaults& w) { w.latency = std::max(latency, Duration{0}); });
 }
 
 void Capture::fail(platform::cg::CGWindowID id) {
-    withWindow(id, [](WindowState& w) { w.captureFails = true; });
+    withWindow(id, [](WindowCaptureFaults& w) { w.fails = true; });
 }
 
 void Capture::clearFailure(platform::cg::CGWindowID id) {
-    withWindow(id, [](WindowState& w) { w.captureFails = false; });
+    withWindow(id, [](WindowCaptureFaults& w) { w.fails = false; });
 }
 
 void Capture::setAnswer(platform::cg::CGWindowID id, CaptureAnswer answer) {
-    withWindow(id, [&](WindowState& w) { w.captureAnswer = answer; });
+    withWindow(id, [&](WindowCaptureFaults& w) { w.answer = answer; });
 }
 
 void Capture::setShareableContentLatency(Duration latency) {

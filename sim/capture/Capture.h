@@ -2,13 +2,14 @@
 // window (the window server's hardware capture and public window image, the screen-capture
 // framework's shareable content and single-window capture, the graphics service's bitmap
 // contexts) and what it counts of them. The backends that answer those calls live beside the
-// window server (WindowServerBackend.h, SimWindowCapture.h) and the framework (ScreenCaptureBackend.h)
-// and read this area under the kernel's lock.
+// window server (WindowServerBackend.h, SimWindowCapture.h) and the framework
+// (ScreenCaptureBackend.h) and read this area under the kernel's lock.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cg/CGWindow.h"
@@ -37,6 +38,14 @@ struct WindowCaptureState {
     int mainThreadCaptures = 0;
     int mainThreadFrameReads = 0;
     int windowImageRequests = 0;
+};
+
+// One window's capture faults: it gives no image, it costs this much more, and what a capture
+// whose first window it is answers.
+struct WindowCaptureFaults {
+    bool fails = false;
+    std::chrono::nanoseconds latency{0};
+    CaptureAnswer answer = CaptureAnswer::images;
 };
 
 // The screen-capture framework's shareable content (ScreenCaptureBackend.h).
@@ -91,6 +100,8 @@ class Capture {
 
     // For the backends, with the kernel's lock held.
     Duration latencyLocked() const { return latency_; }
+    // The faults of window `id` (none set: none).
+    WindowCaptureFaults windowFaultsLocked(platform::cg::CGWindowID id) const;
     ScreenCaptureState& shareableContentLocked() { return screen_; }
     WindowCaptureState& windowCapturesLocked() { return windows_; }
     // Counts a capture (or, with `frameRead`, a frame read) when made on the main thread.
@@ -104,6 +115,7 @@ class Capture {
     const Permissions& permissions_;
     // Guarded by the kernel's lock.
     Duration latency_{0};
+    std::unordered_map<platform::cg::CGWindowID, WindowCaptureFaults> windowFaults_;
     ScreenCaptureState screen_;
     WindowCaptureState windows_;
 };

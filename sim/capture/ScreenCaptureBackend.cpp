@@ -31,7 +31,7 @@ ScreenCaptureBackend::ScreenCaptureBackend(Kernel& kernel, Capture& capture,
       answers_("sim.screenCapture.answers") {}
 
 void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
-                                           sck::SCShareableContentCompletionHandler handler) {
+                                               sck::SCShareableContentCompletionHandler handler) {
     std::optional<sck::SCStreamError> error;
     std::vector<sck::SCWindow> windows;
     Duration latency{0};
@@ -46,11 +46,11 @@ void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool 
             error = sck::SCStreamError{sck::SCStreamErrorUserDeclined};
         } else {
             const pid_t ownPid = kernel_.ownApplicationLocked().value_or(getpid());
-            const Kernel::Process* ownProcess = kernel_.findProcess(ownPid);
+            const ProcessState* ownProcess = kernel_.processLocked(ownPid);
             const double height = kernel_.mainDisplayHeightLocked();
             windows.reserve(kernel_.stackingLocked().size() + state.rawWindows.size());
             for (CGWindowID id : kernel_.stackingLocked()) {
-                if (const OwnWindow* own = kernel_.findOwnWindow(id)) {
+                if (const OwnWindow* own = kernel_.ownWindowLocked(id)) {
                     if (onScreenWindowsOnly && !own->state.visible) continue;
                     windows.emplace_back(sck::SCWindow::Fields{
                         .windowID = id,
@@ -60,12 +60,12 @@ void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool 
                                      : std::optional<std::string>(own->state.title),
                         .windowLayer = own->state.level,
                         .isOnScreen = own->state.visible,
-                        .owningApplication = sck::SCRunningApplication(
-                            ownPid, ownProcess ? ownProcess->state.name : ""),
+                        .owningApplication =
+                            sck::SCRunningApplication(ownPid, ownProcess ? ownProcess->name : ""),
                     });
                     continue;
                 }
-                const WindowState& w = (*kernel_.findWindow(id));
+                const WindowState& w = (*kernel_.windowLocked(id));
                 const bool onScreen = kernel_.onScreenLocked(w);
                 if (onScreenWindowsOnly && !onScreen) continue;
                 windows.emplace_back(sck::SCWindow::Fields{
@@ -75,15 +75,15 @@ void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool 
                     .windowLayer = w.layer,
                     .isOnScreen = onScreen,
                     .owningApplication =
-                        sck::SCRunningApplication(w.pid, kernel_.findProcess(w.pid)->state.name),
+                        sck::SCRunningApplication(w.pid, kernel_.processLocked(w.pid)->name),
                 });
             }
             windows.insert(windows.end(), state.rawWindows.begin(), state.rawWindows.end());
         }
         kernel_.record({"sck", "getShareableContent", 0, "", std::nullopt,
-                       "excludeDesktopWindows=" + flagText(excludeDesktopWindows) +
-                           ", onScreenWindowsOnly=" + flagText(onScreenWindowsOnly),
-                       error ? static_cast<int>(error->code) : 0});
+                        "excludeDesktopWindows=" + flagText(excludeDesktopWindows) +
+                            ", onScreenWindowsOnly=" + flagText(onScreenWindowsOnly),
+                        error ? static_cast<int>(error->code) : 0});
     }
     // The content is made now; only its delivery waits.
     auto content =
@@ -99,8 +99,8 @@ void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool 
 }
 
 void ScreenCaptureBackend::captureImage(const sck::SCContentFilter& filter,
-                                    const sck::SCStreamConfiguration& configuration,
-                                    sck::SCScreenshotCompletionHandler handler) {
+                                        const sck::SCStreamConfiguration& configuration,
+                                        sck::SCScreenshotCompletionHandler handler) {
     const cg::CGWindowID id = filter.window().windowID();
     SingleWindowCaptureAnswer answer;
     std::optional<DrawnWindow> drawn;
@@ -113,21 +113,20 @@ void ScreenCaptureBackend::captureImage(const sck::SCContentFilter& filter,
              configuration.ignoreGlobalClipDisplay(), configuration.ignoreShadowsSingleWindow()});
         answer = state.singleWindowAnswer;
         latency = capture_.shareableContentLocked().latency;
-        const WindowState* w = kernel_.findWindow(id);
+        const WindowState* w = kernel_.windowLocked(id);
         // An image without pixels is none.
         if (w && configuration.width() > 0 && configuration.height() > 0) {
             // The window at its own size, scaled into the configured image.
-            drawn = drawnWindow(*w, kernel_.findProcess(w->pid)->state.colour);
+            drawn = drawnWindow(*w, kernel_.processLocked(w->pid)->colour);
             // A window under a point a side still fills the image it is asked for.
             drawn->width = std::max(1.0, drawn->width);
             drawn->height = std::max(1.0, drawn->height);
             drawn->imageWidth = configuration.width();
             drawn->imageHeight = configuration.height();
         }
-        if (!permissions_.screenCaptureGrantedLocked())
-            answer = SingleWindowCaptureAnswer::error;
+        if (!permissions_.screenCaptureGrantedLocked()) answer = SingleWindowCaptureAnswer::error;
         kernel_.record({"sck", "captureImage", 0, "", id, "",
-                       answer == SingleWindowCaptureAnswer::error ? -3801 : 0});
+                        answer == SingleWindowCaptureAnswer::error ? -3801 : 0});
     }
     auto reply = [handler = std::move(handler), answer, drawn = std::move(drawn)] {
         if (answer == SingleWindowCaptureAnswer::error) {

@@ -3,9 +3,9 @@
 // only, the windows the window server shows), each owned by its process, followed by the raw
 // windows a test added. The answer comes on the backend's own serial queue, after the capture
 // area's shareable-content latency (virtual time under the deterministic runtime); a failure set on
-// the capture area, or a missing Screen Recording grant (SCStreamErrorUserDeclined), answers an error
-// instead. Every request is counted and journalled: area "sck", call "getShareableContent", name
-// "excludeDesktopWindows=<bool>, onScreenWindowsOnly=<bool>", result 0 or the error code.
+// the capture area, or a missing Screen Recording grant (SCStreamErrorUserDeclined), answers an
+// error instead. Every request is counted and journalled: area "sck", call "getShareableContent",
+// name "excludeDesktopWindows=<bool>, onScreenWindowsOnly=<bool>", result 0 or the error code.
 //
 // Not simulated: desktop windows (the machine has none, so excluding them changes nothing),
 // displays and applications in the content, and a request that never answers.
@@ -33,8 +33,9 @@ class ScreenCaptureBackend final : public platform::sck::Backend {
     void getShareableContent(
         bool excludeDesktopWindows, bool onScreenWindowsOnly,
         platform::sck::SCShareableContentCompletionHandler completionHandler) override;
-    // A single-window capture (drawn as WindowCapture.h says): the window drawn at the configured size,
-    // answered on the same queue as the content; journalled as "captureImage" with the window.
+    // A single-window capture (drawn as WindowCapture.h says): the window drawn at the configured
+    // size, answered on the same queue as the content; journalled as "captureImage" with the
+    // window.
     void captureImage(const platform::sck::SCContentFilter& filter,
                       const platform::sck::SCStreamConfiguration& configuration,
                       platform::sck::SCScreenshotCompletionHandler completionHandler) override;

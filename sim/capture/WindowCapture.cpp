@@ -14,7 +14,7 @@ constexpr double kTileImageWidth = 156, kTileImageHeight = 112;
 }  // namespace
 
 DrawnWindow drawnForCapture(Kernel& kernel, const WindowState& w) {
-    DrawnWindow drawn = drawnWindow(w, kernel.findProcess(w.pid)->state.colour);
+    DrawnWindow drawn = drawnWindow(w, kernel.processLocked(w.pid)->colour);
     // Whole pixels of the window: what a picture of it at its own size has.
     const double width = std::floor(std::min(drawn.width, 1e9));
     const double height = std::floor(std::min(drawn.height, 1e9));

@@ -81,15 +81,14 @@ void Dock::setListShown(bool shown) {
     std::vector<cf::TypeRef> children{decoy_};
     if (shown) children.push_back(list_);
     accessibility_.overrideAttribute(ax::AXUIElementCreateApplication(pid_),
-                                             ax::kAXChildrenAttribute,
-                                             cf::makeArray(std::move(children)));
+                                     ax::kAXChildrenAttribute, cf::makeArray(std::move(children)));
 }
 
 void Dock::publishItems() {
     std::vector<cf::TypeRef> children;
     for (const Item& i : items_) children.push_back(i.element);
     accessibility_.setElementAttribute(list_, ax::kAXChildrenAttribute,
-                                               cf::makeArray(std::move(children)));
+                                       cf::makeArray(std::move(children)));
 }
 
 }  // namespace sim

@@ -3,8 +3,8 @@
 // role cannot be read; the list's children are the Dock items, each with an "AXSubrole"
 // ("AXApplicationDockItem" for an application, others for folders, the trash, separators), an
 // "AXTitle" and an "AXStatusLabel", the badge, which can be text, empty, absent, not text or a
-// read that cannot complete. Built on the accessibility area's generic elements and attribute overrides, so
-// every read of the Dock is journalled like any accessibility call.
+// read that cannot complete. Built on the accessibility area's generic elements and attribute
+// overrides, so every read of the Dock is journalled like any accessibility call.
 //
 // A removed item leaves the list and its element is gone: a handle kept from before fails every
 // read. Not simulated: the Dock keeping its items in step with launches and quits (tests add and

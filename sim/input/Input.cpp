@@ -171,7 +171,7 @@ void Input::post(appkit::NSEventType type, const ScrollInput& scroll, bool activ
         ++eventsPosted_;
     }
     appkit::events::setMouseLocation(location);
-    if (activates && hit.kind == StackHit::Kind::other) kernel_.activateApplication(hit.pid);
+    if (activates && hit.kind == StackHit::Kind::other) kernel_.activate(hit.pid);
     appkit::NSEvent event = type == appkit::NSEventTypeScrollWheel
                                 ? appkit::NSEvent::scrollWheel(
                                       location, {.deltaX = scroll.deltaX,

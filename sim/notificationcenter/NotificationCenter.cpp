@@ -18,7 +18,7 @@ pid_t NotificationCenter::launch() {
     {
         auto lock = kernel_.lock();
         for (pid_t pid : kernel_.launchOrderLocked()) {
-            if (kernel_.findProcess(pid)->state.bundleID == kNotificationCenterBundle) return pid;
+            if (kernel_.processLocked(pid)->bundleID == kNotificationCenterBundle) return pid;
         }
     }
     AppDescription request;

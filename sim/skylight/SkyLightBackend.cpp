@@ -50,20 +50,19 @@ bool SkyLightBackend::hasSymbol(std::string_view path, std::string_view symbol) 
     const bool exported =
         std::ranges::find(sl::kSkyLightFunctionNames, symbol) != sl::kSkyLightFunctionNames.end() ||
         symbol == sl::kAXCreateWithRemoteTokenName;
-    const bool known =
-        path == sl::kSkyLightPath && exported && skyLight_.hasFunctionLocked(symbol);
+    const bool known = path == sl::kSkyLightPath && exported && skyLight_.hasFunctionLocked(symbol);
     journal("dlsym", std::string(symbol), known ? 0 : 1);
     return known;
 }
 
 std::optional<pid_t> SkyLightBackend::runningProcess(sl::ProcessSerialNumber psn) const {
     auto pid = ProcessManager::pidFor(psn);
-    if (!pid || !kernel_.findProcess(*pid)) return std::nullopt;
+    if (!pid || !kernel_.processLocked(*pid)) return std::nullopt;
     return pid;
 }
 
-std::int32_t SkyLightBackend::setFrontProcessWithOptions(sl::ProcessSerialNumber psn, CGWindowID window,
-                                                     std::uint32_t mode) {
+std::int32_t SkyLightBackend::setFrontProcessWithOptions(sl::ProcessSerialNumber psn,
+                                                         CGWindowID window, std::uint32_t mode) {
     auto lock = kernel_.lock();
     const auto pid = runningProcess(psn);
     // The process comes to the front; the window is named but not raised (that is "AXRaise").
@@ -77,17 +76,18 @@ std::int32_t SkyLightBackend::setFrontProcessWithOptions(sl::ProcessSerialNumber
 }
 
 std::int32_t SkyLightBackend::postEventRecordTo(sl::ProcessSerialNumber psn,
-                                            std::span<const std::uint8_t> record) {
+                                                std::span<const std::uint8_t> record) {
     auto lock = kernel_.lock();
     const auto pid = runningProcess(psn);
     const std::int32_t status = pid ? cg::kCGErrorSuccess : pm::procNotFound;
     kernel_.record({"skylight", "SLPSPostEventRecordTo", pid.value_or(0), "", std::nullopt,
-                   describe(psn), status, std::vector<std::uint8_t>(record.begin(), record.end())});
+                    describe(psn), status,
+                    std::vector<std::uint8_t>(record.begin(), record.end())});
     return status;
 }
 
 sl::CGSSpaceID SkyLightBackend::spaceCreate(cg::CGSConnectionID connection, std::int32_t flag,
-                                        const cf::TypeRef&) {
+                                            const cf::TypeRef&) {
     std::optional<std::uint64_t> scripted;
     {
         auto lock = kernel_.lock();
@@ -106,7 +106,7 @@ sl::CGSSpaceID SkyLightBackend::spaceCreate(cg::CGSConnectionID connection, std:
 }
 
 std::int32_t SkyLightBackend::spaceSetAbsoluteLevel(cg::CGSConnectionID connection,
-                                                sl::CGSSpaceID space, std::int32_t level) {
+                                                    sl::CGSSpaceID space, std::int32_t level) {
     const bool ok = connection == kSimConnectionID;
     if (ok) windowServer_.setSpaceLevel(static_cast<SpaceID>(space), level);
     auto lock = kernel_.lock();
@@ -116,7 +116,8 @@ std::int32_t SkyLightBackend::spaceSetAbsoluteLevel(cg::CGSConnectionID connecti
     return ok ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection;
 }
 
-std::int32_t SkyLightBackend::showSpaces(cg::CGSConnectionID connection, const cf::ArrayRef& spaces) {
+std::int32_t SkyLightBackend::showSpaces(cg::CGSConnectionID connection,
+                                         const cf::ArrayRef& spaces) {
     const bool ok = connection == kSimConnectionID;
     std::string shown;
     for (std::uint64_t space : numbersOf(spaces)) {
@@ -129,15 +130,15 @@ std::int32_t SkyLightBackend::showSpaces(cg::CGSConnectionID connection, const c
 }
 
 std::int32_t SkyLightBackend::spaceAddWindowsAndRemoveFromSpaces(cg::CGSConnectionID connection,
-                                                             sl::CGSSpaceID space,
-                                                             const cf::ArrayRef& windows,
-                                                             std::int32_t mask) {
+                                                                 sl::CGSSpaceID space,
+                                                                 const cf::ArrayRef& windows,
+                                                                 std::int32_t mask) {
     const bool ok = connection == kSimConnectionID;
     std::string moved;
     for (std::uint64_t window : numbersOf(windows)) {
         if (ok)
             windowServer_.setWindowSpaces(static_cast<CGWindowID>(window),
-                                                  {static_cast<SpaceID>(space)});
+                                          {static_cast<SpaceID>(space)});
         moved += (moved.empty() ? "" : ",") + std::to_string(window);
     }
     auto lock = kernel_.lock();

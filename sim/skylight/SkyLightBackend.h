@@ -1,8 +1,8 @@
 // The SkyLight backend of the simulated machine: the framework opens at its one path unless the
 // skylight area says it is missing, and has each of its six functions, and the remote-token element
 // call it also exports, unless the area removed it. The
-// Space functions act on the window server's Spaces: SLSSpaceCreate adds a hidden Space, the level call
-// sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
+// Space functions act on the window server's Spaces: SLSSpaceCreate adds a hidden Space, the level
+// call sets its level, SLSShowSpaces shows Spaces, and SLSSpaceAddWindowsAndRemoveFromSpaces moves
 // windows into one Space (out of all others, whatever the mask). SLSSpaceCreate answers the
 // area's scripted answers first, when there are any (SkyLight::scriptSpaceCreate: 0 makes no
 // Space, another id makes that Space). The front-process call makes the process of the serial

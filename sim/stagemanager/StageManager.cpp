@@ -35,20 +35,20 @@ CGRect tileFrame(const CGRect& display, StripSide side, std::size_t index) {
 void StageManager::refreshLocked() {
     StageManagerState& stage = state_;
     std::map<pid_t, std::pair<CGRect, std::vector<CGWindowID>>> groups;
-    const Kernel::Process* manager = kernel_.findProcess(stage.windowManager);
+    const ProcessState* manager = kernel_.processLocked(stage.windowManager);
     if (stage.enabled && manager && !kernel_.displaysLocked().empty()) {
         const CGRect display = kernel_.displaysLocked().front().frame;
         for (pid_t pid : kernel_.launchOrderLocked()) {
             if (groups.size() >= stage.capacity) break;
-            const Kernel::Process* process = kernel_.findProcess(pid);
+            const ProcessState* process = kernel_.processLocked(pid);
             if (!process || pid == stage.windowManager || kernel_.frontmostLocked() == pid)
                 continue;
-            if (process->state.policy != platform::appkit::NSApplicationActivationPolicyRegular) {
+            if (process->policy != platform::appkit::NSApplicationActivationPolicyRegular) {
                 continue;
             }
             std::vector<CGWindowID> windows;
-            for (CGWindowID id : process->state.windows) {
-                const WindowState& w = *kernel_.findWindow(id);
+            for (CGWindowID id : process->windows) {
+                const WindowState& w = *kernel_.windowLocked(id);
                 if (w.level == 0 && kernel_.onScreenLocked(w)) windows.push_back(id);
             }
             if (windows.empty()) continue;
@@ -66,10 +66,11 @@ void StageManager::refreshLocked() {
     for (auto& [pid, group] : groups) {
         std::vector<cf::TypeRef> ids;
         for (CGWindowID id : group.second) ids.push_back(cf::makeNumber(id));
-        ElementDescription description{.role = std::string(ax::kAXButtonRole), .frame = group.first};
+        ElementDescription description{.role = std::string(ax::kAXButtonRole),
+                                       .frame = group.first};
         description.attributes.emplace_back("AXWindowsIDs", cf::makeArray(std::move(ids)));
         description.attributes.emplace_back(std::string(ax::kAXTitleAttribute),
-                                            cf::makeString(kernel_.findProcess(pid)->state.name));
+                                            cf::makeString(kernel_.processLocked(pid)->name));
         const auto existing = stage.tiles.find(pid);
         stage.tiles[pid] = accessibility_.putElementLocked(
             stage.windowManager, existing == stage.tiles.end() ? 0 : existing->second, description);
@@ -85,8 +86,8 @@ std::vector<StageTile> StageManager::tilesLocked() const {
                        ax::AXUIElement::make(state_.windowManager, objectID),
                        element.frame.value_or(CGRect{}),
                        {}};
-        for (CGWindowID id : kernel_.findProcess(pid)->state.windows) {
-            const WindowState& w = *kernel_.findWindow(id);
+        for (CGWindowID id : kernel_.processLocked(pid)->windows) {
+            const WindowState& w = *kernel_.windowLocked(id);
             if (w.level == 0 && kernel_.onScreenLocked(w)) tile.windows.push_back(id);
         }
         out.push_back(std::move(tile));
@@ -96,7 +97,7 @@ std::vector<StageTile> StageManager::tilesLocked() const {
 }
 
 std::optional<StackHit> StageManager::tileAtLocked(CGPoint global) const {
-    if (!state_.enabled || state_.tiles.empty() || !kernel_.findProcess(state_.windowManager))
+    if (!state_.enabled || state_.tiles.empty() || !kernel_.processLocked(state_.windowManager))
         return std::nullopt;
     const auto& elements = accessibility_.elementsLocked().elements;
     for (const auto& [pid, objectID] : state_.tiles) {
@@ -166,7 +167,7 @@ std::vector<StageTile> StageManager::tiles() {
 
 std::optional<pid_t> StageManager::windowManager() const {
     auto lock = kernel_.lock();
-    if (state_.windowManager == 0 || !kernel_.findProcess(state_.windowManager))
+    if (state_.windowManager == 0 || !kernel_.processLocked(state_.windowManager))
         return std::nullopt;
     return state_.windowManager;
 }

@@ -47,7 +47,7 @@ CGRect SystemSettings::mainDisplayFrame() const {
 SystemSettings::SystemSettings(Kernel& kernel, Permissions& permissions)
     : kernel_(kernel), permissions_(permissions) {
     permissions_.setPromptHooks([this] { showPrompt(); },
-                                        [this](std::string address) { openedAddress(address); });
+                                [this](std::string address) { openedAddress(address); });
 }
 
 SystemSettings::~SystemSettings() { permissions_.setPromptHooks({}, {}); }
@@ -60,7 +60,8 @@ void SystemSettings::showPrompt() {
     const auto main = mainDisplayFrame();
     WindowDescription window;
     window.title = std::string(kPromptMessage);
-    window.alert = AlertContent{std::string(kPromptMessage), std::string(kPromptInformative),
+    window.alert = AlertContent{std::string(kPromptMessage),
+                                std::string(kPromptInformative),
                                 {std::string(kPromptOpenButton), std::string(kPromptDenyButton)}};
     window.frame = {{main.origin.x + (main.size.width - 420) / 2, main.origin.y + 180}, {420, 190}};
     window.level = kModalPanelLevel;

@@ -1,5 +1,5 @@
 // The system's own dialogs and its System Settings application on the simulated machine, a
-// driver over the World's processes and windows (as Dock is): while it lives, an
+// driver over the kernel's processes and windows (as the Dock is): while it lives, an
 // accessibility check that asks the user while the grant is missing shows the system's prompt,
 // a dialog window of the process "com.apple.accessibility.universalAccessAuthWarn" (a
 // background agent, which takes no menu bar) at the modal-panel level (above the application's
@@ -11,8 +11,8 @@
 // that window forward on that pane and activates System Settings. The address is only read
 // as text: nothing is run. Grants change only through the permissions area's verbs, never here.
 //
-// Not simulated: the switches inside the panes (the person grants through the permissions area), the
-// other panes and the settings' search, and the prompt's own answer timing out.
+// Not simulated: the switches inside the panes (the person grants through the permissions area),
+// the other panes and the settings' search, and the prompt's own answer timing out.
 #pragma once
 
 #include <optional>

@@ -20,7 +20,7 @@ void Unresponsive::set(bool unresponsive, std::optional<pid_t> pid) {
         everyProcess_ = unresponsive;
         return;
     }
-    if (ProcessState* p = kernel_.processStateLocked(*pid)) p->hung = unresponsive;
+    kernel_.setHungLocked(*pid, unresponsive);
 }
 
 void Unresponsive::setAfterCalls(bool unresponsive, int calls, std::optional<pid_t> pid) {
@@ -34,8 +34,7 @@ void Unresponsive::setAt(bool unresponsive, platform::runtime::Instant at,
     pending_.push_back({pid, unresponsive, std::nullopt, at});
 }
 
-bool Unresponsive::callHangsLocked(ProcessState& process) {
-    const pid_t pid = process.pid;
+bool Unresponsive::callHangsLocked(pid_t pid) {
     const auto now = platform::runtime::now();
     auto& pending = pending_;
     for (auto flip = pending.begin(); flip != pending.end();) {
@@ -50,13 +49,14 @@ bool Unresponsive::callHangsLocked(ProcessState& process) {
             continue;
         }
         if (flip->pid) {
-            process.hung = flip->unresponsive;
+            kernel_.setHungLocked(pid, flip->unresponsive);
         } else {
             everyProcess_ = flip->unresponsive;
         }
         flip = pending.erase(flip);
     }
-    return everyProcess_ || process.hung;
+    const ProcessState* process = kernel_.processLocked(pid);
+    return everyProcess_ || (process && process->hung);
 }
 
 }  // namespace sim

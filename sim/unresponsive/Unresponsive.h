@@ -43,9 +43,9 @@ class Unresponsive {
     void setAt(bool unresponsive, platform::runtime::Instant at,
                std::optional<pid_t> pid = std::nullopt);
 
-    // Applies the flips that fall due with this call on `process`, counts the call, and
-    // answers whether it hangs; the kernel's lock is held.
-    bool callHangsLocked(ProcessState& process);
+    // Applies the flips that fall due with this call on the running process `pid`, counts the
+    // call, and answers whether it hangs; the kernel's lock is held.
+    bool callHangsLocked(pid_t pid);
 
   private:
     Kernel& kernel_;

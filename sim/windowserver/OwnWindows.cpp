@@ -16,8 +16,7 @@ using platform::cg::CGWindowID;
 
 // The backend.
 
-std::shared_ptr<OwnWindows> OwnWindows::installInto(Kernel& kernel,
-                                                    Installation& installation) {
+std::shared_ptr<OwnWindows> OwnWindows::installInto(Kernel& kernel, Installation& installation) {
     kernel.clearOwnWindows();  // those of the last installation
     auto backend = std::make_shared<OwnWindows>(kernel);
     installation.put(backend, appkit::installWindowServerConnection,
@@ -30,7 +29,7 @@ CGWindowID OwnWindows::createWindow(std::weak_ptr<appkit::WindowContent> content
 }
 
 void OwnWindows::updateWindow(CGWindowID number, const appkit::WindowServerState& state,
-                                 bool raise) {
+                              bool raise) {
     kernel_.updateOwnWindow(number, state, raise);
 }
 

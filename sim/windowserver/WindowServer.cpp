@@ -21,8 +21,8 @@ void WindowServer::installInto(Installation& installation) {
 
 bool WindowServer::onScreenLocked(const WindowState& w) const {
     if (w.minimized || w.ghost) return false;
-    const Kernel::Process* p = kernel_.findProcess(w.pid);
-    if (!p || p->state.hidden) return false;
+    const ProcessState* p = kernel_.processLocked(w.pid);
+    if (!p || p->hidden) return false;
     return std::ranges::any_of(w.spaces, [this](SpaceID id) {
         auto it = spaces_.find(id);
         return it != spaces_.end() && it->second.onScreen;
@@ -59,7 +59,7 @@ void WindowServer::setSpaceOnScreen(SpaceID space, bool onScreen) {
     // Showing another Space is what the workspace announces as the active Space changing.
     if (onScreen && !it->second.onScreen) {
         kernel_.announceWorkspaceLocked(
-            platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification, nullptr);
+            platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification);
     }
     it->second.onScreen = onScreen;
 }
@@ -78,22 +78,22 @@ std::vector<SpaceState> WindowServer::spaces() const {
 
 void WindowServer::setWindowSpaces(CGWindowID id, std::vector<SpaceID> spaces) {
     auto lock = kernel_.lock();
-    if (WindowState* w = kernel_.findWindow(id)) w->spaces = std::move(spaces);
+    kernel_.setWindowSpacesLocked(id, std::move(spaces));
 }
 
 void WindowServer::setServerTitle(CGWindowID id, std::optional<std::string> title) {
     auto lock = kernel_.lock();
-    if (WindowState* w = kernel_.findWindow(id)) w->serverTitle = std::move(title);
+    kernel_.setServerTitleLocked(id, std::move(title));
 }
 
 void WindowServer::setGhost(CGWindowID id, bool ghost) {
     auto lock = kernel_.lock();
-    if (WindowState* w = kernel_.findWindow(id)) w->ghost = ghost;
+    kernel_.setGhostLocked(id, ghost);
 }
 
 bool WindowServer::isOnScreen(CGWindowID id) const {
     auto lock = kernel_.lock();
-    const WindowState* w = kernel_.findWindow(id);
+    const WindowState* w = kernel_.windowLocked(id);
     return w && onScreenLocked(*w);
 }
 
@@ -143,7 +143,7 @@ void WindowServer::setCurrentSpace(SpaceID id) {
     // Switching to a desktop that was not showing is the active Space changing.
     if (!it->second.onScreen) {
         kernel_.announceWorkspaceLocked(
-            platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification, nullptr);
+            platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification);
     }
     currentSpaces_[display] = id;
     for (auto& [otherID, space] : spaces_) {
@@ -160,7 +160,7 @@ std::vector<CGWindowID> WindowServer::windowOrder() const {
     auto lock = kernel_.lock();
     std::vector<CGWindowID> out;
     for (CGWindowID id : kernel_.stackingLocked()) {
-        if (kernel_.findWindow(id)) out.push_back(id);
+        if (kernel_.windowLocked(id)) out.push_back(id);
     }
     return out;
 }
@@ -169,9 +169,9 @@ std::vector<WindowServer::Stacked> WindowServer::stack() const {
     auto lock = kernel_.lock();
     std::vector<Stacked> out;
     for (CGWindowID id : kernel_.visibleStackLocked()) {
-        if (const OwnWindow* own = kernel_.findOwnWindow(id)) {
+        if (const OwnWindow* own = kernel_.ownWindowLocked(id)) {
             out.push_back({id, own->state.level, true});
-        } else if (const WindowState* w = kernel_.findWindow(id)) {
+        } else if (const WindowState* w = kernel_.windowLocked(id)) {
             out.push_back({id, w->level, false});
         }
     }

@@ -56,11 +56,11 @@ cf::TypeRef windowEntry(std::int64_t number, const CGRect& bounds, pid_t owner,
 }  // namespace
 
 cf::ArrayRef WindowServerBackend::copyWindowInfo(cg::CGWindowListOption option,
-                                             CGWindowID relativeToWindow) {
+                                                 CGWindowID relativeToWindow) {
     auto lock = kernel_.lock();
     kernel_.record(entry("CGWindowListCopyWindowInfo",
-                        relativeToWindow ? std::optional(relativeToWindow) : std::nullopt,
-                        "option=" + std::to_string(option), 0));
+                         relativeToWindow ? std::optional(relativeToWindow) : std::nullopt,
+                         "option=" + std::to_string(option), 0));
     if (!windowServer_.windowListAvailableLocked()) return nullptr;
     const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
     // The one stack, front to back (Kernel.h).
@@ -69,28 +69,27 @@ cf::ArrayRef WindowServerBackend::copyWindowInfo(cg::CGWindowListOption option,
                     windowServer_.rawWindowListEntriesLocked().size());
     ++listPass_;
     for (CGWindowID id : kernel_.stackingLocked()) {
-        if (const OwnWindow* own = kernel_.findOwnWindow(id)) {
+        if (const OwnWindow* own = kernel_.ownWindowLocked(id)) {
             if (onScreenOnly && !own->state.visible) continue;
             entries.push_back(ownEntry(*own));
             continue;
         }
-        const WindowState& w = *kernel_.findWindow(id);
+        const WindowState& w = *kernel_.windowLocked(id);
         const bool onScreen = kernel_.onScreenLocked(w);
         if (onScreenOnly && !onScreen) continue;
-        entries.push_back(listedEntry(w, kernel_.findProcess(w.pid)->state.name, onScreen));
+        entries.push_back(listedEntry(w, kernel_.processLocked(w.pid)->name, onScreen));
     }
     // Entries of windows that have gone (or that this list left out) are let go once they
     // outnumber the stack.
     if (listed_.size() > 2 * kernel_.stackingLocked().size() + 16) {
         std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
     }
-    for (const auto& raw : windowServer_.rawWindowListEntriesLocked())
-        entries.push_back(raw);
+    for (const auto& raw : windowServer_.rawWindowListEntriesLocked()) entries.push_back(raw);
     return cf::makeArray(std::move(entries));
 }
 
 const cf::TypeRef& WindowServerBackend::listedEntry(const WindowState& w, const std::string& owner,
-                                                bool onScreen) {
+                                                    bool onScreen) {
     // Bit for bit, so that a change between 0 and -0 (or of a NaN) makes the entry again.
     auto same = [](double a, double b) {
         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -120,8 +119,8 @@ const cf::TypeRef& WindowServerBackend::listedEntry(const WindowState& w, const 
 
 cf::TypeRef WindowServerBackend::ownEntry(const OwnWindow& w) const {
     const pid_t owner = kernel_.ownApplicationLocked().value_or(getpid());
-    const Kernel::Process* process = kernel_.findProcess(owner);
-    const std::string name = process ? process->state.name : "";
+    const ProcessState* process = kernel_.processLocked(owner);
+    const std::string name = process ? process->name : "";
     const auto& displays = kernel_.displaysLocked();
     const double height =
         displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
@@ -133,8 +132,9 @@ cf::TypeRef WindowServerBackend::ownEntry(const OwnWindow& w) const {
 
 cg::CGSConnectionID WindowServerBackend::mainConnectionID() { return kSimConnectionID; }
 
-cf::ArrayRef WindowServerBackend::copySpacesForWindows(cg::CGSConnectionID connection, cg::CGSSpaceMask,
-                                                   const cf::ArrayRef& windows) {
+cf::ArrayRef WindowServerBackend::copySpacesForWindows(cg::CGSConnectionID connection,
+                                                       cg::CGSSpaceMask,
+                                                       const cf::ArrayRef& windows) {
     auto lock = kernel_.lock();
     std::optional<CGWindowID> first;
     if (auto n = cf::cast<cf::Number>(windows->at(0))) first = n->uint32Value();
@@ -156,7 +156,7 @@ cf::ArrayRef WindowServerBackend::copySpacesForWindows(cg::CGSConnectionID conne
     std::vector<SpaceID> spaces;
     for (const auto& value : windows->values()) {
         auto n = cf::cast<cf::Number>(value);
-        const WindowState* w = n ? kernel_.findWindow(n->uint32Value()) : nullptr;
+        const WindowState* w = n ? kernel_.windowLocked(n->uint32Value()) : nullptr;
         if (!w) continue;
         for (SpaceID s : w->spaces) {
             if (std::ranges::find(spaces, s) == spaces.end()) spaces.push_back(s);
@@ -170,8 +170,8 @@ cf::ArrayRef WindowServerBackend::copySpacesForWindows(cg::CGSConnectionID conne
 
 template <class FromOverride, class FromWindow>
 cg::CGError WindowServerBackend::answerForWindow(const char* call, cg::CGSConnectionID connection,
-                                             CGWindowID window, std::string name,
-                                             FromOverride fromOverride, FromWindow fromWindow) {
+                                                 CGWindowID window, std::string name,
+                                                 FromOverride fromOverride, FromWindow fromWindow) {
     auto lock = kernel_.lock();
     cg::CGError error = cg::kCGErrorSuccess;
     auto it = windowServer_.overridesLocked().find({call, window});
@@ -180,7 +180,7 @@ cg::CGError WindowServerBackend::answerForWindow(const char* call, cg::CGSConnec
     } else if (it != windowServer_.overridesLocked().end()) {
         auto* e = std::get_if<cg::CGError>(&it->second);
         error = e ? *e : fromOverride(std::get<cf::TypeRef>(it->second));
-    } else if (const WindowState* w = kernel_.findWindow(window)) {
+    } else if (const WindowState* w = kernel_.windowLocked(window)) {
         error = fromWindow(*w);
     } else {
         error = cg::kCGErrorIllegalArgument;
@@ -190,7 +190,7 @@ cg::CGError WindowServerBackend::answerForWindow(const char* call, cg::CGSConnec
 }
 
 cg::CGError WindowServerBackend::getWindowLevel(cg::CGSConnectionID connection, CGWindowID window,
-                                            cg::CGWindowLevel& level) {
+                                                cg::CGWindowLevel& level) {
     return answerForWindow(
         "CGSGetWindowLevel", connection, window, "",
         [&](const cf::TypeRef& value) {
@@ -205,8 +205,9 @@ cg::CGError WindowServerBackend::getWindowLevel(cg::CGSConnectionID connection, 
         });
 }
 
-cg::CGError WindowServerBackend::copyWindowProperty(cg::CGSConnectionID connection, CGWindowID window,
-                                                std::string_view key, cf::TypeRef& value) {
+cg::CGError WindowServerBackend::copyWindowProperty(cg::CGSConnectionID connection,
+                                                    CGWindowID window, std::string_view key,
+                                                    cf::TypeRef& value) {
     return answerForWindow(
         "CGSCopyWindowProperty", connection, window, std::string(key),
         [&](const cf::TypeRef& answer) {
@@ -221,8 +222,8 @@ cg::CGError WindowServerBackend::copyWindowProperty(cg::CGSConnectionID connecti
 }
 
 cf::ArrayRef WindowServerBackend::hwCaptureWindowList(cg::CGSConnectionID connection,
-                                                  std::span<const CGWindowID> windows,
-                                                  std::uint32_t options) {
+                                                      std::span<const CGWindowID> windows,
+                                                      std::uint32_t options) {
     std::vector<DrawnWindow> drawn;
     Duration cost{0};
     CaptureAnswer answer = CaptureAnswer::images;
@@ -232,19 +233,19 @@ cf::ArrayRef WindowServerBackend::hwCaptureWindowList(cg::CGSConnectionID connec
         std::snprintf(name, sizeof name, "options=0x%x", options);
         const bool connected = connection == kSimConnectionID;
         kernel_.record(entry("CGSHWCaptureWindowList", windows.front(), name,
-                            connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
+                             connected ? cg::kCGErrorSuccess : cg::kCGErrorInvalidConnection));
         if (!connected) return nullptr;
         cost = capture_.latencyLocked();
         capture_.noteThreadLocked(false);
-        if (const WindowState* first = kernel_.findWindow(windows.front());
-            first && first->captureAnswer != CaptureAnswer::images) {
-            answer = first->captureAnswer;
+        if (kernel_.windowLocked(windows.front())) {
+            answer = capture_.windowFaultsLocked(windows.front()).answer;
         }
         for (CGWindowID id : windows) {
-            const WindowState* w = kernel_.findWindow(id);
+            const WindowState* w = kernel_.windowLocked(id);
             if (!w) continue;
-            cost += w->captureLatency;
-            if (w->captureFails) continue;
+            const WindowCaptureFaults faults = capture_.windowFaultsLocked(id);
+            cost += faults.latency;
+            if (faults.fails) continue;
             drawn.push_back(drawnForCapture(kernel_, *w));
         }
     }
@@ -269,22 +270,23 @@ cf::ArrayRef WindowServerBackend::hwCaptureWindowList(cg::CGSConnectionID connec
 }
 
 cf::CGImageRef WindowServerBackend::createWindowImage(cg::CGRect, cg::CGWindowListOption listOption,
-                                                  cg::CGWindowID windowID,
-                                                  cg::CGWindowImageOption imageOption) {
+                                                      cg::CGWindowID windowID,
+                                                      cg::CGWindowImageOption imageOption) {
     DrawnWindow drawn;
     Duration cost{0};
     {
         auto lock = kernel_.lock();
         capture_.noteThreadLocked(false);
         ++capture_.windowCapturesLocked().windowImageRequests;
-        const WindowState* w = kernel_.findWindow(windowID);
+        const WindowState* w = kernel_.windowLocked(windowID);
+        const WindowCaptureFaults faults = capture_.windowFaultsLocked(windowID);
         const bool drawable =
-            w && !w->captureFails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
+            w && !faults.fails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
         kernel_.record({"cg", "CGWindowListCreateImage", 0, "", windowID,
-                       "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
+                        "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
         if (!drawable) return nullptr;
         drawn = drawnForCapture(kernel_, *w);
-        cost = capture_.latencyLocked() + w->captureLatency;
+        cost = capture_.latencyLocked() + faults.latency;
     }
     if (cost > Duration{0}) platform::runtime::blockFor(cost);
     return drawWindow(drawn);

@@ -1,7 +1,7 @@
 // The window-server backend of the simulated machine: the window list, the main connection,
 // Spaces of windows, window levels and titles, and the hardware capture, from the kernel's windows
-// and the window server's Spaces. Journals every call under the area "cg" (the window, when one is named; for a
-// capture the first window and "options=0x..." as the name).
+// and the window server's Spaces. Journals every call under the area "cg" (the window, when one is
+// named; for a capture the first window and "options=0x..." as the name).
 //
 // The connection is one fixed number; a call on another connection fails as on a dead one
 // (no answer, kCGErrorInvalidConnection). A window list entry carries kCGWindowNumber,
@@ -98,7 +98,7 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
     // lock held.
     const platform::cf::TypeRef& listedEntry(const WindowState& window, const std::string& owner,
                                              bool onScreen);
-    // The window-list entry of one of the application's own windows. Called with the World's
+    // The window-list entry of one of the application's own windows. Called with the kernel's
     // lock held.
     platform::cf::TypeRef ownEntry(const OwnWindow& window) const;
     // A call about one window: a foreign connection fails, then an override answers (an error,

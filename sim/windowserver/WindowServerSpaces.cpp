@@ -6,8 +6,8 @@
 
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/cf/CF.h"
-#include "sim/windowserver/WindowServerBackend.h"
 #include "sim/Kernel.h"
+#include "sim/windowserver/WindowServerBackend.h"
 
 namespace sim {
 
@@ -64,10 +64,10 @@ const cf::TypeRef& WindowServerBackend::windowNumber(CGWindowID id) {
 }
 
 cf::TypeRef WindowServerBackend::copyWindowsWithOptionsAndTags(cg::CGSConnectionID connection,
-                                                           std::uint32_t owner,
-                                                           const cf::ArrayRef& spaces,
-                                                           std::uint32_t options, std::uint64_t&,
-                                                           std::uint64_t&) {
+                                                               std::uint32_t owner,
+                                                               const cf::ArrayRef& spaces,
+                                                               std::uint32_t options,
+                                                               std::uint64_t&, std::uint64_t&) {
     auto lock = kernel_.lock();
     const char* call = "CGSCopyWindowsWithOptionsAndTags";
     std::vector<SpaceID> asked;
@@ -97,7 +97,7 @@ cf::TypeRef WindowServerBackend::copyWindowsWithOptionsAndTags(cg::CGSConnection
     if (owner == 0) {
         windows.reserve(kernel_.stackingLocked().size());
         for (CGWindowID id : kernel_.stackingLocked()) {
-            const WindowState* found = kernel_.findWindow(id);
+            const WindowState* found = kernel_.windowLocked(id);
             if (!found) continue;  // the application's own windows show on every Space
             const WindowState& w = *found;
             const bool onAskedSpace = std::ranges::any_of(

@@ -30,7 +30,7 @@ std::optional<pid_t> ProcessManager::pidFor(pm::ProcessSerialNumber psn) {
 
 pm::OSStatus ProcessManager::getProcessForPID(pid_t pid, pm::ProcessSerialNumber& psn) {
     auto lock = kernel_.lock();
-    const pm::OSStatus status = kernel_.findProcess(pid) ? pm::noErr : pm::procNotFound;
+    const pm::OSStatus status = kernel_.processLocked(pid) ? pm::noErr : pm::procNotFound;
     if (status == pm::noErr) psn = serialNumberFor(pid);
     kernel_.record({"processmanager", "GetProcessForPID", pid, "", std::nullopt, "", status});
     return status;

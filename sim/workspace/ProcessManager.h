@@ -1,7 +1,7 @@
 // The Process Manager backend of the simulated machine: every running process of the machine has a
 // serial number made from its process id, so that the front-process and event-posting calls
-// (skylight/SkyLightBackend.h) can name the process again. GetProcessForPID is journalled under the area
-// "processmanager" with the pid and the status answered.
+// (skylight/SkyLightBackend.h) can name the process again. GetProcessForPID is journalled under the
+// area "processmanager" with the pid and the status answered.
 #pragma once
 
 #include <optional>

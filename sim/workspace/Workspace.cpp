@@ -13,7 +13,7 @@ namespace sim {
 
 void Workspace::setQuitBehaviour(pid_t pid, QuitBehaviour behaviour) {
     auto lock = kernel_.lock();
-    if (ProcessState* p = kernel_.processStateLocked(pid)) p->quitBehaviour = behaviour;
+    kernel_.setQuitBehaviourLocked(pid, behaviour);
 }
 
 void Workspace::installInto(Installation& installation) {

@@ -31,16 +31,16 @@ std::vector<platform::appkit::ProcessRecord> WorkspaceBackend::runningApplicatio
     kernel_.record(entry("runningApplications", 0));
     std::vector<platform::appkit::ProcessRecord> out;
     for (pid_t pid : kernel_.launchOrderLocked())
-        out.push_back(recordLocked(kernel_.findProcess(pid)->state));
+        out.push_back(recordLocked(*kernel_.processLocked(pid)));
     return out;
 }
 
 std::optional<platform::appkit::ProcessRecord> WorkspaceBackend::application(pid_t pid) {
     auto lock = kernel_.lock();
     kernel_.record(entry("NSRunningApplication", pid));
-    const Kernel::Process* p = kernel_.findProcess(pid);
+    const ProcessState* p = kernel_.processLocked(pid);
     if (!p) return std::nullopt;
-    return recordLocked(p->state);
+    return recordLocked(*p);
 }
 
 std::optional<pid_t> WorkspaceBackend::frontmostApplication() {
@@ -52,7 +52,7 @@ std::optional<pid_t> WorkspaceBackend::frontmostApplication() {
 template <class Effect>
 bool WorkspaceBackend::request(const char* call, pid_t pid, std::string name, Effect effect) {
     Kernel::ChangeLock lock(kernel_);
-    Kernel::Process* p = kernel_.findProcess(pid);
+    const ProcessState* p = kernel_.processLocked(pid);
     JournalEntry e = entry(call, pid);
     e.name = std::move(name);
     e.result = p ? 0 : 1;
@@ -63,24 +63,25 @@ bool WorkspaceBackend::request(const char* call, pid_t pid, std::string name, Ef
 
 bool WorkspaceBackend::hide(pid_t pid) {
     return request("hide", pid, "",
-                   [this](Kernel::Process& p) { kernel_.setHiddenLocked(p, true); });
+                   [this](const ProcessState& p) { kernel_.setHiddenLocked(p.pid, true); });
 }
 
 bool WorkspaceBackend::unhide(pid_t pid) {
     return request("unhide", pid, "",
-                   [this](Kernel::Process& p) { kernel_.setHiddenLocked(p, false); });
+                   [this](const ProcessState& p) { kernel_.setHiddenLocked(p.pid, false); });
 }
 
-bool WorkspaceBackend::activate(pid_t pid, platform::appkit::NSApplicationActivationOptions options) {
+bool WorkspaceBackend::activate(pid_t pid,
+                                platform::appkit::NSApplicationActivationOptions options) {
     return request("activate", pid, "options=" + std::to_string(options),
-                   [this](Kernel::Process& p) { kernel_.activateLocked(p.state.pid); });
+                   [this](const ProcessState& p) { kernel_.activateLocked(p.pid); });
 }
 
 bool WorkspaceBackend::end(const char* call, pid_t pid, bool force) {
     using Kind = QuitBehaviour::Kind;
     QuitBehaviour behaviour;
     const bool ran =
-        request(call, pid, "", [&](Kernel::Process& p) { behaviour = p.state.quitBehaviour; });
+        request(call, pid, "", [&](const ProcessState& p) { behaviour = p.quitBehaviour; });
     if (!ran) return false;
     const bool ignores =
         behaviour.kind == Kind::ignoresBoth || (!force && behaviour.kind == Kind::ignoresTerminate);
