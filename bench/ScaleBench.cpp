@@ -38,30 +38,18 @@
 #include <variant>
 #include <vector>
 
-#include "app/panel/PreviewPanelController.h"
-#include "app/panel/StagePanelCoordinator.h"
-#include "app/shell/AppSettings.h"
 #include "app/stage/StageManagerHoverDetector.h"
-#include "app/stage/StageMouseMonitor.h"
-#include "app/stage/ThumbnailGenerator.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/runtime/DeterministicRuntime.h"
-#include "sim/GeneratedDesktop.h"
-#include "sim/Installation.h"
 #include "sim/World.h"
-#include "sim/input/Person.h"
-#include "tests/support/ConfigDirectory.h"
+#include "tests/support/CrowdedStage.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace {
 
 namespace cg = platform::cg;
-namespace rt = platform::runtime;
 using namespace std::chrono_literals;
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr std::size_t kWindowsEach = 10;
-constexpr std::size_t kTiles = 10;
 
 std::chrono::nanoseconds processCPU() {
     timespec t{};
@@ -88,49 +76,12 @@ void describe(std::ostringstream& out, const vexilo::CapturedWindow& w) {
     out << f.id << '|' << f.title.value_or("-") << '|' << f.ownerBundleID.value_or("-") << '|'
         << f.ownerPID << '|' << f.bounds.origin.x << ',' << f.bounds.origin.y << ','
         << f.bounds.size.width << ',' << f.bounds.size.height << '|' << f.isMinimized
-        << f.isFullscreen << f.isOwnerHidden << f.isVisible << '|'
-        << f.owningDisplayID.value_or(0) << '|' << f.desktopSpace.value_or(-1) << '|'
+        << f.isFullscreen << f.isOwnerHidden << f.isVisible << '|' << f.owningDisplayID.value_or(0)
+        << '|' << f.desktopSpace.value_or(-1) << '|'
         << f.lastInteractionTime.time_since_epoch().count() << '|'
-        << f.creationTime.time_since_epoch().count() << '|' << f.subrole.value_or("-")
-        << '|' << (f.closeButton != nullptr) << '|' << (w.cachedPreview() != nullptr) << '\n';
+        << f.creationTime.time_since_epoch().count() << '|' << f.subrole.value_or("-") << '|'
+        << (f.closeButton != nullptr) << '|' << (w.cachedPreview() != nullptr) << '\n';
 }
-
-// One size's machine: the generated desktop, Stage Manager on with ten tiles, the panel's
-// controller, pointer monitor and coordinator as the application makes them.
-struct Crowd {
-    explicit Crowd(std::size_t windows) : windows(windows) {
-        world.displays().setDisplays({cg::CGRectMake(0, 0, 2560, 1440)});
-        desktop = sim::generateDesktop(world, windows / kWindowsEach, kWindowsEach);
-        world.stageManager().setStripCapacity(kTiles);
-        world.stageManager().setEnabled(true);
-        world.activate(desktop.back().pid);
-        runtime.runUntilIdle();
-    }
-    ~Crowd() {
-        vexilo::Vexilo::shared()->stop();
-        coordinator.reset();
-        controller.reset();
-        installed.uninstall();
-    }
-    Crowd(const Crowd&) = delete;
-    Crowd& operator=(const Crowd&) = delete;
-
-    std::size_t windows;
-    rt::DeterministicRuntime runtime;
-    sim::World world;
-    sim::Installation installed = world.install();
-    testsupport::ConfigDirectory config;
-    platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
-    vistrel::AppSettings settings{defaults};
-    std::vector<sim::GeneratedApplication> desktop;
-    std::shared_ptr<vistrel::PreviewPanelController> controller =
-        vistrel::PreviewPanelController::create(settings);
-    std::shared_ptr<vistrel::StageMouseMonitor> monitor =
-        vistrel::StageMouseMonitor::create(settings);
-    std::shared_ptr<vistrel::StagePanelCoordinator> coordinator =
-        vistrel::StagePanelCoordinator::create(controller, monitor);
-    sim::Person person{world, runtime};
-};
 
 struct Figures {
     double scanMsPerWindow = 0;
@@ -145,7 +96,7 @@ struct Figures {
 
 Figures measure(std::size_t windows, bool journal) {
     Figures out;
-    Crowd crowd(windows);
+    testsupport::CrowdedStage crowd(windows / kWindowsEach, kWindowsEach);
     crowd.world.setJournalEnabled(journal);
     auto& library = *vexilo::Vexilo::shared();
     std::ostringstream published;
@@ -193,10 +144,8 @@ Figures measure(std::size_t windows, bool journal) {
     for (const auto& w : stored) describe(published, w);
     out.published = digestOf(published.str());
 
-    (void)vistrel::ThumbnailGenerator::shared();
-    crowd.coordinator->start();
-    crowd.runtime.runUntilIdle();
-    const std::vector<sim::StageTile> tiles = crowd.world.stageManager().tiles();
+    crowd.startHoverRoad();
+    const std::vector<sim::StageTile>& tiles = crowd.tiles;
     if (tiles.empty()) out.ok = false;
 
     // Hover -> shown, from the hover timer's report of each tile.
@@ -267,12 +216,18 @@ Figures parse(const std::string& text) {
     std::string key;
     f.ok = false;
     while (in >> key) {
-        if (key == "ok") in >> f.ok;
-        else if (key == "scan") in >> f.scanMsPerWindow;
-        else if (key == "hover") in >> f.hoverToShownMs;
-        else if (key == "longest") in >> f.longestMainJobMs;
-        else if (key == "rss") in >> f.rssKBPerWindow;
-        else if (key == "published") in >> f.published;
+        if (key == "ok")
+            in >> f.ok;
+        else if (key == "scan")
+            in >> f.scanMsPerWindow;
+        else if (key == "hover")
+            in >> f.hoverToShownMs;
+        else if (key == "longest")
+            in >> f.longestMainJobMs;
+        else if (key == "rss")
+            in >> f.rssKBPerWindow;
+        else if (key == "published")
+            in >> f.published;
         else {
             std::string name;
             long n = 0;
@@ -313,8 +268,7 @@ Figures inChild(std::size_t windows, bool journal) {
 }
 
 void printCalls(const char* what, const std::vector<std::size_t>& sizes,
-                const std::vector<Figures>& figures,
-                std::map<std::string, long> Figures::*calls) {
+                const std::vector<Figures>& figures, std::map<std::string, long> Figures::*calls) {
     std::map<std::string, std::vector<long>> table;
     for (std::size_t i = 0; i < figures.size(); ++i) {
         for (const auto& [name, n] : figures[i].*calls) {
@@ -331,7 +285,8 @@ void printCalls(const char* what, const std::vector<std::size_t>& sizes,
         std::printf("%-40s", name.c_str());
         for (long n : row) std::printf(" %12ld", n);
         if (row.front() > 0) {
-            std::printf(" %8.1f", static_cast<double>(row.back()) / static_cast<double>(row.front()));
+            std::printf(" %8.1f",
+                        static_cast<double>(row.back()) / static_cast<double>(row.front()));
         }
         std::printf("\n");
     }
@@ -369,7 +324,8 @@ int main(int argc, char** argv) {
     row("longest main job hovering (ms)", &Figures::longestMainJobMs);
     row("max RSS per window (KB)", &Figures::rssKBPerWindow);
     std::printf("%-36s", "published digest");
-    for (const auto& f : figures) std::printf(" %16llx", static_cast<unsigned long long>(f.published));
+    for (const auto& f : figures)
+        std::printf(" %16llx", static_cast<unsigned long long>(f.published));
     std::printf("\n%-36s", "finished");
     bool ok = true;
     for (const auto& f : figures) {

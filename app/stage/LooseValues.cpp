@@ -12,10 +12,15 @@ cf::DictionaryRef stringKeyedDictionary(const cf::TypeRef& value) {
 }
 
 std::optional<cf::ArrayView<cf::Dictionary>> stringKeyedDictionaries(const cf::TypeRef& value) {
-    auto list = cf::arrayViewOf<cf::Dictionary>(value);
-    if (!list) return std::nullopt;
-    if (!std::ranges::all_of(*list, &cf::Dictionary::hasOnlyStringKeys)) return std::nullopt;
-    return list;
+    auto array = cf::cast<cf::Array>(value);
+    if (!array) return std::nullopt;
+    // One walk for both checks: a long window list is looked at once.
+    const auto stringKeyed = [](const cf::TypeRef& entry) {
+        return cf::isa<cf::Dictionary>(entry) &&
+               static_cast<const cf::Dictionary&>(*entry).hasOnlyStringKeys();
+    };
+    if (!std::ranges::all_of(array->values(), stringKeyed)) return std::nullopt;
+    return cf::ArrayView<cf::Dictionary>(std::move(array));
 }
 
 cf::ArrayView<cf::Dictionary> stringKeyedDictionariesOrEmpty(const cf::TypeRef& value) {

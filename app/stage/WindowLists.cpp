@@ -28,29 +28,31 @@ namespace {
 constexpr double kMinimumWidth = 100;
 constexpr double kMinimumHeight = 60;
 
-// Every window but desktop elements, on screen or not, read in place; an answer that cannot be
-// read is an empty list.
-cf::ArrayView<cf::Dictionary> windowList() {
-    const auto list = cg::CGWindowListCopyWindowInfo(cg::kCGWindowListExcludeDesktopElements,
-                                                     cg::kCGNullWindowID);
-    return stringKeyedDictionariesOrEmpty(list);
+// Every window but desktop elements, on screen or not, as the window server answers; readers
+// walk it with visitStringKeyedDictionaries, so that an answer that cannot be read counts as an
+// empty list.
+cf::TypeRef windowList() {
+    return cg::CGWindowListCopyWindowInfo(cg::kCGWindowListExcludeDesktopElements,
+                                          cg::kCGNullWindowID);
 }
 
 // The entry's window number, when it converts to a window number without loss.
 std::optional<cg::CGWindowID> listedNumber(const cf::Dictionary& entry) {
-    return exactNumber<cg::CGWindowID>(entry.value(cg::kCGWindowNumber));
+    static const cf::StringKey number(cg::kCGWindowNumber);
+    return exactNumber<cg::CGWindowID>(entry, number);
 }
 
 // Which of `ids` the list holds: the listed ids of listedWindowIDs, asked only for the few ids a
 // caller has, so that the list's length costs one number read per entry and nothing more.
-std::unordered_set<cg::CGWindowID> listedAmong(const cf::ArrayView<cf::Dictionary>& list,
+std::unordered_set<cg::CGWindowID> listedAmong(const cf::TypeRef& list,
                                                std::unordered_set<cg::CGWindowID> ids) {
     std::unordered_set<cg::CGWindowID> listed;
     if (ids.empty()) return listed;
-    for (const cf::Dictionary& entry : list) {
+    const bool readable = visitStringKeyedDictionaries(list, [&](const cf::Dictionary& entry) {
         auto number = listedNumber(entry);
         if (number && ids.contains(*number)) listed.insert(*number);
-    }
+    });
+    if (!readable) listed.clear();
     return listed;
 }
 
@@ -81,7 +83,7 @@ bool isLargeEnough(const CapturedWindow& record) {
 }
 
 std::vector<CapturedWindow> shownRecords(std::vector<CapturedWindow> records, bool showMinimized,
-                                         const cf::ArrayView<cf::Dictionary>& list) {
+                                         const cf::TypeRef& list) {
     std::unordered_set<cg::CGWindowID> wanted;
     for (const auto& record : records) {
         if (!record.isMinimized()) wanted.insert(record.id());
@@ -140,14 +142,17 @@ std::vector<WindowInfo> windowInfos(const std::vector<CapturedWindow>& ordered,
 
 // The owner of each of `ids` that the window server lists with an owner.
 std::set<pid_t> ownersOf(const std::vector<cg::CGWindowID>& ids) {
+    static const cf::StringKey ownerKey(cg::kCGWindowOwnerPID);
     std::set<pid_t> owners;
-    for (const cf::Dictionary& entry : windowList()) {
-        auto number = listedNumber(entry);
-        if (!number || std::ranges::find(ids, *number) == ids.end()) continue;
-        if (auto owner = exactNumber<std::int32_t>(entry.value(cg::kCGWindowOwnerPID))) {
-            owners.insert(static_cast<pid_t>(*owner));
-        }
-    }
+    const bool readable =
+        visitStringKeyedDictionaries(windowList(), [&](const cf::Dictionary& entry) {
+            auto number = listedNumber(entry);
+            if (!number || std::ranges::find(ids, *number) == ids.end()) return;
+            if (auto owner = exactNumber<std::int32_t>(entry, ownerKey)) {
+                owners.insert(static_cast<pid_t>(*owner));
+            }
+        });
+    if (!readable) owners.clear();
     return owners;
 }
 
@@ -169,9 +174,11 @@ rt::Task<void> refreshPreviews(std::shared_ptr<WindowLibrary> library,
 
 std::set<cg::CGWindowID> listedWindowIDs() {
     std::set<cg::CGWindowID> out;
-    for (const cf::Dictionary& entry : windowList()) {
-        if (auto number = listedNumber(entry)) out.insert(*number);
-    }
+    const bool readable =
+        visitStringKeyedDictionaries(windowList(), [&](const cf::Dictionary& entry) {
+            if (auto number = listedNumber(entry)) out.insert(*number);
+        });
+    if (!readable) out.clear();
     return out;
 }
 
@@ -182,7 +189,7 @@ rt::Task<std::vector<WindowInfo>> windowsForApp(std::shared_ptr<WindowLibrary> l
     // Not awaited: the previews it captures reach later answers through the store.
     rt::spawn(rt::mainQueue(), refreshPreviews(library, application));
     // The list is read here, before the store; only the records' ids are looked up in it.
-    const cf::ArrayView<cf::Dictionary> list = windowList();
+    const cf::TypeRef list = windowList();
     std::vector<CapturedWindow> records = co_await library->windows(application);
     const std::vector<CapturedWindow> kept = shownRecords(std::move(records), shown, list);
     const auto ordered = SkyLightWindowService::shared().sortByWindowServerOrder(kept);

@@ -11,24 +11,43 @@ CFTypeID Dictionary::staticTypeID() {
 
 CFTypeID CFDictionaryGetTypeID() { return Dictionary::staticTypeID(); }
 
+StringKey::StringKey(std::string_view text) : text_(text), hash_(String::hashOf(text)) {}
+
+template <class Same>
+std::size_t Dictionary::positionOf(CFHashCode h, const Same& same) const {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < hashes_.size(); ++i) {
+            if (hashes_[i] == h && same(entries_[i].first)) return i;
+        }
+        return kNoEntry;
+    }
+    auto [first, last] = index_.equal_range(h);
+    for (auto it = first; it != last; ++it) {
+        if (same(entries_[it->second].first)) return it->second;
+    }
+    return kNoEntry;
+}
+
 Dictionary::Dictionary(Token, std::vector<Entry> entries) {
     entries_.reserve(entries.size());
+    hashes_.reserve(entries.size());
     for (auto& [key, value] : entries) {
         if (!key || !value) continue;
         const CFHashCode h = CFHash(key);
-        bool replaced = false;
-        auto [first, last] = index_.equal_range(h);
-        for (auto it = first; it != last; ++it) {
-            if (CFEqual(entries_[it->second].first, key)) {
-                entries_[it->second].second = std::move(value);
-                replaced = true;
-                break;
-            }
+        const std::size_t at = positionOf(h, [&](const TypeRef& k) { return CFEqual(k, key); });
+        if (at != kNoEntry) {
+            entries_[at].second = std::move(value);
+            continue;
         }
-        if (replaced) continue;
         if (!isa<String>(key)) onlyStringKeys_ = false;
-        index_.emplace(h, entries_.size());
+        hashes_.push_back(h);
         entries_.emplace_back(std::move(key), std::move(value));
+        // The table is made once the dictionary outgrows the walk, and kept up from then on.
+        if (!index_.empty()) {
+            index_.emplace(h, entries_.size() - 1);
+        } else if (entries_.size() > kWalkedEntries) {
+            for (std::size_t i = 0; i < hashes_.size(); ++i) index_.emplace(hashes_[i], i);
+        }
     }
 }
 
@@ -45,20 +64,30 @@ DictionaryRef makeDictionary(std::vector<std::pair<std::string, TypeRef>> entrie
 
 TypeRef Dictionary::value(const TypeRef& key) const {
     if (!key) return nullptr;
-    auto [first, last] = index_.equal_range(CFHash(key));
-    for (auto it = first; it != last; ++it) {
-        if (CFEqual(entries_[it->second].first, key)) return entries_[it->second].second;
-    }
-    return nullptr;
+    const std::size_t at =
+        positionOf(CFHash(key), [&](const TypeRef& k) { return CFEqual(k, key); });
+    return at == kNoEntry ? nullptr : entries_[at].second;
 }
 
+namespace {
+
+// Whether `key` is a string object holding `text`, looked at in place.
+bool isStringKey(const TypeRef& key, std::string_view text) {
+    return isa<String>(key) && static_cast<const String&>(*key).value() == text;
+}
+
+}  // namespace
+
 TypeRef Dictionary::value(std::string_view key) const {
-    auto [first, last] = index_.equal_range(String::hashOf(key));
-    for (auto it = first; it != last; ++it) {
-        auto s = cast<String>(entries_[it->second].first);
-        if (s && s->value() == key) return entries_[it->second].second;
-    }
-    return nullptr;
+    const std::size_t at =
+        positionOf(String::hashOf(key), [&](const TypeRef& k) { return isStringKey(k, key); });
+    return at == kNoEntry ? nullptr : entries_[at].second;
+}
+
+const TypeRef* Dictionary::find(const StringKey& key) const {
+    const std::size_t at =
+        positionOf(key.hash(), [&](const TypeRef& k) { return isStringKey(k, key.text()); });
+    return at == kNoEntry ? nullptr : &entries_[at].second;
 }
 
 bool Dictionary::isEqual(const Object& other) const {

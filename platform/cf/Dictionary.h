@@ -14,13 +14,26 @@
 
 namespace platform::cf {
 
+// A string key with its hash worked out once, for lookups of one key in many dictionaries (the
+// same field of every entry of a long window list).
+class StringKey {
+  public:
+    explicit StringKey(std::string_view text);
+    std::string_view text() const { return text_; }
+    CFHashCode hash() const { return hash_; }
+
+  private:
+    std::string_view text_;  // not owned: a key is made from a constant
+    CFHashCode hash_;
+};
+
 enum class LookupError {
     missing,    // no entry for the key
     wrongType,  // an entry whose value is of another type
 };
 
 class Dictionary final : public Object {
-public:
+  public:
     using Entry = std::pair<TypeRef, TypeRef>;
 
     static CFTypeID staticTypeID();
@@ -36,6 +49,9 @@ public:
     // The value for `key`; null when there is none.
     TypeRef value(const TypeRef& key) const;
     TypeRef value(std::string_view key) const;  // a string key
+    // The value for `key` where it is stored, without taking a reference to it; null when there
+    // is none. Valid while the dictionary lives.
+    const TypeRef* find(const StringKey& key) const;
 
     template <class T>
     std::expected<std::shared_ptr<const T>, LookupError> valueOfType(std::string_view key) const {
@@ -54,9 +70,20 @@ public:
     struct Token {};
     Dictionary(Token, std::vector<Entry> entries);
 
-private:
+  private:
+    // The position of the entry whose key has hash `h` and satisfies `same`, or npos.
+    template <class Same>
+    std::size_t positionOf(CFHashCode h, const Same& same) const;
+
+    static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+    // Up to this many entries a lookup walks the key hashes in order, which touches less memory
+    // than a hash table (a window-list entry has eight keys).
+    static constexpr std::size_t kWalkedEntries = 16;
+
     std::vector<Entry> entries_;
-    std::unordered_multimap<CFHashCode, std::size_t> index_;  // key hash -> entry position
+    std::vector<CFHashCode> hashes_;  // the hash of each entry's key, in the entries' order
+    // key hash -> entry position; made only for dictionaries of more than kWalkedEntries
+    std::unordered_multimap<CFHashCode, std::size_t> index_;
     bool onlyStringKeys_ = true;
 };
 

@@ -1,11 +1,10 @@
-// The pointer sweep down a full strip, shared by its test and its benchmark: a generated
-// desktop of 50 applications of 10 windows on a display 1,440 points high, Stage Manager on
-// with a strip of ten tiles, the library's first scan done and the hover road started as the
-// application starts it. sweep() moves the pointer every 8 ms from the first tile's centre to
-// the tenth's in 0.9 virtual seconds (so each tile is under the pointer for less than the
-// 0.1-second hover interval), then rests it on the tenth; it notes the application of every
-// show and each capture of a window the machine made, the library's preview refreshes counted
-// apart from the thumbnail generator's.
+// The pointer sweep down a full strip, shared by its test and its benchmark: the crowded stage
+// (tests/support/CrowdedStage.h) at 50 applications of 10 windows, the library's first scan done
+// and the hover road started as the application starts it. sweep() moves the pointer every 8 ms
+// from the first tile's centre to the tenth's in 0.9 virtual seconds (so each tile is under the
+// pointer for less than the 0.1-second hover interval), then rests it on the tenth; it notes the
+// application of every show and each capture of a window the machine made, the library's
+// preview refreshes counted apart from the thumbnail generator's.
 #pragma once
 
 #include <sys/types.h>
@@ -17,49 +16,21 @@
 #include <variant>
 #include <vector>
 
-#include "app/panel/PreviewPanelController.h"
-#include "app/panel/StagePanelCoordinator.h"
-#include "app/shell/AppSettings.h"
-#include "app/stage/ThumbnailGenerator.h"
 #include "platform/cg/Centre.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/runtime/DeterministicRuntime.h"
-#include "sim/GeneratedDesktop.h"
-#include "sim/Installation.h"
-#include "sim/World.h"
-#include "sim/input/Person.h"
-#include "tests/support/ConfigDirectory.h"
+#include "tests/support/CrowdedStage.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace testsupport {
 
-class PointerSweep {
+class PointerSweep : public CrowdedStage {
   public:
-    static constexpr std::size_t kTiles = 10;
     static constexpr std::chrono::milliseconds kStep{8}, kCrossing{900};
 
     PointerSweep() {
-        world.displays().setDisplays({platform::cg::CGRectMake(0, 0, 2560, 1440)});
-        desktop = sim::generateDesktop(world);
-        world.stageManager().setStripCapacity(kTiles);
-        world.stageManager().setEnabled(true);
-        world.activate(desktop.back().pid);
-        runtime.runUntilIdle();
         vexilo::Vexilo::shared()->start();
         runtime.advance(std::chrono::seconds(2));  // the first scan
-        (void)vistrel::ThumbnailGenerator::shared();
-        coordinator->start();
-        runtime.runUntilIdle();
-        tiles = world.stageManager().tiles();
+        startHoverRoad();
     }
-    ~PointerSweep() {
-        vexilo::Vexilo::shared()->stop();
-        coordinator.reset();
-        controller.reset();
-        installed.uninstall();
-    }
-    PointerSweep(const PointerSweep&) = delete;
-    PointerSweep& operator=(const PointerSweep&) = delete;
 
     // The sweep, then a rest of `rest` on the tenth tile.
     void sweep(std::chrono::nanoseconds rest) {
@@ -95,22 +66,6 @@ class PointerSweep {
             if (generatorCaptures[window] == 0) generatorCaptures.erase(window);
         }
     }
-
-    ConfigDirectory config;  // before the machine, whose context reads it
-    platform::runtime::DeterministicRuntime runtime;
-    sim::World world;
-    sim::Installation installed = world.install();
-    platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
-    vistrel::AppSettings settings{defaults};
-    std::vector<sim::GeneratedApplication> desktop;
-    std::shared_ptr<vistrel::PreviewPanelController> controller =
-        vistrel::PreviewPanelController::create(settings);
-    std::shared_ptr<vistrel::StageMouseMonitor> monitor =
-        vistrel::StageMouseMonitor::create(settings);
-    std::shared_ptr<vistrel::StagePanelCoordinator> coordinator =
-        vistrel::StagePanelCoordinator::create(controller, monitor);
-    sim::Person person{world, runtime};
-    std::vector<sim::StageTile> tiles;
 
     // The applications shown, one entry each time the panel's application changed to one.
     std::vector<pid_t> shows;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/cf/CF.h"
 
@@ -119,6 +121,47 @@ TEST(Dictionary, LaterDuplicateKeysReplaceAndNullEntriesAreLeftOut) {
     EXPECT_TRUE(cf::CFEqual(d->value("a"), cf::makeNumber(2)));
     EXPECT_TRUE(cf::CFEqual(d->value(cf::makeNumber(1.0)), cf::makeString("number key")));
     EXPECT_EQ(d->value("b"), nullptr);
+}
+
+// Small dictionaries are looked up by a walk of their key hashes and larger ones through a
+// table: every size either side of the change finds each key by each kind of lookup, and a
+// repeated key replaces the value in place whichever way it was found.
+TEST(Dictionary, EveryLookupFindsEachKeyOnEitherSideOfTheTableSize) {
+    struct Case {
+        const char* name;
+        int keys;
+    };
+    const Case cases[] = {{"one key", 1}, {"sixteen", 16}, {"seventeen", 17}, {"forty", 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        std::vector<cf::Dictionary::Entry> entries;
+        for (int i = 0; i < c.keys; ++i) {
+            names.push_back("key" + std::to_string(i));
+            entries.emplace_back(cf::makeString(names.back()), cf::makeNumber(i));
+        }
+        entries.emplace_back(cf::makeNumber(7), cf::makeString("number key"));
+        entries.emplace_back(cf::makeString("key0"), cf::makeNumber(-1));  // replaces the first
+        const auto d = cf::makeDictionary(std::move(entries));
+        ASSERT_EQ(d->count(), c.keys + 1);
+        EXPECT_FALSE(d->hasOnlyStringKeys());
+        for (int i = 0; i < c.keys; ++i) {
+            SCOPED_TRACE(names[i]);
+            const auto expected = cf::makeNumber(i == 0 ? -1 : i);
+            const cf::StringKey key(names[i]);
+            const cf::TypeRef* found = d->find(key);
+            ASSERT_NE(found, nullptr);
+            EXPECT_TRUE(cf::CFEqual(*found, expected));
+            EXPECT_TRUE(cf::CFEqual(d->value(names[i]), expected));
+            EXPECT_TRUE(cf::CFEqual(d->value(cf::makeString(names[i])), expected));
+        }
+        EXPECT_TRUE(cf::CFEqual(d->entries().front().second, cf::makeNumber(-1)))
+            << "the repeated key keeps the first key's place";
+        EXPECT_TRUE(cf::CFEqual(d->value(cf::makeNumber(7.0)), cf::makeString("number key")));
+        const std::string absent = "key" + std::to_string(c.keys);
+        EXPECT_EQ(d->find(cf::StringKey(absent)), nullptr);
+        EXPECT_EQ(d->value("7"), nullptr) << "a string is not the number key";
+    }
 }
 
 TEST(Array, ArrayOfGivesTheListOnlyWhenEveryElementHasTheType) {
