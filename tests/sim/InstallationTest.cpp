@@ -20,6 +20,7 @@
 #include "platform/cg/ScreenCaptureAccess.h"
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/processmanager/ProcessManager.h"
+#include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/sck/Backend.h"
 #include "platform/servicemanagement/SMAppService.h"
