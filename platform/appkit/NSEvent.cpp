@@ -31,9 +31,15 @@ std::uint64_t nextGeneration() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+void dropDeliveryCache();
+
 // The installed monitors as an immutable list replaced on every change, so that a delivery
 // takes a reference to the list and runs the handlers without a lock and without copying.
 struct Monitors {
+    // Taken apart with its context, on the thread that delivers: the list that thread kept goes
+    // too, or the handlers (and what they hold) would outlive their machine until the next
+    // machine's first delivery.
+    ~Monitors() { dropDeliveryCache(); }
     std::mutex mutex;
     std::shared_ptr<const MonitorList> list = std::make_shared<const MonitorList>();  // guarded
     std::uint64_t nextID = 1;                                                         // guarded

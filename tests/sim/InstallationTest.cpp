@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/EventSource.h"
+#include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/URLOpening.h"
 #include "platform/appkit/WindowServerConnection.h"
@@ -20,6 +22,7 @@
 #include "platform/cg/ScreenCaptureAccess.h"
 #include "platform/cg/WindowServerBackend.h"
 #include "platform/processmanager/ProcessManager.h"
+#include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/sck/Backend.h"
 #include "platform/servicemanagement/SMAppService.h"
@@ -128,6 +131,25 @@ TEST(Installation, TheBackendsCanGoBeforeTheRuntime) {
     EXPECT_EQ(rt::installedRuntime(), &installed.deterministicRuntime());
     installed.uninstall();
     EXPECT_EQ(rt::installedRuntime(), nullptr);
+}
+
+// An event monitor's handler holds what the application gave it; once its machine is gone,
+// so is the handler, though the thread that delivered through it keeps no list of its own.
+TEST(Installation, AMonitorThatDeliveredLetsGoOfItsHandlerWithItsMachine) {
+    namespace appkit = platform::appkit;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    {
+        sim::World world;
+        sim::Installation installed(world, sim::InstallTime::deterministic);
+        const auto monitor = appkit::NSEvent::addGlobalMonitorForEventsMatchingMask(
+            appkit::NSEventMaskMouseMoved,
+            [held = std::move(held)](const appkit::NSEvent&) { ++*held; });
+        ASSERT_TRUE(monitor.has_value());
+        const appkit::NSEvent moved(appkit::NSEventTypeMouseMoved, {10, 10});
+        EXPECT_EQ(appkit::events::deliver(moved, appkit::events::Route::global), 1u);
+    }
+    EXPECT_TRUE(watch.expired()) << "the handler outlived its machine";
 }
 
 }  // namespace

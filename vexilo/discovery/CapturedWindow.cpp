@@ -1,6 +1,10 @@
 #include "vexilo/discovery/CapturedWindow.h"
 
+#include <utility>
+
 namespace vexilo {
+
+CapturedWindow::CapturedWindow(Fields fields) : f_(std::move(fields)) {}
 
 platform::appkit::NSRunningApplicationRef CapturedWindow::runningApplication() const {
     return platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(f_.ownerPID);

@@ -46,7 +46,9 @@ public:
         std::optional<std::string> subrole;
     };
 
-    explicit CapturedWindow(Fields fields) : f_(std::move(fields)) {}
+    // Out of line: inlined into a caller that fills only some fields, g++ 12's optimiser takes
+    // the move of an absent optional text for a read of an uninitialised one.
+    explicit CapturedWindow(Fields fields);
 
     // Fixed fields: a change means a new record.
     platform::cg::CGWindowID id() const { return f_.id; }
