@@ -53,8 +53,11 @@ cf::CGImageRef SimWindowServer::createWindowImage(cg::CGRect, cg::CGWindowListOp
         SimWindowCapture::noteThread(world_, false);
         ++world_.capture().windowCapturesLocked().windowImageRequests;
         const WindowState* w = world_.findWindow(windowID);
-        const bool drawable =
-            w && !w->captureFails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
+        // Without the Screen Recording grant the window server shows no other application's
+        // window: the public capture answers no image.
+        const bool drawable = w && !w->captureFails &&
+                              (listOption & cg::kCGWindowListOptionIncludingWindow) != 0 &&
+                              world_.permissions().screenCaptureGrantedLocked();
         world_.record({"cg", "CGWindowListCreateImage", 0, "", windowID,
                        "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
         if (!drawable) return nullptr;

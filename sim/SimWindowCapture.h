@@ -1,5 +1,6 @@
 // How the simulated machine captures windows beyond the hardware capture: the public window
-// image (CGWindowListCreateImage) and the screen-capture framework's single-window capture, the
+// image (CGWindowListCreateImage, no image of another application's window without the Screen
+// Recording grant) and the screen-capture framework's single-window capture, the
 // size of a window's picture (a window whose application Stage Manager holds in the strip is
 // captured tile-sized, at most 156 x 112 pixels with its proportions kept, while its
 // accessibility frame stays full size; a picture smaller than the window, there or at a
