@@ -202,6 +202,11 @@ std::shared_ptr<NSWindow> NSMenu::makePanel(platform::cg::CGPoint topLeft) {
     const ui::ColorScheme scheme = appearance_.value_or(ui::systemAppearance().scheme);
     panel->setBackgroundColor(scheme == ui::ColorScheme::dark ? ui::RGBA{0.19, 0.19, 0.2, 1}
                                                               : ui::RGBA{0.96, 0.96, 0.96, 1});
+    // A dark menu is set off from the dark content around it by a faint light edge.
+    if (scheme == ui::ColorScheme::dark) {
+        content = content.overlay(
+            ui::Shape::rectangle().strokeBorder(ui::Paint::white().opacity(0.16), 1));
+    }
     auto view = std::make_shared<NSHostingView>(std::move(content));
     view->host().setColorScheme(scheme);
     panel->setContentView(std::move(view));
