@@ -1,8 +1,6 @@
 // Shrink to fit: the content laid out at its ideal size and, when the width offered is less,
 // drawn smaller about its centre with its proportions kept, so that it takes exactly the width
 // offered (a label that must stay on one line and inside a narrow space). Never drawn larger.
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -41,19 +39,9 @@ class ShrinkToFitNode final : public Node {
     }
 
     void draw(detail::DrawPass& pass, const Element& e) const override {
-        const double k = e.scale.at({});
-        if (k == 1) {
-            detail::drawChildren(pass, e);
-            return;
-        }
-        const double cx = e.frame.origin.x + e.frame.size.width / 2;
-        const double cy = e.frame.origin.y + e.frame.size.height / 2;
-        cairo_save(pass.cr);
-        cairo_translate(pass.cr, cx, cy);
-        cairo_scale(pass.cr, k, k);
-        cairo_translate(pass.cr, -cx, -cy);
-        detail::drawChildren(pass, e);
-        cairo_restore(pass.cr);
+        detail::drawChildrenScaled(pass, e, e.scale.at({}),
+                                   {e.frame.origin.x + e.frame.size.width / 2,
+                                    e.frame.origin.y + e.frame.size.height / 2});
     }
 
   private:
