@@ -136,8 +136,8 @@ class StartStory {
                                 ? static_cast<cg::CGWindowID>(d->onboardingWindow()->windowNumber())
                                 : cg::CGWindowID{0};
         const auto local = found ? found->frame() : cg::CGRect{};
-        const auto at = person_.globalPoint(
-            window, {local.origin.x + local.size.width / 2, local.origin.y + local.size.height / 2});
+        const auto at = person_.globalPoint(window, {local.origin.x + local.size.width / 2,
+                                                     local.origin.y + local.size.height / 2});
         if (!found || !at) {
             failure = "\"" + label + "\" is not on screen";
             line("(" + *failure + ")");
@@ -448,6 +448,16 @@ void panelAfterTheStage(StartStory& story, sim::World& world, pid_t app, const s
     }
 }
 
+// The scenario's grants as the scene's heading tells them.
+std::string grantsGiven(sim::World& world) {
+    const bool accessibility = world.permissions().accessibilityEnabled();
+    const bool screen = world.permissions().screenCaptureGranted();
+    if (accessibility && screen) return "both grants given";
+    if (accessibility) return "Accessibility given, Screen Recording withheld";
+    if (screen) return "Screen Recording given, Accessibility withheld";
+    return "no grant given";
+}
+
 std::filesystem::path snapshotFolder(const std::filesystem::path& out) {
     const auto folder = out / "snapshots";
     std::error_code error;
@@ -463,7 +473,7 @@ SceneOutput appStartScene(SceneContext& scene) {
     world.stageManager().setEnabled(true);
     runtime.runUntilIdle();
     StartStory story(world, runtime, snapshotFolder(scene.out));
-    story.text = "App start, through the application's entry (both grants given):\n";
+    story.text = "App start, through the application's entry (" + grantsGiven(world) + "):\n";
 
     runApplication(
         story,

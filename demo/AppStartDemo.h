@@ -4,9 +4,10 @@
 // its grant checks (each platform check and its answer), the status item, the bootstrap, the
 // onboarding window's steps and bring-forwards, the hover panel, and the termination steps.
 //
-// "App start" runs on the demo's scenario (both grants given): the bare status item in the menu
-// bar, the own process an accessory, the bootstrap at launch, then the pointer resting on a tile
-// shows the panel, and a quit. Pictures in <out>/snapshots/app-start-*.png.
+// "App start" runs on the demo's scenario with the grants it gives, which its heading names
+// (demo/scenarios/desktop.json gives both): the bare status item in the menu bar, the own
+// process an accessory, the bootstrap at launch, then the pointer resting on a tile shows the
+// panel, and a quit. Pictures in <out>/snapshots/app-start-*.png.
 //
 // "First launch" runs on demo/scenarios/first-launch.json (no grant given): the onboarding as a
 // new user goes through it: welcome, the system's prompt over the lowered window, System

@@ -69,8 +69,8 @@ struct Cell {
 };
 
 // One control drawn on a host of its own (so that each can be hovered or focused at once). A
-// menu the control opens is drawn as its menu window draws it, over the control, under the
-// view that opened it and kept inside the cell.
+// menu the control opens is drawn as its menu window draws it, over the cell, under the view
+// that opened it, its left edge kept inside the cell.
 ui::View drawn(const Cell& c, ui::ColorScheme scheme, double scale) {
     ui::ViewHost host(c.control.frame(c.width, std::nullopt, ui::alignment::leading).padding(6));
     host.setColorScheme(scheme);
@@ -86,27 +86,26 @@ ui::View drawn(const Cell& c, ui::ColorScheme scheme, double scale) {
         host.setFrame({{0, 0}, size});
     }
     ui::View picture = ui::image(host.render(scale)).resizable().frame(size.width, size.height);
-    if (menu) {
-        const ui::CGRect anchor = menu->anchor;
-        const auto image = appkit::NSMenu::forRequest(std::move(*menu))->picture(scale);
-        if (image) {
-            const double w = static_cast<double>(image->width()) / scale;
-            const double h = static_cast<double>(image->height()) / scale;
-            const double x = std::max(0.0, std::min(anchor.origin.x, size.width - w));
-            picture = ui::zStack(ui::alignment::topLeading,
-                                 {picture, ui::image(image)
-                                               .resizable()
-                                               .frame(w, h)
-                                               .shadow({ui::Paint::black().opacity(0.3), 6, 0, 3})
-                                               .offset(x, anchor.origin.y + anchor.size.height + 2)});
-        }
-    }
-    return ui::vStack(4, ui::HorizontalAlignment::leading,
-                      {picture,
-                       ui::verbatim(c.caption)
-                           .font(ui::Font::system(10, ui::FontWeight::medium))
-                           .foreground(ui::Paint::secondary())
-                           .padding(ui::kLeading, 6)});
+    ui::View cell = ui::vStack(4, ui::HorizontalAlignment::leading,
+                               {picture, ui::verbatim(c.caption)
+                                             .font(ui::Font::system(10, ui::FontWeight::medium))
+                                             .foreground(ui::Paint::secondary())
+                                             .padding(ui::kLeading, 6)});
+    if (!menu) return cell;
+    const ui::CGRect anchor = menu->anchor;
+    const auto image = appkit::NSMenu::forRequest(std::move(*menu))->picture(scale);
+    if (!image) return cell;
+    // The menu floats over the whole cell, its caption included, and takes no room in the
+    // sheet, as a menu window does.
+    const double w = static_cast<double>(image->width()) / scale;
+    const double h = static_cast<double>(image->height()) / scale;
+    const double x = std::max(0.0, std::min(anchor.origin.x, size.width - w));
+    return cell.overlay(ui::image(image)
+                            .resizable()
+                            .frame(w, h)
+                            .shadow({ui::Paint::black().opacity(0.3), 6, 0, 3})
+                            .offset(x, anchor.origin.y + anchor.size.height + 2),
+                        ui::alignment::topLeading);
 }
 
 std::vector<Cell> toggles() {

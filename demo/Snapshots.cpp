@@ -103,7 +103,11 @@ SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& ou
             scene.start();
         }
         const auto tile = group ? tileOf(world, *group) : std::nullopt;
-        if (tile && scene.restOnTile(tile->frame, 2s)) {
+        // Without the Accessibility grant nothing finds the tile under the pointer: the
+        // desktop is drawn without the panel.
+        if (tile && !world.permissions().accessibilityEnabled()) {
+            panelText = "Preview panel: none (the scenario gives no Accessibility grant)\n";
+        } else if (tile && scene.restOnTile(tile->frame, 2s)) {
             scene.follow(300ms);  // the fade-in ends
             const auto& controller = *scene.controller();
             const auto& panel = controller.panel();
@@ -116,8 +120,8 @@ SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& ou
                              : " NOT listed at the pop-up menu level") +
                         ", alpha " + std::to_string(panel->alphaValue()).substr(0, 4) +
                         " after its fade-in, the pointer " +
-                        (onControls ? "on the first card's window controls" : "on no card") +
-                        "; " + panelCards(world, controller) + "\n";
+                        (onControls ? "on the first card's window controls" : "on no card") + "; " +
+                        panelCards(world, controller) + "\n";
         } else if (tile) {
             panelText = "Preview panel: NOT shown within 2 s of the pointer on the tile\n";
             result.ok = false;
@@ -132,9 +136,9 @@ SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& ou
     runtime.runUntilIdle();
 
     const auto wait = [&runtime](rt::Duration d) { runtime.advance(d); };
-    const auto app = group
-                         ? appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(*group)
-                         : nullptr;
+    const auto app =
+        group ? appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(*group)
+              : nullptr;
     appkit::NSRunningApplicationRef bare;
     for (const auto& p : world.processes()) {
         if (!p.icon)

@@ -95,10 +95,13 @@ std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
                 onMain(runtime, generator->fullSizePreview(windowRecordOf(world, id), requested))) +
             "\n";
     if (front) world.activate(*front);  // back into the strip
-    text += "Off stage again: " +
-            describe(
-                onMain(runtime, generator->fullSizePreview(windowRecordOf(world, id), requested))) +
-            " (the capture was too small for the window, so the cached frame answers)\n";
+    const auto offStage =
+        onMain(runtime, generator->fullSizePreview(windowRecordOf(world, id), requested));
+    text += "Off stage again: " + describe(offStage) +
+            (offStage.kind == FullSizePreviewResult::Kind::cachedFrame
+                 ? " (the capture was too small for the window, so the cached frame answers)"
+                 : "") +
+            "\n";
 
     const auto snapshot = generator->frameCache().snapshot();
     text += "Frame cache: " + counted(snapshot.entries.size(), "entry", "entries") + ", cost " +

@@ -12,9 +12,11 @@ ui::View placeholderIconAndLabel(const platform::appkit::NSRunningApplicationRef
                    .resizable()
                    .frame(48, 48)
                    .shadow({ui::Paint::black().opacity(0.3), 4, 0, 0})
+                   .shrinkToFit()  // on a card narrower than the icon, as wide as the card
                    .tag("placeholder.icon");
     }
-    // One line: the pill takes the label's width, never wraps it.
+    // One line: the pill takes the label's width and never wraps it; on a card narrower than
+    // the pill, pill and text shrink together to the card's width.
     ui::View label = ui::text(text)
                          .font(ui::Font::system(11, ui::FontWeight::medium))
                          .foreground(ui::Paint::secondary())
@@ -26,6 +28,7 @@ ui::View placeholderIconAndLabel(const platform::appkit::NSRunningApplicationRef
                          .background(ui::Shape::capsule()
                                          .fill(ui::Paint::primary().opacity(0.12))
                                          .tag("placeholder.capsule"))
+                         .shrinkToFit()
                          .tag("placeholder.label");
     return ui::vStack(8, ui::HorizontalAlignment::center, {icon, label});
 }

@@ -143,8 +143,8 @@ std::shared_ptr<NSWindow> NSMenu::makePanel(platform::cg::CGPoint topLeft) {
         const double key = item->keyEquivalent().empty()
                                ? 0
                                : 24 + ui::typeface::width(shownKey(item->keyEquivalent()), font);
-        width = std::max(width, 2 * kSideInset + checkColumn +
-                                    ui::typeface::width(item->title(), font) + key);
+        width = std::max(
+            width, 2 * kSideInset + checkColumn + ui::typeface::width(item->title(), font) + key);
         height += item->isSeparatorItem() ? kSeparatorHeight : kRowHeight;
     }
     std::vector<ui::View> rows;
@@ -194,14 +194,22 @@ std::shared_ptr<NSWindow> NSMenu::makePanel(platform::cg::CGPoint topLeft) {
     if (const auto screen = NSScreen::mainScreen()) {
         const CGRect f = screen->frame();
         topLeft.x = std::max(f.origin.x, std::min(topLeft.x, f.origin.x + f.size.width - width));
-        topLeft.y =
-            std::min(f.origin.y + f.size.height, std::max(topLeft.y, f.origin.y + height));
+        topLeft.y = std::min(f.origin.y + f.size.height, std::max(topLeft.y, f.origin.y + height));
     }
     auto panel = std::make_shared<MenuPanel>(
         CGRect{{topLeft.x, topLeft.y - height}, {width, height}}, NSWindowStyleMaskBorderless);
     panel->setLevel(NSPopUpMenuWindowLevel);
-    panel->setBackgroundColor({0.96, 0.96, 0.96, 1});
-    panel->setContentView(std::make_shared<NSHostingView>(std::move(content)));
+    const ui::ColorScheme scheme = appearance_.value_or(ui::systemAppearance().scheme);
+    panel->setBackgroundColor(scheme == ui::ColorScheme::dark ? ui::RGBA{0.19, 0.19, 0.2, 1}
+                                                              : ui::RGBA{0.96, 0.96, 0.96, 1});
+    // A dark menu is set off from the dark content around it by a faint light edge.
+    if (scheme == ui::ColorScheme::dark) {
+        content = content.overlay(
+            ui::Shape::rectangle().strokeBorder(ui::Paint::white().opacity(0.16), 1));
+    }
+    auto view = std::make_shared<NSHostingView>(std::move(content));
+    view->host().setColorScheme(scheme);
+    panel->setContentView(std::move(view));
     return panel;
 }
 
@@ -217,6 +225,7 @@ std::shared_ptr<NSMenu> NSMenu::forRequest(platform::ui::MenuRequest request) {
         if (request.checked == i) item->setState(NSControlStateValueOn);
     }
     menu->setOnClose(std::move(request.onClose));
+    menu->setAppearance(request.scheme);
     return menu;
 }
 

@@ -9,11 +9,11 @@
 // A menu opens as a window at the pop-up menu level in the one window stack, drawn by the view
 // toolkit (a row per item, its key equivalent on the right, separators as lines), and becomes
 // the key window while it is open. It stays inside its screen: a menu that would pass an edge
-// moves back in (up, when it would pass the bottom). While it is open it tracks the input: a click on an enabled
-// row, or the Command key with a row's key equivalent, chooses that row: the menu closes, then
-// the row's action runs, before the click or the key press returns. Escape, or a press outside
-// the menu (also on another application's window or on the desktop, as far as the machine lets
-// the application watch other applications' input), closes it without a choice. The
+// moves back in (up, when it would pass the bottom). While it is open it tracks the input: a click
+// on an enabled row, or the Command key with a row's key equivalent, chooses that row: the menu
+// closes, then the row's action runs, before the click or the key press returns. Escape, or a press
+// outside the menu (also on another application's window or on the desktop, as far as the machine
+// lets the application watch other applications' input), closes it without a choice. The
 // application's menu backend is told of each opening, choice and dismissal. Main thread only.
 #pragma once
 
@@ -113,6 +113,10 @@ class NSMenu : public std::enable_shared_from_this<NSMenu> {
         onClose_ = std::move(onClose);
     }
 
+    // The colour scheme the menu's window is drawn in; none (the default): the system
+    // appearance's at the moment the menu opens. A menu a view opens takes the view's.
+    void setAppearance(std::optional<platform::ui::ColorScheme> scheme) { appearance_ = scheme; }
+
     // The tag of row `index` in the menu window's views (for inspection and a person's click).
     static std::string rowTag(std::size_t index);
     // The menu a view asked its window for (a pop-up button's): a row per title without an
@@ -133,6 +137,7 @@ class NSMenu : public std::enable_shared_from_this<NSMenu> {
     std::vector<std::shared_ptr<NSMenuItem>> items_;
     std::shared_ptr<Tracking> tracking_;
     std::function<void(std::optional<std::size_t>)> onClose_;
+    std::optional<platform::ui::ColorScheme> appearance_;
 };
 
 // What the machine hears of the application's menus.

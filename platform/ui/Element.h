@@ -153,6 +153,8 @@ std::optional<double> minus(std::optional<double> v, double d);
 // Drawing (Renderer.cpp).
 void drawElement(DrawPass& pass, const Element& e);
 void drawChildren(DrawPass& pass, const Element& e);
+// The children drawn `scale` times their size about the point `about`.
+void drawChildrenScaled(DrawPass& pass, const Element& e, double scale, CGPoint about);
 // The children painted as one layer at `alpha` (a group only when it is not 1).
 void drawChildrenAtAlpha(DrawPass& pass, const Element& e, double alpha);
 // Limits the next group to the element's frame grown by `margin` plus a tenth of its size.

@@ -89,6 +89,19 @@ void drawChildren(DrawPass& pass, const Element& e) {
     for (const Element* child : e.node->drawOrder(e)) drawElement(pass, *child);
 }
 
+void drawChildrenScaled(DrawPass& pass, const Element& e, double scale, CGPoint about) {
+    if (scale == 1) {
+        drawChildren(pass, e);
+        return;
+    }
+    cairo_save(pass.cr);
+    cairo_translate(pass.cr, about.x, about.y);
+    cairo_scale(pass.cr, scale, scale);
+    cairo_translate(pass.cr, -about.x, -about.y);
+    drawChildren(pass, e);
+    cairo_restore(pass.cr);
+}
+
 void drawChildrenAtAlpha(DrawPass& pass, const Element& e, double alpha) {
     if (alpha <= 0) return;
     if (alpha >= 1) {

@@ -189,6 +189,9 @@ class View {
     View offset(double x, double y) const;
     // The content at its ideal size on the axes asked for, whatever it is offered.
     View fixedSize(bool horizontal = true, bool vertical = true) const;
+    // The content at its ideal size, drawn smaller about its centre (proportions kept) when the
+    // width offered is less, so that it never passes that width; never drawn larger.
+    View shrinkToFit() const;
     // Offered space in a stack before siblings of a lower priority (0 by default).
     View layoutPriority(double priority) const;
     View background(View layer, Alignment alignment = alignment::center) const;

@@ -346,6 +346,7 @@ std::function<bool(MenuRequest)> BodyContext::menuOpener(std::string tag) const 
         const Element* anchor = component ? tagged(component) : nullptr;
         if (!anchor) return false;
         request.anchor = anchor->frame;
+        request.scheme = anchor->env.scheme;
         // A copy: the presenter may replace itself while it runs.
         const MenuPresenter present = core->menuPresenter;
         present(std::move(request));

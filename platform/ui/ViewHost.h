@@ -80,11 +80,13 @@ class State {
 
 // A pop-up menu a control asks its host to show: its rows, the row that shows a check mark,
 // the control's frame in the host's coordinates (the menu opens under it, its left edges
-// aligned), and what runs when it closes, with the chosen row or none.
+// aligned), the colour scheme the control is drawn in (the menu takes it), and what runs when
+// it closes, with the chosen row or none.
 struct MenuRequest {
     std::vector<std::string> titles;
     std::optional<std::size_t> checked;
     CGRect anchor{};
+    ColorScheme scheme = ColorScheme::light;
     std::function<void(std::optional<std::size_t>)> onClose;
 };
 using MenuPresenter = std::function<void(MenuRequest)>;

@@ -8,6 +8,7 @@
 #include "sim/Installation.h"
 #include "sim/Kernel.h"
 #include "sim/capture/ScreenCaptureBackend.h"
+#include "sim/permissions/Permissions.h"
 
 namespace sim {
 
@@ -106,5 +107,7 @@ void Capture::noteThreadLocked(bool frameRead) {
     if (!platform::runtime::isMainThread()) return;
     ++(frameRead ? windows_.mainThreadFrameReads : windows_.mainThreadCaptures);
 }
+
+bool Capture::screenCaptureGrantedLocked() const { return permissions_.screenCaptureGrantedLocked(); }
 
 }  // namespace sim

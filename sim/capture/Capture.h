@@ -100,6 +100,8 @@ class Capture {
 
     // For the backends, with the kernel's lock held.
     Duration latencyLocked() const { return latency_; }
+    // Whether the Screen Recording grant is given: without it no capture shows another window.
+    bool screenCaptureGrantedLocked() const;
     // The faults of window `id` (none set: none).
     WindowCaptureFaults windowFaultsLocked(platform::cg::CGWindowID id) const;
     ScreenCaptureState& shareableContentLocked() { return screen_; }

@@ -280,8 +280,11 @@ cf::CGImageRef WindowServerBackend::createWindowImage(cg::CGRect, cg::CGWindowLi
         ++capture_.windowCapturesLocked().windowImageRequests;
         const WindowState* w = kernel_.windowLocked(windowID);
         const WindowCaptureFaults faults = capture_.windowFaultsLocked(windowID);
-        const bool drawable =
-            w && !faults.fails && (listOption & cg::kCGWindowListOptionIncludingWindow) != 0;
+        // Without the Screen Recording grant the window server shows no other application's
+        // window: the public capture answers no image.
+        const bool drawable = w && !faults.fails &&
+                              (listOption & cg::kCGWindowListOptionIncludingWindow) != 0 &&
+                              capture_.screenCaptureGrantedLocked();
         kernel_.record({"cg", "CGWindowListCreateImage", 0, "", windowID,
                         "imageOption=" + std::to_string(imageOption), drawable ? 0 : -1});
         if (!drawable) return nullptr;

@@ -1,7 +1,5 @@
 // A scale effect: the content drawn scaled about an anchor of its frame (its layout keeps the
 // unscaled frame), presented along the animation of its last change.
-#include <cairo.h>
-
 #include "platform/ui/Element.h"
 
 namespace platform::ui {
@@ -25,15 +23,9 @@ class ScaleNode final : public Node {
         detail::animateTrack(pass, e, rec.scale, e.scale, scale, isNew, animation);
     }
     void draw(detail::DrawPass& pass, const Element& e) const override {
-        const double k = e.scale.at(pass.now);
-        const double ax = e.frame.origin.x + e.frame.size.width * anchor.x;
-        const double ay = e.frame.origin.y + e.frame.size.height * anchor.y;
-        cairo_save(pass.cr);
-        cairo_translate(pass.cr, ax, ay);
-        cairo_scale(pass.cr, k, k);
-        cairo_translate(pass.cr, -ax, -ay);
-        detail::drawChildren(pass, e);
-        cairo_restore(pass.cr);
+        detail::drawChildrenScaled(pass, e, e.scale.at(pass.now),
+                                   {e.frame.origin.x + e.frame.size.width * anchor.x,
+                                    e.frame.origin.y + e.frame.size.height * anchor.y});
     }
 };
 

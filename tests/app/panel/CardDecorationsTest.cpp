@@ -261,6 +261,63 @@ TEST_F(CardDecorationsTest, PlaceholdersShowTheirTextAndTintWithTheIconWhenThere
     }
 }
 
+// A card as narrow as the panel makes one (down to a single point) keeps the placeholder's label
+// on one line, its text whole, and pill and text inside the card: the label shrinks to the
+// card's width instead of wrapping or passing its edges.
+TEST_F(CardDecorationsTest, APlaceholderLabelShrinksToFitANarrowCardOnOneLine) {
+    auto icon = platform::cf::Image::filled(128, 128, {200, 100, 50, 255});
+    auto app = std::make_shared<const platform::appkit::NSRunningApplication>(
+        platform::appkit::NSRunningApplication::Token{}, 501, "com.example.atelier", "Atelier",
+        platform::appkit::NSApplicationActivationPolicyRegular, icon);
+    struct Case {
+        const char* name;
+        double cardWidth;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        {"a full-width card: the label at its own size", 200, false},
+        {"a card a little narrower than the pill", 85, true},
+        {"a narrow card", 40, true},
+        {"the narrowest card", 1, true},
+    };
+    constexpr double kMargin = 20;  // clear space each side of the card, where nothing may fall
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ViewHost host(ui::component(OffStagePlaceholder{app})
+                              .frame(c.cardWidth, 130)
+                              .padding(ui::kHorizontal, kMargin));
+        host.setColorScheme(ui::ColorScheme::light);
+        const platform::cg::CGSize size{c.cardWidth + 2 * kMargin, 130};
+        host.setFrame({{0, 0}, size});
+        ui::Inspector inspector(host);
+        auto text = inspector.find("placeholder.text");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->shownLines(), std::vector<std::string>{"Stage Manager"})
+            << "one line, whole";
+        auto label = inspector.find("placeholder.label");
+        const auto l = label->frame();
+        EXPECT_GE(l.origin.x, kMargin - 1e-9);
+        EXPECT_LE(l.origin.x + l.size.width, kMargin + c.cardWidth + 1e-9);
+        EXPECT_DOUBLE_EQ(l.origin.x + l.size.width / 2, kMargin + c.cardWidth / 2) << "centred";
+        if (c.shrinks) {
+            EXPECT_LT(label->scale(), 1);
+            EXPECT_DOUBLE_EQ(l.size.width, c.cardWidth);
+        } else {
+            EXPECT_EQ(label->scale(), 1);
+            EXPECT_DOUBLE_EQ(l.size.width, text->frame().size.width + 16);
+        }
+        // As drawn: nothing of the pill or its text in the clear space beside the card.
+        const auto image = host.render(2);
+        ASSERT_TRUE(image);
+        const auto row = static_cast<std::size_t>(2 * (l.origin.y + l.size.height / 2));
+        for (std::size_t x = 0; x < image->width(); ++x) {
+            const double point = static_cast<double>(x) / 2;
+            if (point >= kMargin - 0.5 && point < kMargin + c.cardWidth + 0.5) continue;
+            ASSERT_EQ(image->pixel(x, row).a, 0) << "drawn at x = " << point;
+        }
+    }
+}
+
 TEST_F(CardDecorationsTest, TextsAreLocalizableKeysShownAsWrittenWithoutATranslation) {
     host(ui::component(MinimizedBadge{}));
     EXPECT_EQ(ui::Inspector(view_->host()).find("minimizedBadge.text")->text(), "Minimized");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -272,6 +273,36 @@ TEST_F(FullSizePreviewTest, NoImageAtAllIsUnavailable) {
     stageManagerOn = true;
     world.capture().fail(draft);
     EXPECT_EQ(preview(info(draft)).kind, Kind::unavailable);
+}
+
+// Without the Screen Recording grant no path gives a window's picture: the library refuses, the
+// public capture that it falls back to shows no other application's window, and the framework
+// refuses too. The card then has nothing to show.
+TEST_F(FullSizePreviewTest, WithoutScreenRecordingEveryPathIsUnavailable) {
+    world.permissions().setScreenCaptureGranted(false);
+    struct Case {
+        std::string name;
+        bool stageManager;
+        bool anotherSpace;
+    };
+    const std::vector<Case> cases = {
+        {"Stage Manager on, current Space", true, false},
+        {"Stage Manager on, another Space", true, true},
+        {"Stage Manager off", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stageManagerOn = c.stageManager;
+        const std::size_t before = world.journal().size();
+        EXPECT_EQ(preview(info(draft, c.anotherSpace, false)).kind, Kind::unavailable);
+        const auto journal = world.journal();
+        const auto fallback =
+            std::find_if(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end(),
+                         [](const auto& e) { return e.call == "CGWindowListCreateImage"; });
+        ASSERT_NE(fallback, journal.end()) << "the public capture was asked";
+        EXPECT_NE(fallback->result, 0) << "and gave no image";
+    }
+    EXPECT_TRUE(generator->frameCache().snapshot().entries.empty());
 }
 
 TEST_F(ThumbnailGeneratorTest, AnActivationPrewarmsTheCacheAfterFourTenthsOfASecond) {

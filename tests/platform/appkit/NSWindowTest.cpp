@@ -6,18 +6,20 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/NSAnimationContext.h"
 #include "platform/appkit/NSHostingController.h"
+#include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSScreen.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
 #include "platform/observation/Observation.h"
 #include "platform/ui/Inspector.h"
+#include "platform/ui/KeyEvent.h"
 #include "platform/ui/controls/Picker.h"
 #include "sim/Installation.h"
 #include "sim/windowserver/OwnWindows.h"
@@ -410,6 +412,68 @@ TEST_F(NSWindowShellTest, APopUpButtonsMenuFloatsOverItsWindowAndStaysInsideTheS
     ASSERT_TRUE(person.chooseMenuItem("Automatic"));
     EXPECT_FALSE(world.menus().openMenu());
     EXPECT_EQ(index->peek(), 2u);
+}
+
+// A menu is drawn in the colour scheme of what opened it: a pop-up button's in its view's
+// scheme, a menu opened by nothing drawn (a status item's) in the system appearance's.
+TEST_F(NSWindowShellTest, AMenuIsDrawnInTheSchemeOfWhatOpenedIt) {
+    struct Case {
+        const char* name;
+        std::optional<ui::ColorScheme> viewScheme;  // absent: a menu opened without a view
+        ui::ColorScheme system;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"a pop-up in a light view", ui::ColorScheme::light, ui::ColorScheme::light, false},
+        {"a pop-up in a dark view", ui::ColorScheme::dark, ui::ColorScheme::light, true},
+        {"a pop-up in a light view under the dark appearance", ui::ColorScheme::light,
+         ui::ColorScheme::dark, false},
+        {"a status menu under the light appearance", std::nullopt, ui::ColorScheme::light, false},
+        {"a status menu under the dark appearance", std::nullopt, ui::ColorScheme::dark, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::setSystemAppearance({.scheme = c.system});
+        auto index = std::make_shared<platform::observation::Observable<std::size_t>>(0);
+        auto window = titled(cg::CGRectMake(200, 200, 240, 60));
+        auto standalone = std::make_shared<NSMenu>();
+        for (const char* title : {"Left", "Right"}) standalone->addItemWithTitle(title, {}, "");
+        if (c.viewScheme) {
+            window->setContentView(std::make_shared<NSHostingView>(
+                ui::picker(ui::text("Side"), ui::Binding<std::size_t>::observed(index),
+                           {"Left", "Right"}, ui::PickerStyle::menu)
+                    .padding(8)
+                    .colorScheme(*c.viewScheme)));
+            window->makeKeyAndOrderFront();
+            runtime.runUntilIdle();
+            ASSERT_TRUE(
+                person.click(static_cast<cg::CGWindowID>(window->windowNumber()), "popUpButton"));
+        } else {
+            standalone->popUpAt({300, 600});
+        }
+        const auto open = world.menus().openMenu();
+        ASSERT_TRUE(open);
+        const auto menu = world.windowServer().ownWindows()->window(open->window);
+        ASSERT_TRUE(menu);
+        const auto menuWindow = std::dynamic_pointer_cast<NSWindow>(menu->content.lock());
+        ASSERT_TRUE(menuWindow);
+        const auto image = menuWindow->renderContent(1, nullptr);
+        ASSERT_TRUE(image);
+        const auto background = image->pixel(image->width() - 3, 2);  // above the first row
+        const auto row = ui::Inspector(menuWindow->contentView()->host()).findText("Left");
+        ASSERT_TRUE(row);
+        if (c.dark) {
+            EXPECT_LT(background.r, 90);
+            EXPECT_GT(row->foreground().red, 0.8) << "light text";
+        } else {
+            EXPECT_GT(background.r, 200);
+            EXPECT_LT(row->foreground().red, 0.2) << "dark text";
+        }
+        person.press(ui::keycode::escape);
+        EXPECT_FALSE(world.menus().openMenu());
+        window->orderOut();
+    }
+    ui::setSystemAppearance({});
 }
 
 TEST_F(NSWindowShellTest, BackingStoreAndDeferredFlagsAreReadBack) {
