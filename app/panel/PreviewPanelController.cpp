@@ -247,19 +247,49 @@ void PreviewPanelController::handleWindowEvent(const vexilo::WindowEvent& event,
 }
 
 void PreviewPanelController::scheduleRefresh(Application app, double delay) {
+    const rt::Instant due = rt::now() + secondsOf(delay);
+    // A longer wait (an action's) does not put off a refresh due sooner for a shorter one (a
+    // window event's): that one still runs when it is due, and this one follows. A press on the
+    // card of a window that just closed would otherwise keep the card 1.5 s more, and every
+    // further press again. A wait as long as the pending one's restarts it, so a burst of events
+    // costs one query.
+    std::optional<rt::Instant> sooner;
+    if (refreshTask_ && !refreshTask_->isFinished() && delay > refreshDelay_ && refreshDue_ < due)
+        sooner = refreshDue_;
     if (refreshTask_) refreshTask_->cancel();
+    if (!sooner) {
+        refreshDue_ = due;
+        refreshDelay_ = delay;
+    }
     std::weak_ptr<PreviewPanelController> weak = weak_from_this();
-    auto body = [weak, app, delay, library = library()]() -> rt::Task<void> {
-        // A sleep cut short by cancellation is no error: the test after it decides.
-        const bool slept = co_await rt::sleep(secondsOf(delay));
-        (void)slept;
-        const bool cancelled = co_await rt::isCancelled();
-        if (cancelled) co_return;
-        std::vector<WindowInfo> windows = co_await windowsForApp(library, app);
-        const bool cancelledMeanwhile = co_await rt::isCancelled();
-        if (cancelledMeanwhile) co_return;
-        auto self = weak.lock();
-        if (self) self->applyWindows(std::move(windows), app);
+    auto body = [weak, app, delay, due, sooner, library = library()]() -> rt::Task<void> {
+        for (bool first = sooner.has_value();; first = false) {
+            // A sleep cut short by cancellation is no error: the test after it decides.
+            bool slept = false;
+            if (first) {
+                slept = co_await rt::sleepUntil(*sooner);
+            } else if (sooner) {
+                slept = co_await rt::sleepUntil(due);
+            } else {
+                slept = co_await rt::sleep(secondsOf(delay));
+            }
+            (void)slept;
+            const bool cancelled = co_await rt::isCancelled();
+            if (cancelled) co_return;
+            std::vector<WindowInfo> windows = co_await windowsForApp(library, app);
+            const bool cancelledMeanwhile = co_await rt::isCancelled();
+            if (cancelledMeanwhile) co_return;
+            auto self = weak.lock();
+            if (!self) co_return;
+            self->applyWindows(std::move(windows), app);
+            if (!first) co_return;
+            // The sooner refresh is done; this task's own is the pending one now (unless the
+            // refresh just applied hid the panel, which cancelled it).
+            const bool hidden = co_await rt::isCancelled();
+            if (hidden) co_return;
+            self->refreshDue_ = due;
+            self->refreshDelay_ = delay;
+        }
     };
     refreshTask_ = rt::spawnFn(rt::mainQueue(), std::move(body));
 }

@@ -132,7 +132,9 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     // hosting view (cards that stay keep their state), sets the content size and re-places the
     // panel when a side changed by more than 1 point. Ignored for another application.
     void applyWindows(std::vector<WindowInfo> windows, Application app);
-    // Reads `app`'s windows again `delay` seconds from now, replacing a pending refresh.
+    // Reads `app`'s windows again `delay` seconds from now, replacing a pending refresh; one
+    // due sooner for a shorter delay still runs first (an action does not put off the refresh
+    // a window event asked for).
     void scheduleRefresh(Application app, double delay);
     // A window event of the subscription for process `pid`.
     void handleWindowEvent(const vexilo::WindowEvent& event, pid_t pid);
@@ -309,6 +311,9 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     // ends it at once and completes its group then) leaves the later fade alone.
     std::uint64_t fadeGeneration_ = 0;
     std::optional<platform::runtime::JoinHandle<void>> refreshTask_;
+    // When the pending refresh next reads the windows, and the delay that asked for it.
+    platform::runtime::Instant refreshDue_{};
+    double refreshDelay_ = 0;
     std::optional<platform::runtime::Subscription> eventsCancellable_;
     std::string lastAppliedSignature_;
     platform::cg::CGSize lastAppliedPanelSize_{0, 0};

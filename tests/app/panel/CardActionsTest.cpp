@@ -399,6 +399,40 @@ TEST_F(CardActionsTest, CloseOfAMinimisedWindowRestoresItAndCloses250Millisecond
     EXPECT_EQ(cards(), std::vector<CGWindowID>{b});
 }
 
+// The window is gone and the library has said so, but the card is still there for another
+// press: the press's longer wait must not put off the refresh the event asked for, else every
+// press on the dead card keeps it another 1.5 s.
+TEST_F(CardActionsTest, APressOnAClosedWindowsCardDoesNotPutOffTheRefreshThatTakesItAway) {
+    struct Case {
+        std::string name;
+        bool minimized;  // closing a minimised window restores it and closes it 250 ms later
+    };
+    for (const Case& c : {Case{"an open window", false}, Case{"a minimised window", true}}) {
+        SCOPED_TRACE(c.name);
+        const CGWindowID w = open(notes, cg::CGRectMake(150, 160, 400, 300), "W");
+        if (c.minimized) world.minimize(w);
+        showCards({w, b});
+        press(w, "close");
+        runtime.advance(c.minimized ? 250ms : 0ms);
+        ASSERT_FALSE(world.window(w));
+        const int queries = library->queries;
+        send(vexilo::WindowDisappeared{w});
+        runtime.advance(100ms);
+        ASSERT_TRUE(person.click(panelNumber(), "controlButton.minimize"));  // still over it
+
+        runtime.advance(100ms);  // 0.2 s after the event
+        host().rebuildIfNeeded();
+        EXPECT_EQ(library->queries, queries + 1);
+        EXPECT_EQ(cards(), std::vector<CGWindowID>{b});
+        runtime.advance(1399ms);
+        EXPECT_EQ(library->queries, queries + 1);
+        runtime.advance(1ms);
+        EXPECT_EQ(library->queries, queries + 2) << "the press's own refresh, 1.5 s after it";
+        controller->hide();
+        runtime.advance(2s);
+    }
+}
+
 TEST_F(CardActionsTest, AWindowThatCannotBeClosedKeepsItsCard) {
     const CGWindowID fixed = world.openWindow(
         notes,
