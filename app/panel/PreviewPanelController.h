@@ -203,9 +203,10 @@ class PreviewPanelController : public std::enable_shared_from_this<PreviewPanelC
     // Acting on a card's window (CardActions.cpp). Main thread; nothing is answered. A click
     // hides the panel and focuses the window; the buttons and the swipes minimise, restore,
     // zoom and close it through its accessibility element, and every action reads the
-    // application's windows again 1.5 s later, replacing a pending refresh. The delayed steps
-    // (the close or zoom after an un-minimise, the previous front application brought back)
-    // are started and forgotten: hide and show do not stop them.
+    // application's windows again 1.5 s later, replacing a pending refresh (but not putting off
+    // a sooner one that a window event asked for). The delayed steps (the close or zoom after an
+    // un-minimise, the previous front application brought back) are started and forgotten: hide
+    // and show do not stop them.
     static constexpr double kActionRefreshDelay = 1.5;
     // From an un-minimise to the close or zoom that follows it.
     static constexpr platform::runtime::Duration kUnminimizeSettleDelay =
