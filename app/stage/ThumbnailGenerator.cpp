@@ -62,6 +62,20 @@ rt::Task<std::optional<cg::CGSize>> measure(WindowInfo window) {
     co_return size;
 }
 
+// The store's blank test and downscale read every pixel of a full-size capture, milliseconds of
+// work for a large window: they run on a background worker, and the caller resumes once the
+// frame is in the cache. The task holds the cache, which may be entered from any thread.
+rt::Task<void> storeOffMainThread(std::shared_ptr<FullSizeFrameCache> cache, cf::CGImageRef image,
+                                  FullSizeFrameCache::Key key, cg::CGSize size) {
+    auto handle = rt::spawnFn(
+        rt::globalExecutor(),
+        [cache = std::move(cache), image = std::move(image), key, size]() -> rt::Task<void> {
+            (void)cache->storeFrame(image, key, size);
+            co_return;
+        });
+    co_await handle;
+}
+
 }  // namespace
 
 bool isTooSmall(const cf::CGImageRef& image, cg::CGSize size) {
@@ -79,7 +93,7 @@ std::size_t captureDimension(double points) {
 
 ThumbnailGenerator::ThumbnailGenerator(Services services)
     : services_(std::move(services)),
-      frameCache_(std::make_unique<FullSizeFrameCache>(services_.events, services_.clock)) {}
+      frameCache_(std::make_shared<FullSizeFrameCache>(services_.events, services_.clock)) {}
 
 std::shared_ptr<ThumbnailGenerator> ThumbnailGenerator::create(Services services) {
     if (!services.stageManagerEnabled) services.stageManagerEnabled = isStageManagerEnabled;
@@ -215,7 +229,8 @@ rt::Task<FullSizePreviewResult> ThumbnailGenerator::fullSizePreview(WindowInfo w
                                         imageOfSize(entry->image, pixelSize(entry->image)),
                                         entry->logicalSize};
     }
-    if (size && !onAnotherSpace) frameCache_->storeFrame(image, keyOf(window), *size);
+    if (size && !onAnotherSpace)
+        co_await storeOffMainThread(frameCache_, image, keyOf(window), *size);
     co_return FullSizePreviewResult{Kind::fresh, imageOfSize(image, requested), {}};
 }
 
@@ -253,7 +268,8 @@ rt::Task<void> ThumbnailGenerator::prewarmActivatedApp(
         if (!image) continue;
         auto size = co_await measure(window);
         if (!size) continue;
-        if (!isTooSmall(image, *size)) frameCache_->storeFrame(image, keyOf(window), *size);
+        if (!isTooSmall(image, *size))
+            co_await storeOffMainThread(frameCache_, image, keyOf(window), *size);
     }
 }
 

@@ -4,8 +4,9 @@
 // that recognises a capture far smaller than the window (Stage Manager holds it in the strip)
 // and answers it from the frame cache when it can; on the current Space it shares a running
 // capture of the window the same way. Fills the frame cache ahead of time for an
-// application that has just become active. Confined to the main thread; captures and
-// accessibility measurements run on background workers.
+// application that has just become active. Confined to the main thread; captures, accessibility
+// measurements and the frame cache's stores (a blank test and a downscale of the whole capture)
+// run on background workers.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +101,8 @@ class ThumbnailGenerator : public std::enable_shared_from_this<ThumbnailGenerato
     std::unordered_map<platform::cg::CGWindowID,
                        platform::runtime::JoinHandle<platform::cf::CGImageRef>>
         inFlight_;  // main thread
-    std::unique_ptr<FullSizeFrameCache> frameCache_;
+    // Shared with the background stores (see fullSizePreview), which may outlast a request.
+    std::shared_ptr<FullSizeFrameCache> frameCache_;
     platform::foundation::NSObjectProtocol activationObserver_;
 };
 

@@ -31,7 +31,8 @@ namespace {
 // every check: the same job costs many times the CPU there. The longest jobs of a hundred
 // seeds take 6 to 9 ms in the release tree and 94 to 99 ms under the address sanitizer (about
 // 15 times, and more on a loaded machine), so they allow sixteen frames; a job beyond that is
-// a fault in any build.
+// a fault in any build. A busy machine can stretch a job of a millisecond past the budget now
+// and then, so a job counts as long only when a re-run of the seed finds it long too (runSeed).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kSanitizerSlowdown = 16;
 #else
@@ -47,12 +48,49 @@ std::string millisecondsText(std::chrono::nanoseconds d) {
     return text;
 }
 
+constexpr int kMostRuns = 3;
+
 }  // namespace
 
-Swarm::Swarm(std::uint64_t seed)
+std::optional<LongJob> longJob(const std::vector<JobTimes>& runs, std::chrono::nanoseconds budget) {
+    const std::size_t jobs = runs.empty() ? 0 : runs.back().size();
+    std::optional<LongJob> found;
+    for (std::size_t i = 0; i < jobs; ++i) {
+        LongJob job{.index = i};
+        for (const auto& run : runs) {
+            if (i >= run.size()) continue;
+            job.cpu = job.runs == 0 ? run[i] : std::min(job.cpu, run[i]);
+            ++job.runs;
+        }
+        if (job.cpu <= budget) continue;
+        if (!found || job.runs > found->runs || (job.runs == found->runs && job.cpu > found->cpu))
+            found = job;
+    }
+    return found;
+}
+
+SeedResult runSeed(std::uint64_t seed) {
+    std::vector<JobTimes> runs;
+    for (;;) {
+        Swarm run(seed, runs);
+        SeedResult result{.faults = run.run()};
+        result.runs = static_cast<int>(runs.size()) + 1;
+        const bool again =
+            result.faults.size() == 1 && run.longJobUnsettled() && result.runs < kMostRuns;
+        if (!again) {
+            result.script = run.script();
+            result.coverage = run.coverage();
+            return result;
+        }
+        runs.push_back(run.mainJobs());
+    }
+}
+
+Swarm::Swarm(std::uint64_t seed, std::vector<JobTimes> earlierRuns)
     : seed_(seed),
       random_(seed),
-      runtime_(platform::runtime::DeterministicRuntime::Options{.seed = seed}) {
+      runtime_(platform::runtime::DeterministicRuntime::Options{.seed = seed}),
+      earlierRuns_(std::move(earlierRuns)) {
     const bool debug = std::getenv("VISTREL_SWARM_LOG") != nullptr;
     echo_ = debug;
     runtime_.observeMainJobs([this, debug](std::chrono::nanoseconds cpu) {
@@ -66,9 +104,8 @@ Swarm::Swarm(std::uint64_t seed)
             for (const auto& [call, n] : calls) note("    " + std::to_string(n) + " " + call);
         }
         if (debug) journalMark_ = world_.journal().size();
-        if (cpu <= worstMainJob_) return;
-        worstMainJob_ = cpu;
-        worstMainJobAt_ = runtime_.now();
+        mainJobs_.push_back(cpu);
+        mainJobEnds_.push_back(runtime_.now());
     });
     if (std::getenv("VISTREL_SWARM_LOG")) {
         // The library's log joins the script, for reading a replay.
@@ -246,11 +283,17 @@ void Swarm::checkQuietMoment(std::vector<std::string>& faults) {
     if (const int n = world_.capture().mainThreadCaptures(); n > 0) {
         faults.push_back(std::to_string(n) + " window captures ran on the main thread");
     }
-    if (worstMainJob_ > kFrameBudget) {
-        const auto at =
-            std::chrono::duration_cast<std::chrono::milliseconds>(*worstMainJobAt_ - start_);
-        faults.push_back("a main-thread job took " + millisecondsText(worstMainJob_) +
-                         " of CPU (ended at " + std::to_string(at.count()) + "ms)");
+    std::vector<JobTimes> runs = earlierRuns_;
+    runs.push_back(mainJobs_);
+    if (const auto job = longJob(runs, kFrameBudget)) {
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
+            mainJobEnds_[job->index] - start_);
+        longJobUnsettled_ = job->runs < 2;
+        faults.push_back("a main-thread job took " + millisecondsText(job->cpu) + " of CPU" +
+                         (job->runs > 1
+                              ? " at the least on each of " + std::to_string(job->runs) + " runs"
+                              : "") +
+                         " (ended at " + std::to_string(at.count()) + "ms)");
     }
     if (faults.size() > before)
         note("check: " + std::to_string(faults.size() - before) + " faults");

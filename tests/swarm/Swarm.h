@@ -85,9 +85,39 @@ struct Coverage {
     bool episodeShowed = false;
 };
 
+// The CPU of each main-thread job of a run, in the order the jobs ran. A seed plays the same
+// jobs in the same order on every run, so the figures of two runs of one seed line up.
+using JobTimes = std::vector<std::chrono::nanoseconds>;
+
+// A main-thread job over the frame budget. A busy machine stretches a job's CPU time now and
+// then (its caches and cores go to other work meanwhile), never shortens it: the least figure
+// of the runs that reached the job is the job's own cost.
+struct LongJob {
+    std::size_t index = 0;           // the job's place in the runs
+    std::chrono::nanoseconds cpu{};  // the least CPU of the runs that reached it
+    std::size_t runs = 0;            // how many runs reached it
+};
+// Among the jobs that the last of `runs` (runs of one seed, the current one last) has reached:
+// the one whose least CPU is above `budget`, preferring one that more runs measured, then the
+// longer; none when every such job kept within the budget on some run.
+std::optional<LongJob> longJob(const std::vector<JobTimes>& runs, std::chrono::nanoseconds budget);
+
+// What a seed's runs gave: the faults and script of its last run, and how many runs it took.
+struct SeedResult {
+    std::vector<std::string> faults;
+    std::vector<std::string> script;
+    Coverage coverage;
+    int runs = 0;
+};
+// Runs the seed, and again while its only fault is a long main-thread job that no second run
+// has measured: a job is long only when every run that reached it found it long. At most three
+// runs; an unsettled long job of the last stays a fault.
+SeedResult runSeed(std::uint64_t seed);
+
 class Swarm {
   public:
-    explicit Swarm(std::uint64_t seed);
+    // `earlierRuns`: the main-thread jobs of earlier runs of the seed, for the CPU budget.
+    explicit Swarm(std::uint64_t seed, std::vector<JobTimes> earlierRuns = {});
     ~Swarm();
     Swarm(const Swarm&) = delete;
     Swarm& operator=(const Swarm&) = delete;
@@ -98,6 +128,9 @@ class Swarm {
     const std::vector<std::string>& script() const { return script_; }
     const Coverage& coverage() const { return coverage_; }
     Coverage& coverage() { return coverage_; }
+    const JobTimes& mainJobs() const { return mainJobs_; }
+    // A main-thread job over the budget that only this run measured: a re-run decides.
+    bool longJobUnsettled() const { return longJobUnsettled_; }
 
     // For the steps.
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
@@ -187,8 +220,10 @@ class Swarm {
     Instant start_{};
     std::vector<std::string> script_;
     History history_;
-    std::chrono::nanoseconds worstMainJob_{0};
-    std::optional<Instant> worstMainJobAt_;
+    std::vector<JobTimes> earlierRuns_;
+    JobTimes mainJobs_;
+    std::vector<Instant> mainJobEnds_;  // when each of mainJobs_ ended
+    bool longJobUnsettled_ = false;
     std::size_t journalMark_ = 0;
     bool echo_ = false;  // each line of the script also goes to the error stream at once
     int nextApp_ = 1;

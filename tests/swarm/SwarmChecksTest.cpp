@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ TEST(SwarmHangs, AnApplicationAskedToQuitIsWaitedOnByNoCheckUntilItHasQuit) {
     swarm.world().unresponsive().setAt(false, swarm.runtime().now() + 10s, pid);
     swarm.hungUntil[pid] = swarm.runtime().now() + 10s;
     swarm.everHung.insert(pid);
-    swarm.world().workspace().setQuitBehaviour(
-        pid, {sim::QuitBehaviour::Kind::quitsAfterDelay, 2s});
+    swarm.world().workspace().setQuitBehaviour(pid,
+                                               {sim::QuitBehaviour::Kind::quitsAfterDelay, 2s});
     const auto app =
         platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(pid);
     ASSERT_TRUE(app);
@@ -79,6 +80,64 @@ TEST(SwarmChecks, AFreshDiscoveryThatWaitsOnAnApplicationIsTheSwarmsOwnFault) {
             EXPECT_FALSE(swarm.fresh) << "no comparison after the machine moved";
         }
     }
+}
+
+// The frame budget's rule over runs of one seed: a job is long when every run that reached it
+// found it long; one run alone leaves it open for a re-run.
+TEST(SwarmLongJobs, AJobIsLongOnlyWhenEveryRunThatReachedItFoundItLong) {
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::vector<swarm::JobTimes> runs;  // the current run last
+        std::optional<std::size_t> index;   // of the long job
+        std::size_t runsOfIt = 0;
+        ms cpu{};
+    };
+    const Case cases[] = {
+        {"every job within the budget", {{ms(3), ms(16), ms(1)}}, std::nullopt},
+        {"a long job on the only run", {{ms(3), ms(24), ms(1)}}, 1, 1, ms(24)},
+        {"stretched on one run, within the budget on the other",
+         {{ms(3), ms(24), ms(1)}, {ms(3), ms(4), ms(1)}},
+         std::nullopt},
+        {"stretched jobs differ between the runs",
+         {{ms(30), ms(2), ms(1)}, {ms(2), ms(2), ms(19)}},
+         std::nullopt},
+        {"long on both runs, by the lesser figure",
+         {{ms(3), ms(31), ms(1)}, {ms(3), ms(20), ms(1)}},
+         1,
+         2,
+         ms(20)},
+        {"a measured long job before a longer one only the current run reached",
+         {{ms(25), ms(1)}, {ms(18), ms(1), ms(40)}},
+         0,
+         2,
+         ms(18)},
+        {"jobs the earlier run reached and the current has not yet do not count",
+         {{ms(1), ms(1), ms(40)}, {ms(1), ms(1)}},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto job = swarm::longJob(c.runs, std::chrono::milliseconds(16));
+        ASSERT_EQ(job.has_value(), c.index.has_value());
+        if (!job) continue;
+        EXPECT_EQ(job->index, *c.index);
+        EXPECT_EQ(job->runs, c.runsOfIt);
+        EXPECT_EQ(job->cpu, c.cpu);
+    }
+}
+
+// The rule lines up the jobs of two runs by their place, so a seed plays the same main-thread
+// jobs on every run.
+TEST(SwarmLongJobs, TwoRunsOfASeedPlayTheSameMainThreadJobs) {
+    std::vector<std::size_t> jobs;
+    for (int run = 0; run < 2; ++run) {
+        swarm::Swarm swarm(7);
+        (void)swarm.run(6);
+        jobs.push_back(swarm.mainJobs().size());
+    }
+    EXPECT_GT(jobs[0], 0u);
+    EXPECT_EQ(jobs[0], jobs[1]);
 }
 
 }  // namespace

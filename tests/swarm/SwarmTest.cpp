@@ -24,20 +24,21 @@ namespace {
 
 // The report of one seed: its faults and script; empty when it passed. With
 // VISTREL_SWARM_COVERAGE set, a line of what it checked goes to the output too.
-std::string runSeed(std::uint64_t seed) {
-    swarm::Swarm run(seed);
-    const auto faults = run.run();
+std::string seedReport(std::uint64_t seed) {
+    const swarm::SeedResult result = swarm::runSeed(seed);
     if (std::getenv("VISTREL_SWARM_COVERAGE")) {
-        const auto& c = run.coverage();
+        const auto& c = result.coverage;
         std::printf("coverage seed=%llu quiet=%d store=%d panel=%d large=%d episode=%d\n",
                     static_cast<unsigned long long>(seed), c.quietMoments, c.storeComparisons,
                     c.panelComparisons, c.largePreviewComparisons, c.episodeShowed ? 1 : 0);
     }
-    if (faults.empty()) return {};
+    if (result.faults.empty()) return {};
     std::ostringstream report;
-    report << "seed " << seed << " (replay: VISTREL_SWARM_SEED=" << seed << ")\n";
-    for (const auto& fault : faults) report << "  fault: " << fault << "\n";
-    for (const auto& line : run.script()) report << "  " << line << "\n";
+    report << "seed " << seed << " (replay: VISTREL_SWARM_SEED=" << seed << ")";
+    if (result.runs > 1) report << ", run " << result.runs << " times";
+    report << "\n";
+    for (const auto& fault : result.faults) report << "  fault: " << fault << "\n";
+    for (const auto& line : result.script) report << "  " << line << "\n";
     return report.str();
 }
 
@@ -49,7 +50,7 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
 class SwarmSeed : public ::testing::TestWithParam<int> {};
 
 TEST_P(SwarmSeed, TheApplicationKeepsItsPromisesThroughARandomLife) {
-    const std::string report = runSeed(static_cast<std::uint64_t>(GetParam()));
+    const std::string report = seedReport(static_cast<std::uint64_t>(GetParam()));
     if (!report.empty()) ADD_FAILURE() << report;
 }
 
@@ -58,10 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SwarmSeed, ::testing::Range(1, 101));
 TEST(SwarmReplay, TheSeedFromTheEnvironmentKeepsThePromises) {
     const char* seed = std::getenv("VISTREL_SWARM_SEED");
     if (!seed) GTEST_SKIP() << "set VISTREL_SWARM_SEED to replay a seed";
-    swarm::Swarm run(std::strtoull(seed, nullptr, 10));
-    const auto faults = run.run();
-    for (const auto& line : run.script()) std::printf("%s\n", line.c_str());
-    EXPECT_THAT(faults, ::testing::IsEmpty());
+    const swarm::SeedResult result = swarm::runSeed(std::strtoull(seed, nullptr, 10));
+    for (const auto& line : result.script) std::printf("%s\n", line.c_str());
+    if (result.runs > 1) std::printf("(the last of %d runs)\n", result.runs);
+    EXPECT_THAT(result.faults, ::testing::IsEmpty());
 }
 
 // Every seed in turn, each on its own machine in this process; a failing seed prints its report.
@@ -71,7 +72,7 @@ TEST(SwarmMany, EverySeedFromTheEnvironmentKeepsThePromises) {
     const std::uint64_t first = environmentNumber("VISTREL_SWARM_FIRST", 1);
     std::vector<std::uint64_t> failed;
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
-        const std::string report = runSeed(seed);
+        const std::string report = seedReport(seed);
         if (report.empty()) continue;
         std::fprintf(stderr, "%s", report.c_str());
         failed.push_back(seed);

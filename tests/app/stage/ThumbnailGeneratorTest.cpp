@@ -8,6 +8,8 @@
 #include "app/stage/ThumbnailGenerator.h"
 #include "platform/appkit/NSRunningApplication.h"
 #include "platform/appkit/NSWorkspace.h"
+#include "platform/cg/CGBitmapContext.h"
+#include "platform/runtime/Runtime.h"
 #include "tests/app/stage/StageFixture.h"
 
 namespace {
@@ -39,8 +41,22 @@ class StoredWindows final : public vistrel::WindowLibrary {
     std::vector<vexilo::CapturedWindow> records;
 };
 
+// Counts the bitmap contexts made on the main thread: the frame cache's blank test and
+// downscale each make one, and those read every pixel of a capture.
+class MainThreadBitmaps final : public cg::GraphicsBackend {
+  public:
+    bool allowsBitmapContext(std::size_t, std::size_t) override {
+        if (rt::isMainThread()) ++onMain;
+        return true;
+    }
+    int onMain = 0;
+};
+
 class ThumbnailGeneratorTest : public testsupport::StageFixture {
   protected:
+    ThumbnailGeneratorTest() { cg::installGraphicsBackend(bitmaps); }
+    ~ThumbnailGeneratorTest() override { cg::installGraphicsBackend(nullptr); }
+
     std::shared_ptr<ThumbnailGenerator> makeGenerator() {
         return ThumbnailGenerator::create({
             .stageManagerEnabled = [this] { return stageManagerOn; },
@@ -68,8 +84,10 @@ class ThumbnailGeneratorTest : public testsupport::StageFixture {
     void expectNothingOnTheMainThread() const {
         EXPECT_EQ(world.capture().mainThreadCaptures(), 0);
         EXPECT_EQ(world.capture().mainThreadFrameReads(), 0);
+        EXPECT_EQ(bitmaps->onMain, 0) << "a frame was tested or downscaled on the main thread";
     }
 
+    std::shared_ptr<MainThreadBitmaps> bitmaps = std::make_shared<MainThreadBitmaps>();
     bool stageManagerOn = false;
     double previewCacheDuration = 0;
     std::shared_ptr<StoredWindows> library = std::make_shared<StoredWindows>();
