@@ -130,6 +130,13 @@ Swarm::~Swarm() {
     installed_.uninstall();
 }
 
+void Swarm::setAccessibility(bool granted) {
+    auto& permissions = world_.permissions();
+    if (permissions.accessibilityEnabled() == granted) return;
+    if (delegate_ && delegate_->didBootstrapApp()) ranWithoutAccessibility = true;
+    permissions.setAccessibilityEnabled(granted);
+}
+
 void Swarm::note(const std::string& line) {
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(runtime_.now() - start_);
     script_.push_back(std::to_string(at.count()) + "ms " + line);

@@ -158,9 +158,15 @@ class Swarm {
     // showed the panel for another group.
     std::optional<Instant> minimisedSettingChange;
     std::optional<Instant> panelShownAt;
-    // The Accessibility grant went while the library tracked: what it missed meanwhile comes
-    // back only as each application is tracked again.
-    bool lostAccessibility = false;
+    // Gives or withdraws the Accessibility grant. Either change while the library runs means it
+    // has run without the grant: withdrawn while it tracked, or missing when it started (the
+    // onboarding may start it without the grant, or on the permission model's last poll, taken
+    // before a withdrawal). The library asks for the grant nowhere: what it missed meanwhile
+    // comes back only as each application is tracked again, and the accessibility watchers it
+    // could not make then are not made again.
+    void setAccessibility(bool granted);
+    // The library has run without the Accessibility grant (see setAccessibility).
+    bool ranWithoutAccessibility = false;
     // Applications that launched or quit without announcing it.
     std::set<pid_t> unannounced;
     bool anyHung() const {

@@ -100,12 +100,13 @@ bool onHiddenSpace(const sim::World& world, CGWindowID id) {
 }
 
 // What a fresh discovery of every regular application finds now; nothing when the comparison
-// cannot hold (the library not tracking, the grant missing, an application not answering).
+// cannot hold (the library not tracking, the grant missing now or at any time the library ran,
+// an application not answering).
 std::optional<std::map<CGWindowID, Seen>> discoverFresh(Swarm& swarm) {
     if (!swarm.delegate() || !swarm.delegate()->didBootstrapApp()) return std::nullopt;
     if (!vexilo::Vexilo::shared()->tracker()->isTracking()) return std::nullopt;
     if (!swarm.world().permissions().accessibilityEnabled() || swarm.anyHung() ||
-        swarm.lostAccessibility)
+        swarm.ranWithoutAccessibility)
         return std::nullopt;
     // After a wake the library waits for the accessibility interface to answer again (backing
     // off up to its probe budget) and ignores window events for its cool-down: quiet moments

@@ -1,6 +1,7 @@
 // What the swarm's checks rely on: a quiet moment compares the machine with a fresh discovery
 // only while every application answers, since a discovery that waits on one lets the machine
-// move on during the check.
+// move on during the check, and only while the library has never run without the Accessibility
+// grant, since it does not catch up by itself once the grant is back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "platform/appkit/NSRunningApplication.h"
 #include "tests/swarm/Swarm.h"
 #include "tests/swarm/SwarmChecks.h"
+#include "vexilo/tracking/Vexilo.h"
 
 namespace {
 
@@ -138,6 +140,56 @@ TEST(SwarmLongJobs, TwoRunsOfASeedPlayTheSameMainThreadJobs) {
     }
     EXPECT_GT(jobs[0], 0u);
     EXPECT_EQ(jobs[0], jobs[1]);
+}
+
+TEST(SwarmChecks, ALibraryThatRanWithoutTheAccessibilityGrantIsNotComparedOnceItIsBack) {
+    enum class Grant { keptThroughout, withdrawnWhileTracking, missingAtStart };
+    struct Case {
+        const char* name;
+        Grant grant;
+        bool expectComparison;
+    };
+    const Case cases[] = {
+        {"granted throughout", Grant::keptThroughout, true},
+        {"withdrawn while the library tracked, then given back", Grant::withdrawnWhileTracking,
+         false},
+        {"missing when the library started, then given", Grant::missingAtStart, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        swarm::Swarm swarm(1);
+        (void)swarm.run(0);  // the application launched and calm
+        ASSERT_FALSE(swarm.windows(false, false).empty());
+        const auto& library = vexilo::Vexilo::shared();
+        switch (c.grant) {
+            case Grant::keptThroughout:
+                break;
+            case Grant::withdrawnWhileTracking:
+                swarm.setAccessibility(false);
+                ASSERT_TRUE(swarm.settle(30s));
+                swarm.setAccessibility(true);
+                break;
+            case Grant::missingAtStart:
+                // The library starts while the grant is missing, as the onboarding may start it
+                // on a grant its last poll saw before a withdrawal: the swarm's book is not told
+                // of that withdrawal, which came before the start.
+                library->stop();
+                swarm.world().permissions().setAccessibilityEnabled(false);
+                library->start();
+                ASSERT_TRUE(swarm.settle(30s));
+                swarm.setAccessibility(true);
+                ASSERT_TRUE(swarm.settle(30s));
+                // Its scan found nothing and purged what it held; nothing makes it look again.
+                EXPECT_THAT(library->tracker()->repository()->allWindows(), ::testing::IsEmpty());
+                break;
+        }
+        ASSERT_TRUE(swarm.settle(30s));
+
+        std::vector<std::string> faults;
+        swarm::checkStore(swarm, faults);
+        EXPECT_THAT(faults, ::testing::IsEmpty());
+        EXPECT_EQ(swarm.fresh.has_value(), c.expectComparison);
+    }
 }
 
 }  // namespace

@@ -276,8 +276,7 @@ bool changeGrant(Swarm& s) {
     if (s.chance(50)) {
         const bool to = !permissions.accessibilityEnabled();
         s.note(std::string(to ? "give" : "withdraw") + " the Accessibility grant");
-        if (!to && s.delegate()->didBootstrapApp()) s.lostAccessibility = true;
-        permissions.setAccessibilityEnabled(to);
+        s.setAccessibility(to);
     } else {
         const bool to = !permissions.screenCaptureGranted();
         s.note(std::string(to ? "give" : "withdraw") + " the Screen Recording grant");
