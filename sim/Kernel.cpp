@@ -63,6 +63,7 @@ pid_t Kernel::launchLocked(const AppDescription& request) {
         pid = nextPid_++;
     }
     usedPids_.insert(pid);
+    applicationsRevision_ = ++revisions_;
     Process process;
     process.state.pid = pid;
     process.state.name = request.name;
@@ -105,6 +106,7 @@ void Kernel::quitLocked(pid_t pid) {
                          platform::ax::kAXUIElementDestroyedNotification);
     }
     const ProcessState ended = process->state;
+    applicationsRevision_ = ++revisions_;
     for (CGWindowID id : process->state.windows) {
         windows_.erase(id);
         windowIndex_.erase(id);
@@ -174,6 +176,7 @@ CGWindowID Kernel::openWindow(pid_t pid, const WindowDescription& request) {
     w.spaces = request.spaces.value_or(std::vector<SpaceID>{kDesktopSpace});
     w.ghost = request.ghost;
     w.listedInAXWindows = request.listedInAXWindows;
+    w.revision = ++revisions_;
     w.objectID = process->nextObjectID++;
     process->objects[w.objectID] = {ObjectKind::window, id};
     auto addButton = [&](bool wanted, ObjectKind kind) -> std::optional<std::uint64_t> {
@@ -189,7 +192,9 @@ CGWindowID Kernel::openWindow(pid_t pid, const WindowDescription& request) {
     const bool hasMain = std::ranges::any_of(
         process->state.windows, [this](CGWindowID other) { return windows_.at(other).main; });
     if (request.main && !request.minimized) {
-        for (CGWindowID other : process->state.windows) windows_.at(other).main = false;
+        for (CGWindowID other : process->state.windows) {
+            if (windowLocked(other)->main) findWindow(other)->main = false;
+        }
         w.main = true;
     } else {
         w.main = !hasMain && !request.minimized;
@@ -207,9 +212,8 @@ void Kernel::electMain(Process& process) {
         process.state.windows, [this](CGWindowID id) { return windows_.at(id).main; });
     if (hasMain) return;
     for (CGWindowID id : process.state.windows) {
-        WindowState& w = windows_.at(id);
-        if (!w.minimized) {
-            w.main = true;
+        if (!windowLocked(id)->minimized) {
+            findWindow(id)->main = true;
             return;
         }
     }
@@ -337,7 +341,9 @@ void Kernel::raiseLocked(CGWindowID id) {
     announceAXLocked(w->pid, w->objectID, platform::ax::kAXFocusedWindowChangedNotification);
     announceAXLocked(w->pid, w->objectID, platform::ax::kAXMainWindowChangedNotification);
     w->minimized = false;
-    for (CGWindowID other : process.state.windows) windows_.at(other).main = false;
+    for (CGWindowID other : process.state.windows) {
+        if (windowLocked(other)->main) findWindow(other)->main = false;
+    }
     w->main = true;
     std::erase(process.state.windows, id);
     process.state.windows.insert(process.state.windows.begin(), id);
@@ -487,7 +493,7 @@ CGWindowID Kernel::nextWindowNumberLocked() {
 void Kernel::placeInStackLocked(CGWindowID id) {
     std::erase(stacking_, id);
     const OwnWindow* own = ownWindowLocked(id);
-    const WindowState* window = own ? nullptr : findWindow(id);
+    const WindowState* window = own ? nullptr : windowLocked(id);
     if (!own && !window) return;
     const std::int32_t level = own ? own->state.level : window->level;
     // In front of the first window it lies over: one of a lower level, or of its own level one

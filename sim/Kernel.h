@@ -170,6 +170,10 @@ class Kernel {
     // What an accessibility object of a running process names; none when it is gone.
     std::optional<UiObject> objectLocked(pid_t pid, std::uint64_t objectID) const;
     const std::vector<pid_t>& launchOrderLocked() const { return launchOrder_; }
+    // Stamps of change, for what an area keeps made from the kernel's state: a window's
+    // `revision` is new after every verb that may change that window; this one is new after an
+    // application is launched, hidden, shown or quit. Both come from one counter.
+    std::uint64_t applicationsRevisionLocked() const { return applicationsRevision_; }
     const WindowState* windowLocked(CGWindowID id) const {
         auto it = windowIndex_.find(id);
         return it == windowIndex_.end() ? nullptr : it->second;
@@ -276,9 +280,13 @@ class Kernel {
 
     Process* findProcess(pid_t pid);
     const Process* findProcess(pid_t pid) const;
+    // A window about to change: the one way to a window that can be written, so that every
+    // change gives it a new revision.
     WindowState* findWindow(CGWindowID id) {
         auto it = windowIndex_.find(id);
-        return it == windowIndex_.end() ? nullptr : it->second;
+        if (it == windowIndex_.end()) return nullptr;
+        it->second->revision = ++revisions_;
+        return it->second;
     }
     void setHiddenLocked(Process& process, bool hidden);
     void announceWorkspaceLocked(std::string_view name, const ProcessState* process);
@@ -303,6 +311,8 @@ class Kernel {
     std::set<CGWindowID> usedWindowIDs_;
     pid_t nextPid_ = 400;
     CGWindowID nextWindowID_ = 1000;
+    std::uint64_t revisions_ = 0;  // the last stamp of change handed out
+    std::uint64_t applicationsRevision_ = 0;
     std::map<CGWindowID, WindowState> windows_;
     // The tables' entries by key, beside them, so that a question about one process or window
     // costs the same on any desktop (the tables' nodes do not move).

@@ -113,6 +113,7 @@ void Kernel::setHiddenLocked(pid_t pid, bool hidden) {
 void Kernel::setHiddenLocked(Process& process, bool hidden) {
     if (process.state.hidden == hidden) return;
     process.state.hidden = hidden;
+    applicationsRevision_ = ++revisions_;
     announceAXLocked(
         process.state.pid, ax::AXUIElement::kApplicationObjectID,
         hidden ? ax::kAXApplicationHiddenNotification : ax::kAXApplicationShownNotification);

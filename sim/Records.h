@@ -115,6 +115,9 @@ struct WindowState {
     bool ghost = false;
     bool listedInAXWindows = true;
     std::optional<AlertContent> alert;
+    // The kernel's stamp of the window's last change: every verb that may change the window
+    // gives it a new one (Kernel.h), so that what is made from a window can be kept until then.
+    std::uint64_t revision = 0;
 };
 
 // How an application answers the workspace's requests to quit (WorkspaceBackend.h).

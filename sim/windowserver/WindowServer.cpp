@@ -49,6 +49,7 @@ SpaceID WindowServer::addSpace(const SpaceDescription& request) {
         id = nextSpaceID_++;
     }
     spaces_[id] = {id, request.onScreen, 0, request.display.value_or(1)};
+    ++spacesRevision_;
     return id;
 }
 
@@ -62,11 +63,15 @@ void WindowServer::setSpaceOnScreen(SpaceID space, bool onScreen) {
             platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification);
     }
     it->second.onScreen = onScreen;
+    ++spacesRevision_;
 }
 
 void WindowServer::setSpaceLevel(SpaceID space, std::int32_t level) {
     auto lock = kernel_.lock();
-    if (auto it = spaces_.find(space); it != spaces_.end()) it->second.absoluteLevel = level;
+    if (auto it = spaces_.find(space); it != spaces_.end()) {
+        it->second.absoluteLevel = level;
+        ++spacesRevision_;
+    }
 }
 
 std::vector<SpaceState> WindowServer::spaces() const {
@@ -146,6 +151,7 @@ void WindowServer::setCurrentSpace(SpaceID id) {
             platform::appkit::NSWorkspaceActiveSpaceDidChangeNotification);
     }
     currentSpaces_[display] = id;
+    ++spacesRevision_;
     for (auto& [otherID, space] : spaces_) {
         if (space.display == display && space.absoluteLevel == 0) space.onScreen = otherID == id;
     }

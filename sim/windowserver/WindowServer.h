@@ -98,6 +98,9 @@ class WindowServer {
     bool listedInAXWindowsLocked(const WindowState& window) const;
     std::optional<SpaceID> currentSpaceLocked(std::uint32_t display) const;
     const std::map<SpaceID, SpaceState>& spacesLocked() const { return spaces_; }
+    // New whenever a Space is added or changes, so that what is made from whether windows show
+    // (with the kernel's revisions) can be kept until then.
+    std::uint64_t spacesRevisionLocked() const { return spacesRevision_; }
     std::map<OverrideKey, Override>& overridesLocked() { return overrides_; }
     bool windowListAvailableLocked() const { return windowListAvailable_; }
     const std::vector<platform::cf::TypeRef>& rawWindowListEntriesLocked() const {
@@ -110,6 +113,7 @@ class WindowServer {
     // Guarded by the kernel's lock.
     std::map<SpaceID, SpaceState> spaces_{{kDesktopSpace, {kDesktopSpace, true, 0}}};
     SpaceID nextSpaceID_ = kDesktopSpace + 1;
+    std::uint64_t spacesRevision_ = 0;
     std::map<std::uint32_t, SpaceID> currentSpaces_;  // by display; see setCurrentSpace
     bool windowListAvailable_ = true;
     std::vector<platform::cf::TypeRef> rawWindowListEntries_;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <vector>
 
@@ -27,12 +26,35 @@ JournalEntry entry(const char* call, std::optional<CGWindowID> window, std::stri
     return {"cg", call, 0, "", window, std::move(name), result};
 }
 
+// The keys of the window list's entries, made once and shared by every entry: an entry costs
+// its values alone, and a reader that looks up the same key in each entry finds it in the cache.
+struct EntryKeys {
+    cf::TypeRef number = cf::makeString(cg::kCGWindowNumber);
+    cf::TypeRef bounds = cf::makeString(cg::kCGWindowBounds);
+    cf::TypeRef ownerPID = cf::makeString(cg::kCGWindowOwnerPID);
+    cf::TypeRef ownerName = cf::makeString(cg::kCGWindowOwnerName);
+    cf::TypeRef layer = cf::makeString(cg::kCGWindowLayer);
+    cf::TypeRef alpha = cf::makeString(cg::kCGWindowAlpha);
+    cf::TypeRef onScreen = cf::makeString(cg::kCGWindowIsOnscreen);
+    cf::TypeRef name = cf::makeString(cg::kCGWindowName);
+    cf::TypeRef x = cf::makeString(cg::kCGWindowBoundsX);
+    cf::TypeRef y = cf::makeString(cg::kCGWindowBoundsY);
+    cf::TypeRef width = cf::makeString(cg::kCGWindowBoundsWidth);
+    cf::TypeRef height = cf::makeString(cg::kCGWindowBoundsHeight);
+};
+
+const EntryKeys& entryKeys() {
+    static const EntryKeys keys;
+    return keys;
+}
+
 cf::TypeRef boundsOf(const CGRect& frame) {
-    return cf::makeDictionary(std::vector<std::pair<std::string, cf::TypeRef>>{
-        {std::string(cg::kCGWindowBoundsX), cf::makeNumber(frame.origin.x)},
-        {std::string(cg::kCGWindowBoundsY), cf::makeNumber(frame.origin.y)},
-        {std::string(cg::kCGWindowBoundsWidth), cf::makeNumber(frame.size.width)},
-        {std::string(cg::kCGWindowBoundsHeight), cf::makeNumber(frame.size.height)},
+    const EntryKeys& k = entryKeys();
+    return cf::makeDictionary(std::vector<cf::Dictionary::Entry>{
+        {k.x, cf::makeNumber(frame.origin.x)},
+        {k.y, cf::makeNumber(frame.origin.y)},
+        {k.width, cf::makeNumber(frame.size.width)},
+        {k.height, cf::makeNumber(frame.size.height)},
     });
 }
 
@@ -40,16 +62,14 @@ cf::TypeRef boundsOf(const CGRect& frame) {
 cf::TypeRef windowEntry(std::int64_t number, const CGRect& bounds, pid_t owner,
                         const std::string& ownerName, std::int64_t layer, double alpha,
                         bool onScreen, const std::string* title) {
-    std::vector<std::pair<std::string, cf::TypeRef>> e = {
-        {std::string(cg::kCGWindowNumber), cf::makeNumber(number)},
-        {std::string(cg::kCGWindowBounds), boundsOf(bounds)},
-        {std::string(cg::kCGWindowOwnerPID), cf::makeNumber(owner)},
-        {std::string(cg::kCGWindowOwnerName), cf::makeString(ownerName)},
-        {std::string(cg::kCGWindowLayer), cf::makeNumber(layer)},
-        {std::string(cg::kCGWindowAlpha), cf::makeNumber(alpha)},
-        {std::string(cg::kCGWindowIsOnscreen), cf::makeBoolean(onScreen)},
+    const EntryKeys& k = entryKeys();
+    std::vector<cf::Dictionary::Entry> e = {
+        {k.number, cf::makeNumber(number)},      {k.bounds, boundsOf(bounds)},
+        {k.ownerPID, cf::makeNumber(owner)},     {k.ownerName, cf::makeString(ownerName)},
+        {k.layer, cf::makeNumber(layer)},        {k.alpha, cf::makeNumber(alpha)},
+        {k.onScreen, cf::makeBoolean(onScreen)},
     };
-    if (title) e.emplace_back(std::string(cg::kCGWindowName), cf::makeString(*title));
+    if (title) e.emplace_back(k.name, cf::makeString(*title));
     return cf::makeDictionary(std::move(e));
 }
 
@@ -74,10 +94,9 @@ cf::ArrayRef WindowServerBackend::copyWindowInfo(cg::CGWindowListOption option,
             entries.push_back(ownEntry(*own));
             continue;
         }
-        const WindowState& w = *kernel_.windowLocked(id);
-        const bool onScreen = kernel_.onScreenLocked(w);
-        if (onScreenOnly && !onScreen) continue;
-        entries.push_back(listedEntry(w, kernel_.processLocked(w.pid)->name, onScreen));
+        const ListedWindow& listed = listedWindow(*kernel_.windowLocked(id));
+        if (onScreenOnly && !listed.onScreen) continue;
+        entries.push_back(listed.entry);
     }
     // Entries of windows that have gone (or that this list left out) are let go once they
     // outnumber the stack.
@@ -88,33 +107,23 @@ cf::ArrayRef WindowServerBackend::copyWindowInfo(cg::CGWindowListOption option,
     return cf::makeArray(std::move(entries));
 }
 
-const cf::TypeRef& WindowServerBackend::listedEntry(const WindowState& w, const std::string& owner,
-                                                    bool onScreen) {
-    // Bit for bit, so that a change between 0 and -0 (or of a NaN) makes the entry again.
-    auto same = [](double a, double b) {
-        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-    };
-    auto sameRect = [&same](const CGRect& a, const CGRect& b) {
-        return same(a.origin.x, b.origin.x) && same(a.origin.y, b.origin.y) &&
-               same(a.size.width, b.size.width) && same(a.size.height, b.size.height);
-    };
+const WindowServerBackend::ListedWindow& WindowServerBackend::listedWindow(const WindowState& w) {
     ListedWindow& known = listed_[w.id];
     known.pass = listPass_;
-    if (known.entry && sameRect(known.frame, w.frame) && known.pid == w.pid &&
-        known.owner == owner && known.layer == w.layer && same(known.alpha, w.alpha) &&
-        known.onScreen == onScreen && known.title == w.serverTitle) {
-        return known.entry;
-    }
-    known.frame = w.frame;
-    known.pid = w.pid;
-    known.owner = owner;
-    known.layer = w.layer;
-    known.alpha = w.alpha;
+    const std::uint64_t applications = kernel_.applicationsRevisionLocked();
+    const std::uint64_t spaces = windowServer_.spacesRevisionLocked();
+    const bool sameWindow = known.entry && known.revision == w.revision;
+    if (sameWindow && known.applications == applications && known.spaces == spaces) return known;
+    // Whether it shows may have changed with its application or the Spaces.
+    const bool onScreen = kernel_.onScreenLocked(w);
+    known.applications = applications;
+    known.spaces = spaces;
+    if (sameWindow && known.onScreen == onScreen) return known;
+    known.revision = w.revision;
     known.onScreen = onScreen;
-    known.title = w.serverTitle;
-    known.entry = windowEntry(w.id, w.frame, w.pid, owner, w.layer, w.alpha, onScreen,
-                              w.serverTitle ? &*w.serverTitle : nullptr);
-    return known.entry;
+    known.entry = windowEntry(w.id, w.frame, w.pid, kernel_.processLocked(w.pid)->name, w.layer,
+                              w.alpha, onScreen, w.serverTitle ? &*w.serverTitle : nullptr);
+    return known;
 }
 
 cf::TypeRef WindowServerBackend::ownEntry(const OwnWindow& w) const {

@@ -79,25 +79,23 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
                                                         std::uint64_t& clearTags) override;
 
   private:
-    // What one window's window-list entry says, and the entry made from it. A window whose
-    // facts have not changed keeps its entry (an immutable dictionary) from one list to the
-    // next, so a list costs a comparison per unchanged window rather than a new dictionary.
+    // One window's window-list entry, and what it was made from: the window's revision and
+    // whether it showed, read at the kernel's applications revision and the window server's
+    // Spaces revision (Kernel.h, WindowServer.h). A window that has not changed keeps its entry
+    // (an immutable dictionary) from one list to the next, so a list costs a look at two stamps
+    // per unchanged window rather than a new dictionary; whether it shows is read again only
+    // once an application or a Space has changed.
     struct ListedWindow {
-        platform::cg::CGRect frame;
-        pid_t pid = 0;
-        std::string owner;
-        std::int64_t layer = 0;
-        double alpha = 0;
+        std::uint64_t revision = 0;
+        std::uint64_t applications = 0;
+        std::uint64_t spaces = 0;
         bool onScreen = false;
-        std::optional<std::string> title;
         platform::cf::TypeRef entry;
         std::uint64_t pass = 0;  // the last list that read it
     };
-    // The entry of one window of the kernel's stack, made again only when its facts changed
-    // (compared in place, so an unchanged window copies nothing). Called with the kernel's
-    // lock held.
-    const platform::cf::TypeRef& listedEntry(const WindowState& window, const std::string& owner,
-                                             bool onScreen);
+    // The entry of one window of the kernel's stack, made again only when it may have changed.
+    // Called with the kernel's lock held.
+    const ListedWindow& listedWindow(const WindowState& window);
     // The window-list entry of one of the application's own windows. Called with the kernel's
     // lock held.
     platform::cf::TypeRef ownEntry(const OwnWindow& window) const;

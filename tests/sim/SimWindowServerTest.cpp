@@ -119,8 +119,31 @@ TEST_F(SimWindowServerTest, EachListShowsWhatChangedSinceTheLastOne) {
          cg::kCGWindowName},
         {"untitled", [&] { world.windowServer().setServerTitle(inbox, std::nullopt); },
          cg::kCGWindowName},
+        {"resized",
+         [&] {
+             world.resizeWindow(inbox, {500, 400});
+         },
+         cg::kCGWindowBounds},
         {"hidden", [&] { world.hide(mail); }, cg::kCGWindowIsOnscreen},
         {"shown", [&] { world.unhide(mail); }, cg::kCGWindowIsOnscreen},
+        {"minimised", [&] { world.minimize(inbox); }, cg::kCGWindowIsOnscreen},
+        {"restored", [&] { world.restore(inbox); }, cg::kCGWindowIsOnscreen},
+        {"a ghost", [&] { world.windowServer().setGhost(inbox, true); }, cg::kCGWindowIsOnscreen},
+        {"no ghost", [&] { world.windowServer().setGhost(inbox, false); }, cg::kCGWindowIsOnscreen},
+        {"on a hidden Space", [&] { world.windowServer().setWindowSpaces(inbox, {other}); },
+         cg::kCGWindowIsOnscreen},
+        {"its Space shows", [&] { world.windowServer().setSpaceOnScreen(other, true); },
+         cg::kCGWindowIsOnscreen},
+        {"another desktop current",
+         [&] { world.windowServer().setCurrentSpace(sim::kDesktopSpace); },
+         cg::kCGWindowIsOnscreen},
+        {"a new Space shows it",
+         [&] {
+             world.windowServer().setWindowSpaces(inbox, {40});
+             (void)entries();
+             world.windowServer().addSpace({.id = 40, .onScreen = true});
+         },
+         cg::kCGWindowIsOnscreen},
         {"closed", [&] { world.closeWindow(inbox); }, cg::kCGWindowNumber},
     };
     for (const Case& c : cases) {
@@ -130,6 +153,27 @@ TEST_F(SimWindowServerTest, EachListShowsWhatChangedSinceTheLastOne) {
         EXPECT_NE(said(c.key), before);
     }
     EXPECT_EQ(said(cg::kCGWindowNumber), "no entry");
+}
+
+// A window that has not changed keeps its entry from one list to the next, whatever changed
+// around it; one that changed gets a new one.
+TEST_F(SimWindowServerTest, AnUnchangedWindowKeepsItsEntry) {
+    auto entryOf = [this](sim::CGWindowID id) -> cf::DictionaryRef {
+        for (const auto& e : entries()) {
+            if (cf::CFEqual(value(e, cg::kCGWindowNumber), cf::makeNumber(id))) return e;
+        }
+        return nullptr;
+    };
+    const cf::DictionaryRef first = entryOf(inbox);
+    ASSERT_TRUE(first);
+    world.moveWindow(away, {5, 5});
+    world.windowServer().setSpaceOnScreen(other, true);  // shows `away`, not `inbox`
+    world.windowServer().setServerTitle(away, "Away — Mail");
+    EXPECT_EQ(entryOf(inbox), first);
+    world.windowServer().setServerTitle(inbox, "Sent — Mail");
+    const cf::DictionaryRef retitled = entryOf(inbox);
+    EXPECT_NE(retitled, first);
+    EXPECT_TRUE(cf::CFEqual(value(retitled, cg::kCGWindowName), cf::makeString("Sent — Mail")));
 }
 
 TEST_F(SimWindowServerTest, AXWindowsLeavesOutWindowsOnHiddenSpacesButTokensReachThem) {
