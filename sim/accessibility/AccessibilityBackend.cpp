@@ -382,146 +382,121 @@ ax::AXError pay(Duration cost, ax::AXError error) {
 
 }  // namespace
 
-ax::AXError AccessibilityBackend::copyAttributeValue(const ax::AXUIElementRef& element,
-                                                     std::string_view attribute, Duration timeout,
-                                                     cf::TypeRef& value) {
+template <AccessibilityBackend::Access access, class Answer, class Prepare>
+ax::AXError AccessibilityBackend::answerCall(const ax::AXUIElementRef& element, const char* call,
+                                             std::string_view name, Duration timeout,
+                                             bool needsObject, Answer&& answer, Prepare&& prepare) {
     Duration cost;
     ax::AXError error;
     {
-        auto lock = kernel_.lock();
-        if (attribute == ax::kAXPositionAttribute || attribute == ax::kAXSizeAttribute) {
-            capture_.noteThreadLocked(true);
-        }
-        Target t = resolve(*element, "AXUIElementCopyAttributeValue", attribute);
-        Gate g = gate(t, timeout, true);
-        cost = g.cost;
-        if (g.answered) {
-            error = g.error;
-        } else if (auto it = accessibility_.overridesLocked().find(
-                       {element->pid(), element->objectID(), std::string(attribute)});
-                   it != accessibility_.overridesLocked().end()) {
-            if (auto* e = std::get_if<ax::AXError>(&it->second)) {
-                error = *e;
+        auto hold = [&] {
+            if constexpr (access == Access::change) {
+                return Kernel::ChangeLock(kernel_);
             } else {
-                // A null override is a success without a value.
-                value = std::get<cf::TypeRef>(it->second);
-                error = ax::kAXErrorSuccess;
+                return kernel_.lock();
             }
-        } else {
-            error = read(t, attribute, value);
-        }
-        if (error != ax::kAXErrorSuccess) value = nullptr;
+        };
+        auto lock = hold();
+        prepare();
+        Target t = resolve(*element, call, name);
+        Gate g = gate(t, timeout, needsObject);
+        cost = g.cost;
+        error = g.answered ? g.error : answer(t);
         journal(t, error);
     }
     return pay(cost, error);
+}
+
+ax::AXError AccessibilityBackend::copyAttributeValue(const ax::AXUIElementRef& element,
+                                                     std::string_view attribute, Duration timeout,
+                                                     cf::TypeRef& value) {
+    const ax::AXError error = answerCall<Access::read>(
+        element, "AXUIElementCopyAttributeValue", attribute, timeout, true,
+        [&](const Target& t) {
+            auto it = accessibility_.overridesLocked().find(
+                {element->pid(), element->objectID(), std::string(attribute)});
+            if (it == accessibility_.overridesLocked().end()) return read(t, attribute, value);
+            if (auto* e = std::get_if<ax::AXError>(&it->second)) return *e;
+            // A null override is a success without a value.
+            value = std::get<cf::TypeRef>(it->second);
+            return ax::kAXErrorSuccess;
+        },
+        [&] {
+            if (attribute == ax::kAXPositionAttribute || attribute == ax::kAXSizeAttribute) {
+                capture_.noteThreadLocked(true);
+            }
+        });
+    if (error != ax::kAXErrorSuccess) value = nullptr;
+    return error;
 }
 
 ax::AXError AccessibilityBackend::setAttributeValue(const ax::AXUIElementRef& element,
                                                     std::string_view attribute,
                                                     const cf::TypeRef& value, Duration timeout) {
-    Duration cost;
-    ax::AXError error;
-    {
-        Kernel::ChangeLock lock(kernel_);
-        Target t = resolve(*element, "AXUIElementSetAttributeValue", attribute);
-        Gate g = gate(t, timeout, true);
-        cost = g.cost;
-        auto it = accessibility_.overridesLocked().find(
-            {element->pid(), element->objectID(), "set " + std::string(attribute)});
-        if (it == accessibility_.overridesLocked().end()) {
-            it = accessibility_.overridesLocked().find(
-                {element->pid(), element->objectID(), std::string(attribute)});
-        }
-        if (g.answered) {
-            error = g.error;
-        } else if (it != accessibility_.overridesLocked().end() &&
-                   std::holds_alternative<ax::AXError>(it->second)) {
-            error = std::get<ax::AXError>(it->second);
-        } else {
-            error = write(t, attribute, value);
-        }
-        journal(t, error);
-    }
-    return pay(cost, error);
+    return answerCall<Access::change>(
+        element, "AXUIElementSetAttributeValue", attribute, timeout, true, [&](const Target& t) {
+            auto it = accessibility_.overridesLocked().find(
+                {element->pid(), element->objectID(), "set " + std::string(attribute)});
+            if (it == accessibility_.overridesLocked().end()) {
+                it = accessibility_.overridesLocked().find(
+                    {element->pid(), element->objectID(), std::string(attribute)});
+            }
+            if (it != accessibility_.overridesLocked().end() &&
+                std::holds_alternative<ax::AXError>(it->second)) {
+                return std::get<ax::AXError>(it->second);
+            }
+            return write(t, attribute, value);
+        });
 }
 
 ax::AXError AccessibilityBackend::performAction(const ax::AXUIElementRef& element,
                                                 std::string_view action, Duration timeout) {
-    Duration cost;
-    ax::AXError error;
-    {
-        Kernel::ChangeLock lock(kernel_);
-        Target t = resolve(*element, "AXUIElementPerformAction", action);
-        Gate g = gate(t, timeout, true);
-        cost = g.cost;
-        auto it = accessibility_.overridesLocked().find(
-            {element->pid(), element->objectID(), std::string(action)});
-        if (g.answered) {
-            error = g.error;
-        } else if (it != accessibility_.overridesLocked().end() &&
-                   std::holds_alternative<ax::AXError>(it->second)) {
-            error = std::get<ax::AXError>(it->second);
-        } else {
-            error = act(t, action);
-        }
-        journal(t, error);
-    }
-    return pay(cost, error);
+    return answerCall<Access::change>(
+        element, "AXUIElementPerformAction", action, timeout, true, [&](const Target& t) {
+            auto it = accessibility_.overridesLocked().find(
+                {element->pid(), element->objectID(), std::string(action)});
+            if (it != accessibility_.overridesLocked().end() &&
+                std::holds_alternative<ax::AXError>(it->second)) {
+                return std::get<ax::AXError>(it->second);
+            }
+            return act(t, action);
+        });
 }
 
 ax::AXError AccessibilityBackend::getPid(const ax::AXUIElementRef& element, Duration timeout,
                                          pid_t& pid) {
-    Duration cost;
-    ax::AXError error;
-    {
-        auto lock = kernel_.lock();
-        Target t = resolve(*element, "AXUIElementGetPid", "");
-        // The process id is part of the handle: a closed window of a running process still
-        // answers it, so the object is not looked up.
-        Gate g = gate(t, timeout, false);
-        cost = g.cost;
-        auto it = accessibility_.overridesLocked().find(
-            {element->pid(), element->objectID(), "AXUIElementGetPid"});
-        if (g.answered) {
-            error = g.error;
-        } else if (t.kind == Target::Kind::systemWide) {
-            error = ax::kAXErrorIllegalArgument;
-        } else if (it != accessibility_.overridesLocked().end()) {
-            error = numberOverride(it->second, [&](const cf::Number& n) { pid = n.int32Value(); });
-        } else {
+    // The process id is part of the handle: a closed window of a running process still answers
+    // it, so the object is not looked up.
+    return answerCall<Access::read>(
+        element, "AXUIElementGetPid", "", timeout, false, [&](const Target& t) {
+            if (t.kind == Target::Kind::systemWide) return ax::kAXErrorIllegalArgument;
+            auto it = accessibility_.overridesLocked().find(
+                {element->pid(), element->objectID(), "AXUIElementGetPid"});
+            if (it != accessibility_.overridesLocked().end()) {
+                return numberOverride(it->second,
+                                      [&](const cf::Number& n) { pid = n.int32Value(); });
+            }
             pid = element->pid();
-            error = ax::kAXErrorSuccess;
-        }
-        journal(t, error);
-    }
-    return pay(cost, error);
+            return ax::kAXErrorSuccess;
+        });
 }
 
 ax::AXError AccessibilityBackend::getWindow(const ax::AXUIElementRef& element, Duration timeout,
                                             platform::cg::CGWindowID& window) {
-    Duration cost;
-    ax::AXError error;
-    {
-        auto lock = kernel_.lock();
-        Target t = resolve(*element, "_AXUIElementGetWindow", "");
-        Gate g = gate(t, timeout, true);
-        cost = g.cost;
-        auto it = accessibility_.overridesLocked().find(
-            {element->pid(), element->objectID(), "_AXUIElementGetWindow"});
-        if (g.answered) {
-            error = g.error;
-        } else if (it != accessibility_.overridesLocked().end()) {
-            error =
-                numberOverride(it->second, [&](const cf::Number& n) { window = n.uint32Value(); });
-        } else if (t.kind == Target::Kind::object && t.objectKind == Kernel::ObjectKind::window) {
-            window = t.window->id;
-            error = ax::kAXErrorSuccess;
-        } else {
-            error = ax::kAXErrorIllegalArgument;
-        }
-        journal(t, error);
-    }
-    return pay(cost, error);
+    return answerCall<Access::read>(
+        element, "_AXUIElementGetWindow", "", timeout, true, [&](const Target& t) {
+            auto it = accessibility_.overridesLocked().find(
+                {element->pid(), element->objectID(), "_AXUIElementGetWindow"});
+            if (it != accessibility_.overridesLocked().end()) {
+                return numberOverride(it->second,
+                                      [&](const cf::Number& n) { window = n.uint32Value(); });
+            }
+            if (t.kind == Target::Kind::object && t.objectKind == Kernel::ObjectKind::window) {
+                window = t.window->id;
+                return ax::kAXErrorSuccess;
+            }
+            return ax::kAXErrorIllegalArgument;
+        });
 }
 
 ax::AXError AccessibilityBackend::createObserver(pid_t pid) {
@@ -544,65 +519,44 @@ ax::AXError AccessibilityBackend::addNotification(const ax::AXObserverRef& obser
                                                   const ax::AXUIElementRef& element,
                                                   std::string_view notification, void* refcon,
                                                   Duration timeout) {
-    Duration cost;
-    ax::AXError error;
-    {
-        auto lock = kernel_.lock();
-        kernel_.dropExpiredRegistrationsLocked();
-        Target t = resolve(*element, "AXObserverAddNotification", notification);
-        Gate g = gate(t, timeout, true);
-        cost = g.cost;
-        const bool supported = t.kind == Target::Kind::application
-                                   ? contains(kApplicationNotifications, notification)
-                               : t.kind == Target::Kind::object
-                                   ? (t.objectKind == Kernel::ObjectKind::window
-                                          ? contains(kWindowNotifications, notification)
-                                          : notification == ax::kAXUIElementDestroyedNotification)
-                                   : false;
-        auto same = [&](const Registration& r) {
-            return r.observerID == observer->observerID() && r.pid == element->pid() &&
-                   r.objectID == element->objectID() && r.notification == notification;
-        };
-        if (g.answered) {
-            error = g.error;
-        } else if (element->pid() != observer->pid()) {
-            error = ax::kAXErrorIllegalArgument;
-        } else if (!supported) {
-            error = ax::kAXErrorNotificationUnsupported;
-        } else if (std::ranges::any_of(kernel_.registrationsLocked(), same)) {
-            error = ax::kAXErrorNotificationAlreadyRegistered;
-        } else {
+    return answerCall<Access::read>(
+        element, "AXObserverAddNotification", notification, timeout, true,
+        [&](const Target& t) {
+            const bool supported =
+                t.kind == Target::Kind::application
+                    ? contains(kApplicationNotifications, notification)
+                : t.kind == Target::Kind::object
+                    ? (t.objectKind == Kernel::ObjectKind::window
+                           ? contains(kWindowNotifications, notification)
+                           : notification == ax::kAXUIElementDestroyedNotification)
+                    : false;
+            auto same = [&](const Registration& r) {
+                return r.observerID == observer->observerID() && r.pid == element->pid() &&
+                       r.objectID == element->objectID() && r.notification == notification;
+            };
+            if (element->pid() != observer->pid()) return ax::kAXErrorIllegalArgument;
+            if (!supported) return ax::kAXErrorNotificationUnsupported;
+            if (std::ranges::any_of(kernel_.registrationsLocked(), same)) {
+                return ax::kAXErrorNotificationAlreadyRegistered;
+            }
             kernel_.registerLocked({observer, observer->observerID(), element->pid(),
                                     element->objectID(), std::string(notification), refcon});
-            error = ax::kAXErrorSuccess;
-        }
-        journal(t, error);
-    }
-    return pay(cost, error);
+            return ax::kAXErrorSuccess;
+        },
+        [&] { kernel_.dropExpiredRegistrationsLocked(); });
 }
 
 ax::AXError AccessibilityBackend::removeNotification(const ax::AXObserverRef& observer,
                                                      const ax::AXUIElementRef& element,
                                                      std::string_view notification,
                                                      Duration timeout) {
-    Duration cost;
-    ax::AXError error;
-    {
-        auto lock = kernel_.lock();
-        Target t = resolve(*element, "AXObserverRemoveNotification", notification);
-        Gate g = gate(t, timeout, true);
-        cost = g.cost;
-        if (g.answered) {
-            error = g.error;
-        } else if (!kernel_.unregisterLocked(observer->observerID(), element->pid(),
-                                             element->objectID(), notification)) {
-            error = ax::kAXErrorNotificationNotRegistered;
-        } else {
-            error = ax::kAXErrorSuccess;
-        }
-        journal(t, error);
-    }
-    return pay(cost, error);
+    return answerCall<Access::read>(
+        element, "AXObserverRemoveNotification", notification, timeout, true, [&](const Target&) {
+            return kernel_.unregisterLocked(observer->observerID(), element->pid(),
+                                            element->objectID(), notification)
+                       ? ax::kAXErrorSuccess
+                       : ax::kAXErrorNotificationNotRegistered;
+        });
 }
 
 }  // namespace sim

@@ -94,6 +94,18 @@ class AccessibilityBackend final : public platform::ax::Backend {
                                 const platform::cf::TypeRef& value);
     platform::ax::AXError act(const Target& target, std::string_view action);
     void journal(Target& target, platform::ax::AXError error);
+    // One call's course: under the kernel's lock (its ChangeLock for a call that changes the
+    // machine) `prepare` runs, the element is resolved, the gate answers what it refuses or
+    // makes wait, and otherwise `answer`; the call is journalled, and its time paid once the
+    // lock is released.
+    enum class Access { read, change };
+    struct NoPreparation {
+        void operator()() const {}
+    };
+    template <Access access, class Answer, class Prepare = NoPreparation>
+    platform::ax::AXError answerCall(const platform::ax::AXUIElementRef& element, const char* call,
+                                     std::string_view name, Duration timeout, bool needsObject,
+                                     Answer&& answer, Prepare&& prepare = {});
     void pressZoom(const WindowState& window);
 
     Kernel& kernel_;
