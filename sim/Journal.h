@@ -118,6 +118,7 @@ class JournalStore {
         last_.clear();
     }
     void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool enabled() const { return enabled_; }
 
   private:
     std::vector<std::shared_ptr<const Journal::Block>> full_;

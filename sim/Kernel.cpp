@@ -564,6 +564,7 @@ CGWindowID Kernel::addOwnWindow(std::weak_ptr<platform::appkit::WindowContent> c
     std::lock_guard lock(mutex_);
     const CGWindowID number = nextWindowNumberLocked();
     ownWindows_[number] = OwnWindow{number, {}, std::move(content), nextRaise_++};
+    ++ownWindowsRevision_;
     placeInStackLocked(number);
     return number;
 }
@@ -575,6 +576,7 @@ void Kernel::updateOwnWindow(CGWindowID number, const platform::appkit::WindowSe
     if (it == ownWindows_.end()) return;
     const bool moves = raise || it->second.state.level != state.level;
     it->second.state = state;
+    ++ownWindowsRevision_;
     if (raise) it->second.raised = nextRaise_++;
     if (moves) placeInStackLocked(number);
 }
@@ -582,12 +584,14 @@ void Kernel::updateOwnWindow(CGWindowID number, const platform::appkit::WindowSe
 void Kernel::removeOwnWindow(CGWindowID number) {
     std::lock_guard lock(mutex_);
     if (ownWindows_.erase(number)) std::erase(stacking_, number);
+    ++ownWindowsRevision_;
 }
 
 void Kernel::clearOwnWindows() {
     std::lock_guard lock(mutex_);
     for (const auto& [number, own] : ownWindows_) std::erase(stacking_, number);
     ownWindows_.clear();
+    ++ownWindowsRevision_;
 }
 
 std::optional<OwnWindow> Kernel::ownWindow(CGWindowID number) const {

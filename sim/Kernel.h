@@ -166,6 +166,12 @@ class Kernel {
     // The lock is held for everything below (ChangeLock is the lock of a change that announces).
     // Readers hand out views that stay valid until the lock is released or the thing changes.
     void record(JournalEntry entry) { journal_.record(std::move(entry)); }
+    // Journals the entry `make()` makes, made only while the journal is on, for the calls that a
+    // crowded desktop asks millions of times: their entries' strings then cost nothing.
+    template <class Make>
+    void recordMade(Make&& make) {
+        if (journal_.enabled()) journal_.record(make());
+    }
     const ProcessState* processLocked(pid_t pid) const;
     // What an accessibility object of a running process names; none when it is gone.
     std::optional<UiObject> objectLocked(pid_t pid, std::uint64_t objectID) const;
@@ -174,10 +180,29 @@ class Kernel {
     // `revision` is new after every verb that may change that window; this one is new after an
     // application is launched, hidden, shown or quit. Both come from one counter.
     std::uint64_t applicationsRevisionLocked() const { return applicationsRevision_; }
+    // What an answer made from the whole stack was made at: the last stamp of change handed
+    // out, the stamp of which Spaces show (onScreenRevisionLocked) and the stack itself. While
+    // all three hold, every window of the table reads and shows as it did, so such an answer can
+    // be given again without a look at each window.
+    struct StackStamp {
+        std::uint64_t revisions = 0;
+        std::uint64_t onScreen = 0;
+        std::vector<CGWindowID> stacking;
+        bool taken = false;
+    };
+    StackStamp stackStampLocked() const {
+        return {revisions_, onScreenRevisionLocked(), stacking_, true};
+    }
+    bool holdsLocked(const StackStamp& stamp) const {
+        return stamp.taken && stamp.revisions == revisions_ &&
+               stamp.onScreen == onScreenRevisionLocked() && stamp.stacking == stacking_;
+    }
     const WindowState* windowLocked(CGWindowID id) const {
         auto it = windowIndex_.find(id);
         return it == windowIndex_.end() ? nullptr : it->second;
     }
+    // New after every change of the application's own windows (made, changed or gone).
+    std::uint64_t ownWindowsRevisionLocked() const { return ownWindowsRevision_; }
     const OwnWindow* ownWindowLocked(CGWindowID number) const {
         auto it = ownWindows_.find(number);
         return it == ownWindows_.end() ? nullptr : &it->second;
@@ -264,6 +289,9 @@ class Kernel {
     virtual bool inStripLocked(pid_t application) = 0;
     // Whether the window server shows the window, and whether "AXWindows" lists it.
     virtual bool onScreenLocked(const WindowState& window) const = 0;
+    // A stamp new after every change of what onScreenLocked answers beyond the window and its
+    // application (which Spaces show).
+    virtual std::uint64_t onScreenRevisionLocked() const = 0;
     virtual bool listedInAXWindowsLocked(const WindowState& window) const = 0;
 
   protected:
@@ -321,6 +349,7 @@ class Kernel {
     std::vector<CGWindowID> stacking_;  // front to back, by level
     std::map<CGWindowID, OwnWindow> ownWindows_;
     std::uint64_t nextRaise_ = 1;
+    std::uint64_t ownWindowsRevision_ = 0;  // new after every change of an own window
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     AnnouncementState announcements_;
     JournalStore journal_;

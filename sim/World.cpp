@@ -75,6 +75,10 @@ bool World::onScreenLocked(const WindowState& window) const {
     return windowServer_->onScreenLocked(window);
 }
 
+std::uint64_t World::onScreenRevisionLocked() const {
+    return windowServer_->spacesRevisionLocked();
+}
+
 bool World::listedInAXWindowsLocked(const WindowState& window) const {
     return windowServer_->listedInAXWindowsLocked(window);
 }

@@ -102,6 +102,7 @@ class World final : public Kernel {
     bool isStripTileLocked(pid_t pid, std::uint64_t objectID) const override;
     bool inStripLocked(pid_t application) override;
     bool onScreenLocked(const WindowState& window) const override;
+    std::uint64_t onScreenRevisionLocked() const override;
     bool listedInAXWindowsLocked(const WindowState& window) const override;
 
   private:

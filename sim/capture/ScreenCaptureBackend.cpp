@@ -33,7 +33,7 @@ ScreenCaptureBackend::ScreenCaptureBackend(Kernel& kernel, Capture& capture,
 void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool onScreenWindowsOnly,
                                                sck::SCShareableContentCompletionHandler handler) {
     std::optional<sck::SCStreamError> error;
-    std::vector<sck::SCWindow> windows;
+    sck::SCShareableContentRef content;
     Duration latency{0};
     {
         auto lock = kernel_.lock();
@@ -45,40 +45,7 @@ void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool 
         } else if (!permissions_.screenCaptureGrantedLocked()) {
             error = sck::SCStreamError{sck::SCStreamErrorUserDeclined};
         } else {
-            const pid_t ownPid = kernel_.ownApplicationLocked().value_or(getpid());
-            const ProcessState* ownProcess = kernel_.processLocked(ownPid);
-            const double height = kernel_.mainDisplayHeightLocked();
-            windows.reserve(kernel_.stackingLocked().size() + state.rawWindows.size());
-            for (CGWindowID id : kernel_.stackingLocked()) {
-                if (const OwnWindow* own = kernel_.ownWindowLocked(id)) {
-                    if (onScreenWindowsOnly && !own->state.visible) continue;
-                    windows.emplace_back(sck::SCWindow::Fields{
-                        .windowID = id,
-                        .frame = flip(own->state.frame, height),
-                        .title = own->state.title.empty()
-                                     ? std::nullopt
-                                     : std::optional<std::string>(own->state.title),
-                        .windowLayer = own->state.level,
-                        .isOnScreen = own->state.visible,
-                        .owningApplication =
-                            sck::SCRunningApplication(ownPid, ownProcess ? ownProcess->name : ""),
-                    });
-                    continue;
-                }
-                const WindowState& w = (*kernel_.windowLocked(id));
-                const bool onScreen = kernel_.onScreenLocked(w);
-                if (onScreenWindowsOnly && !onScreen) continue;
-                windows.emplace_back(sck::SCWindow::Fields{
-                    .windowID = w.id,
-                    .frame = w.frame,
-                    .title = w.serverTitle,
-                    .windowLayer = w.layer,
-                    .isOnScreen = onScreen,
-                    .owningApplication =
-                        sck::SCRunningApplication(w.pid, kernel_.processLocked(w.pid)->name),
-                });
-            }
-            windows.insert(windows.end(), state.rawWindows.begin(), state.rawWindows.end());
+            content = contentLocked(onScreenWindowsOnly);
         }
         kernel_.record({"sck", "getShareableContent", 0, "", std::nullopt,
                         "excludeDesktopWindows=" + flagText(excludeDesktopWindows) +
@@ -86,8 +53,6 @@ void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool 
                         error ? static_cast<int>(error->code) : 0});
     }
     // The content is made now; only its delivery waits.
-    auto content =
-        error ? nullptr : std::make_shared<const sck::SCShareableContent>(std::move(windows));
     auto answer = [handler = std::move(handler), content = std::move(content), error] {
         handler(content, error);
     };
@@ -96,6 +61,60 @@ void ScreenCaptureBackend::getShareableContent(bool excludeDesktopWindows, bool 
     } else {
         answers_.async(std::move(answer));
     }
+}
+
+sck::SCShareableContentRef ScreenCaptureBackend::contentLocked(bool onScreenWindowsOnly) {
+    const std::vector<sck::SCWindow>& raw = capture_.shareableContentLocked().rawWindows;
+    const pid_t ownPid = kernel_.ownApplicationLocked().value_or(getpid());
+    const double height = kernel_.mainDisplayHeightLocked();
+    if (made_.content && kernel_.holdsLocked(made_.stack) &&
+        made_.ownWindows == kernel_.ownWindowsRevisionLocked() &&
+        made_.onScreenWindowsOnly == onScreenWindowsOnly && made_.rawWindows == raw.size() &&
+        made_.ownPid == ownPid && made_.height == height) {
+        return made_.content;
+    }
+    const ProcessState* ownProcess = kernel_.processLocked(ownPid);
+    std::vector<sck::SCWindow> windows;
+    windows.reserve(kernel_.stackingLocked().size() + raw.size());
+    for (CGWindowID id : kernel_.stackingLocked()) {
+        if (const OwnWindow* own = kernel_.ownWindowLocked(id)) {
+            if (onScreenWindowsOnly && !own->state.visible) continue;
+            windows.emplace_back(sck::SCWindow::Fields{
+                .windowID = id,
+                .frame = flip(own->state.frame, height),
+                .title = own->state.title.empty() ? std::nullopt
+                                                  : std::optional<std::string>(own->state.title),
+                .windowLayer = own->state.level,
+                .isOnScreen = own->state.visible,
+                .owningApplication =
+                    sck::SCRunningApplication(ownPid, ownProcess ? ownProcess->name : ""),
+            });
+            continue;
+        }
+        const WindowState& w = (*kernel_.windowLocked(id));
+        const bool onScreen = kernel_.onScreenLocked(w);
+        if (onScreenWindowsOnly && !onScreen) continue;
+        windows.emplace_back(sck::SCWindow::Fields{
+            .windowID = w.id,
+            .frame = w.frame,
+            .title = w.serverTitle,
+            .windowLayer = w.layer,
+            .isOnScreen = onScreen,
+            .owningApplication =
+                sck::SCRunningApplication(w.pid, kernel_.processLocked(w.pid)->name),
+        });
+    }
+    windows.insert(windows.end(), raw.begin(), raw.end());
+    made_ = {
+        .content = std::make_shared<const sck::SCShareableContent>(std::move(windows)),
+        .stack = kernel_.stackStampLocked(),
+        .ownWindows = kernel_.ownWindowsRevisionLocked(),
+        .onScreenWindowsOnly = onScreenWindowsOnly,
+        .rawWindows = raw.size(),
+        .ownPid = ownPid,
+        .height = height,
+    };
+    return made_.content;
 }
 
 void ScreenCaptureBackend::captureImage(const sck::SCContentFilter& filter,

@@ -19,11 +19,11 @@
 
 #include "platform/runtime/Executor.h"
 #include "platform/sck/Backend.h"
+#include "sim/Kernel.h"
 #include "sim/capture/Capture.h"
 
 namespace sim {
 
-class Kernel;
 class Permissions;
 
 class ScreenCaptureBackend final : public platform::sck::Backend {
@@ -41,10 +41,26 @@ class ScreenCaptureBackend final : public platform::sck::Backend {
                       platform::sck::SCScreenshotCompletionHandler completionHandler) override;
 
   private:
+    // Every window of the stack (and the scripted ones), front to back, as content; called with
+    // the kernel's lock held. While nothing it is made from has changed, the last content is
+    // given again, so a scan that asks once per application does not make the desktop's windows
+    // again each time.
+    platform::sck::SCShareableContentRef contentLocked(bool onScreenWindowsOnly);
+    struct MadeContent {
+        platform::sck::SCShareableContentRef content;
+        Kernel::StackStamp stack;
+        std::uint64_t ownWindows = 0;
+        bool onScreenWindowsOnly = false;
+        std::size_t rawWindows = 0;
+        pid_t ownPid = 0;
+        double height = 0;
+    };
+
     Kernel& kernel_;
     Capture& capture_;
     const Permissions& permissions_;
     platform::runtime::SerialQueue answers_;
+    MadeContent made_;  // under the kernel's lock
 };
 
 }  // namespace sim

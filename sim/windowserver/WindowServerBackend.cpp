@@ -83,28 +83,42 @@ cf::ArrayRef WindowServerBackend::copyWindowInfo(cg::CGWindowListOption option,
                          "option=" + std::to_string(option), 0));
     if (!windowServer_.windowListAvailableLocked()) return nullptr;
     const bool onScreenOnly = (option & cg::kCGWindowListOptionOnScreenOnly) != 0;
-    // The one stack, front to back (Kernel.h).
+    const std::vector<ListSlot>& slots = listSlotsLocked();
     std::vector<cf::TypeRef> entries;
-    entries.reserve(kernel_.stackingLocked().size() +
-                    windowServer_.rawWindowListEntriesLocked().size());
-    ++listPass_;
-    for (CGWindowID id : kernel_.stackingLocked()) {
-        if (const OwnWindow* own = kernel_.ownWindowLocked(id)) {
-            if (onScreenOnly && !own->state.visible) continue;
+    entries.reserve(slots.size() + windowServer_.rawWindowListEntriesLocked().size());
+    for (const ListSlot& slot : slots) {
+        if (slot.own) {
+            const OwnWindow* own = kernel_.ownWindowLocked(slot.id);
+            if (!own || (onScreenOnly && !own->state.visible)) continue;
             entries.push_back(ownEntry(*own));
-            continue;
+        } else if (!onScreenOnly || slot.onScreen) {
+            entries.push_back(slot.entry);
         }
-        const ListedWindow& listed = listedWindow(*kernel_.windowLocked(id));
-        if (onScreenOnly && !listed.onScreen) continue;
-        entries.push_back(listed.entry);
-    }
-    // Entries of windows that have gone (or that this list left out) are let go once they
-    // outnumber the stack.
-    if (listed_.size() > 2 * kernel_.stackingLocked().size() + 16) {
-        std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
     }
     for (const auto& raw : windowServer_.rawWindowListEntriesLocked()) entries.push_back(raw);
     return cf::makeArray(std::move(entries));
+}
+
+const std::vector<WindowServerBackend::ListSlot>& WindowServerBackend::listSlotsLocked() {
+    if (kernel_.holdsLocked(listStamp_)) return listSlots_;
+    // The one stack, front to back (Kernel.h).
+    listSlots_.clear();
+    listSlots_.reserve(kernel_.stackingLocked().size());
+    ++listPass_;
+    for (CGWindowID id : kernel_.stackingLocked()) {
+        if (kernel_.ownWindowLocked(id)) {
+            listSlots_.push_back({.id = id, .own = true});
+            continue;
+        }
+        const ListedWindow& listed = listedWindow(*kernel_.windowLocked(id));
+        listSlots_.push_back({.id = id, .onScreen = listed.onScreen, .entry = listed.entry});
+    }
+    // Entries of windows that have gone are let go once they outnumber the stack.
+    if (listed_.size() > 2 * kernel_.stackingLocked().size() + 16) {
+        std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
+    }
+    listStamp_ = kernel_.stackStampLocked();
+    return listSlots_;
 }
 
 const WindowServerBackend::ListedWindow& WindowServerBackend::listedWindow(const WindowState& w) {
@@ -162,19 +176,42 @@ cf::ArrayRef WindowServerBackend::copySpacesForWindows(cg::CGSConnectionID conne
             return cf::cast<cf::Array>(std::get<cf::TypeRef>(it->second));
         }
     }
+    kernel_.recordMade([&] { return entry(call, first, "", 0); });
+    // Each Space once, in the order the windows name them.
     std::vector<SpaceID> spaces;
+    const std::vector<SpaceID>* found = &spaces;
     for (const auto& value : windows->values()) {
-        auto n = cf::cast<cf::Number>(value);
+        const cf::Number* n =
+            cf::isa<cf::Number>(value) ? &static_cast<const cf::Number&>(*value) : nullptr;
         const WindowState* w = n ? kernel_.windowLocked(n->uint32Value()) : nullptr;
         if (!w) continue;
+        // A query about one window (the usual one) reads its Spaces where they are.
+        if (windows->count() == 1 && hasNoRepeats(w->spaces)) {
+            found = &w->spaces;
+            break;
+        }
         for (SpaceID s : w->spaces) {
             if (std::ranges::find(spaces, s) == spaces.end()) spaces.push_back(s);
         }
     }
-    kernel_.record(entry(call, first, "", 0));
+    return spacesAnswer(*found);
+}
+
+bool WindowServerBackend::hasNoRepeats(const std::vector<SpaceID>& spaces) {
+    for (auto it = spaces.begin(); it != spaces.end(); ++it) {
+        if (std::find(spaces.begin(), it, *it) != it) return false;
+    }
+    return true;
+}
+
+cf::ArrayRef WindowServerBackend::spacesAnswer(const std::vector<SpaceID>& spaces) {
+    // Answers are immutable and a desktop has few sets of Spaces, so one answer serves every
+    // window of a set; a scan asks about each window once per application.
+    if (auto it = spacesAnswers_.find(spaces); it != spacesAnswers_.end()) return it->second;
+    if (spacesAnswers_.size() >= kKeptSpacesAnswers) spacesAnswers_.clear();
     std::vector<cf::TypeRef> out;
     for (SpaceID s : spaces) out.push_back(cf::makeNumber(static_cast<std::uint64_t>(s)));
-    return cf::makeArray(std::move(out));
+    return spacesAnswers_.emplace(spaces, cf::makeArray(std::move(out))).first->second;
 }
 
 template <class FromOverride, class FromWindow>

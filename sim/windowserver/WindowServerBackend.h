@@ -26,6 +26,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "platform/cg/WindowServerBackend.h"
+#include "sim/Kernel.h"
 #include "sim/Records.h"
 #include "sim/windowserver/WindowServer.h"
 
@@ -96,6 +98,16 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
     // The entry of one window of the kernel's stack, made again only when it may have changed.
     // Called with the kernel's lock held.
     const ListedWindow& listedWindow(const WindowState& window);
+    // One place of the stack in the window list: an own window (its entry is made at each list,
+    // since its alpha may be animating), or a window of the table with its entry.
+    struct ListSlot {
+        platform::cg::CGWindowID id = 0;
+        bool own = false;
+        bool onScreen = false;
+        platform::cf::TypeRef entry;
+    };
+    // The stack's places as the last list read them (under the kernel's lock).
+    const std::vector<ListSlot>& listSlotsLocked();
     // The window-list entry of one of the application's own windows. Called with the kernel's
     // lock held.
     platform::cf::TypeRef ownEntry(const OwnWindow& window) const;
@@ -108,6 +120,12 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
                                           platform::cg::CGWindowID window, std::string name,
                                           FromOverride fromOverride, FromWindow fromWindow);
 
+    // The answer of a Spaces query that found `spaces`, made once per set of Spaces. Called with
+    // the kernel's lock held.
+    platform::cf::ArrayRef spacesAnswer(const std::vector<SpaceID>& spaces);
+    static bool hasNoRepeats(const std::vector<SpaceID>& spaces);
+    static constexpr std::size_t kKeptSpacesAnswers = 64;
+
     // The number object of a window for the lists of window numbers, made once per window.
     // Called with the kernel's lock held.
     const platform::cf::TypeRef& windowNumber(platform::cg::CGWindowID id);
@@ -119,6 +137,13 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
     std::unordered_map<platform::cg::CGWindowID, platform::cf::TypeRef>
         windowNumbers_;  // under the kernel's lock
     std::uint64_t listPass_ = 0;
+    std::map<std::vector<SpaceID>, platform::cf::ArrayRef> spacesAnswers_;  // under the lock
+    std::vector<ListSlot> listSlots_;  // under the kernel's lock
+    Kernel::StackStamp listStamp_;
+    // The last answer of the windows of Spaces, for the Spaces it was asked.
+    std::vector<SpaceID> spaceWindowsAsked_;
+    platform::cf::TypeRef spaceWindows_;
+    Kernel::StackStamp spaceWindowsStamp_;
 };
 
 }  // namespace sim

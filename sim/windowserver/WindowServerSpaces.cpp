@@ -91,22 +91,28 @@ cf::TypeRef WindowServerBackend::copyWindowsWithOptionsAndTags(cg::CGSConnection
         record(error ? *error : 0);
         return error ? nullptr : std::get<cf::TypeRef>(it->second);
     }
-    std::vector<cf::TypeRef> windows;
+    record(0);
+    if (owner != 0) return cf::makeArray({});
+    // An immutable answer: the last one is given again while the stack and its windows hold.
+    if (spaceWindows_ && asked == spaceWindowsAsked_ && kernel_.holdsLocked(spaceWindowsStamp_)) {
+        return spaceWindows_;
+    }
     // Numbers of windows that have gone are let go once they outnumber the stack.
     if (windowNumbers_.size() > 2 * kernel_.stackingLocked().size() + 16) windowNumbers_.clear();
-    if (owner == 0) {
-        windows.reserve(kernel_.stackingLocked().size());
-        for (CGWindowID id : kernel_.stackingLocked()) {
-            const WindowState* found = kernel_.windowLocked(id);
-            if (!found) continue;  // the application's own windows show on every Space
-            const WindowState& w = *found;
-            const bool onAskedSpace = std::ranges::any_of(
-                w.spaces, [&](SpaceID s) { return std::ranges::find(asked, s) != asked.end(); });
-            if (onAskedSpace) windows.push_back(windowNumber(id));
-        }
+    std::vector<cf::TypeRef> windows;
+    windows.reserve(kernel_.stackingLocked().size());
+    for (CGWindowID id : kernel_.stackingLocked()) {
+        const WindowState* found = kernel_.windowLocked(id);
+        if (!found) continue;  // the application's own windows show on every Space
+        const WindowState& w = *found;
+        const bool onAskedSpace = std::ranges::any_of(
+            w.spaces, [&](SpaceID s) { return std::ranges::find(asked, s) != asked.end(); });
+        if (onAskedSpace) windows.push_back(windowNumber(id));
     }
-    record(0);
-    return cf::makeArray(std::move(windows));
+    spaceWindows_ = cf::makeArray(std::move(windows));
+    spaceWindowsAsked_ = std::move(asked);
+    spaceWindowsStamp_ = kernel_.stackStampLocked();
+    return spaceWindows_;
 }
 
 }  // namespace sim

@@ -37,7 +37,7 @@ std::vector<platform::appkit::ProcessRecord> WorkspaceBackend::runningApplicatio
 
 std::optional<platform::appkit::ProcessRecord> WorkspaceBackend::application(pid_t pid) {
     auto lock = kernel_.lock();
-    kernel_.record(entry("NSRunningApplication", pid));
+    kernel_.recordMade([pid] { return entry("NSRunningApplication", pid); });
     const ProcessState* p = kernel_.processLocked(pid);
     if (!p) return std::nullopt;
     return recordLocked(*p);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/appkit/NSWindow.h"
 #include "platform/cg/CGBitmapContext.h"
 #include "platform/cg/CGSWindowServer.h"
 #include "platform/sck/SCScreenshotManager.h"
@@ -83,6 +84,58 @@ TEST_F(SimScreenCaptureTest, ContentListsTheWindowsAsTheyWereWhenAsked) {
     EXPECT_EQ(listedIDs(), (std::vector<CGWindowID>{archive, 77}));
     EXPECT_FALSE(answer->content->windows()[0].isOnScreen());
     EXPECT_EQ(world.capture().shareableContentRequests(), 2);
+}
+
+// Content asked again is the last content while nothing it is made from changed, and follows
+// every change of the stack, its windows, our own windows and the scripted windows.
+TEST_F(SimScreenCaptureTest, ContentAskedAgainFollowsEveryChange) {
+    auto panel = std::make_shared<platform::appkit::NSPanel>(
+        cg::CGRectMake(100, 100, 80, 50), platform::appkit::NSWindowStyleMaskNonactivatingPanel);
+    constexpr CGWindowID ours = 0;  // our panel, which has its number once it first shows
+    auto ask = [this](bool onScreenOnly) {
+        request(onScreenOnly);
+        runtime.runUntilIdle();
+        return answer->content;
+    };
+    auto titleOf = [this](CGWindowID id) -> std::optional<std::string> {
+        for (const auto& w : answer->content->windows()) {
+            if (w.windowID() == id) return w.title();
+        }
+        return "not listed";
+    };
+    const sck::SCShareableContentRef first = ask(false);
+    EXPECT_EQ(ask(false), first);  // nothing changed: the same content
+    EXPECT_NE(ask(true), first);   // another question
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool onScreenOnly;
+        std::vector<CGWindowID> listed;
+    } cases[] = {
+        {"raised", [&] { world.raise(inbox); }, false, {inbox, archive}},
+        {"restored", [&] { world.restore(archive); }, true, {inbox, archive}},
+        {"our panel shown", [&] { panel->orderFront(); }, true, {ours, inbox, archive}},
+        {"our panel moved", [&] { panel->setFrame(cg::CGRectMake(120, 100, 80, 50)); }, true,
+         {ours, inbox, archive}},
+        {"our panel ordered out", [&] { panel->orderOut(); }, true, {inbox, archive}},
+        {"a scripted window", [&] { world.capture().addRawShareableWindow(
+                                        sck::SCWindow({.windowID = 77})); },
+         true, {inbox, archive, 77}},
+        {"hidden", [&] { world.hide(mail); }, true, {77}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sck::SCShareableContentRef before = ask(c.onScreenOnly);
+        c.change();
+        EXPECT_NE(ask(c.onScreenOnly), before);
+        std::vector<CGWindowID> expected = c.listed;
+        std::ranges::replace(expected, ours, static_cast<CGWindowID>(panel->windowNumber()));
+        EXPECT_EQ(listedIDs(), expected);
+    }
+    world.unhide(mail);
+    world.windowServer().setServerTitle(inbox, "Inbox (4)");
+    ask(false);
+    EXPECT_EQ(titleOf(inbox), "Inbox (4)");
 }
 
 TEST_F(SimScreenCaptureTest, RefusedRequestsAnswerAnError) {

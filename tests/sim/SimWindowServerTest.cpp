@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSWindow.h"
 #include "platform/ax/AX.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGSWindowServer.h"
@@ -174,6 +175,103 @@ TEST_F(SimWindowServerTest, AnUnchangedWindowKeepsItsEntry) {
     const cf::DictionaryRef retitled = entryOf(inbox);
     EXPECT_NE(retitled, first);
     EXPECT_TRUE(cf::CFEqual(value(retitled, cg::kCGWindowName), cf::makeString("Sent — Mail")));
+}
+
+// The list and the windows of Spaces are given again from what the last answer made while
+// nothing changed; each change of the stack, of its windows or of our own windows shows in the
+// answer that follows it.
+TEST_F(SimWindowServerTest, AnswersAskedAgainFollowEveryChangeOfTheStack) {
+    auto panel = std::make_shared<platform::appkit::NSPanel>(
+        cg::CGRectMake(100, 100, 80, 50), platform::appkit::NSWindowStyleMaskNonactivatingPanel);
+    panel->setLevel(platform::appkit::NSFloatingWindowLevel);
+    // Our panel's number, which it has once it first shows.
+    auto own = [&] { return static_cast<sim::CGWindowID>(panel->windowNumber()); };
+    // Each entry as "number:on screen:alpha", front to back.
+    auto listed = [this](cg::CGWindowListOption option) {
+        std::vector<std::string> out;
+        for (const auto& e : entries(option)) {
+            out.push_back(value(e, cg::kCGWindowNumber)->description() + ":" +
+                          value(e, cg::kCGWindowIsOnscreen)->description() + ":" +
+                          value(e, cg::kCGWindowAlpha)->description());
+        }
+        return out;
+    };
+    auto numbers = [&](cg::CGWindowListOption option) {
+        std::vector<std::string> out;
+        for (const auto& e : listed(option)) out.push_back(e.substr(0, e.find(':')));
+        return out;
+    };
+    auto ofSpaces = [](std::vector<sim::SpaceID> spaces) {
+        std::vector<cf::TypeRef> asked;
+        for (sim::SpaceID s : spaces) asked.push_back(cf::makeNumber(s));
+        std::uint64_t set = 0, clear = 0;
+        std::vector<std::string> out;
+        const auto answer = cf::arrayOf<cf::Number>(cg::CGSCopyWindowsWithOptionsAndTags(
+            sim::kSimConnectionID, 0, cf::makeArray(std::move(asked)), 7, &set, &clear));
+        for (const auto& n : answer.value()) out.push_back(n->description());
+        return out;
+    };
+    auto id = [](sim::CGWindowID w) { return cf::makeNumber(w)->description(); };
+    using Ids = std::vector<std::string>;
+    sim::CGWindowID opened = 0;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> check;
+    } cases[] = {
+        {"raised", [&] { world.raise(inbox); },
+         [&] {
+             EXPECT_EQ(numbers(0), (Ids{id(inbox), id(away)}));
+             EXPECT_EQ(ofSpaces({1, other}), (Ids{id(inbox), id(away)}));
+         }},
+        {"opened", [&] { opened = world.openWindow(mail, {.title = "New"}); },
+         [&] {
+             EXPECT_EQ(numbers(0), (Ids{id(opened), id(inbox), id(away)}));
+             EXPECT_EQ(ofSpaces({1}), (Ids{id(opened), id(inbox)}));
+         }},
+        {"to another Space", [&] { world.windowServer().setWindowSpaces(opened, {other}); },
+         [&] {
+             EXPECT_EQ(ofSpaces({1}), (Ids{id(inbox)}));
+             EXPECT_EQ(numbers(cg::kCGWindowListOptionOnScreenOnly), (Ids{id(inbox)}));
+         }},
+        {"its Space shows", [&] { world.windowServer().setSpaceOnScreen(other, true); },
+         [&] {
+             EXPECT_EQ(numbers(cg::kCGWindowListOptionOnScreenOnly),
+                       (Ids{id(opened), id(inbox), id(away)}));
+         }},
+        {"closed", [&] { world.closeWindow(away); },
+         [&] {
+             EXPECT_EQ(numbers(0), (Ids{id(opened), id(inbox)}));
+             EXPECT_EQ(ofSpaces({other}), (Ids{id(opened)}));
+         }},
+        {"our panel shown", [&] { panel->orderFront(); },
+         [&] {
+             EXPECT_EQ(numbers(cg::kCGWindowListOptionOnScreenOnly),
+                       (Ids{id(own()), id(opened), id(inbox)}));
+             EXPECT_EQ(ofSpaces({1, other}), (Ids{id(opened), id(inbox)}));  // not of a Space
+         }},
+        {"our panel faded", [&] { panel->setAlphaValue(0.25); },
+         [&] { EXPECT_EQ(listed(0).front(), id(own()) + ":" + cf::booleanTrue()->description() +
+                                                 ":" + cf::makeNumber(0.25)->description()); }},
+        {"our panel ordered out", [&] { panel->orderOut(); },
+         [&] {
+             EXPECT_EQ(numbers(cg::kCGWindowListOptionOnScreenOnly),
+                       (Ids{id(opened), id(inbox)}));
+         }},
+        {"application quit", [&] { world.quit(mail); },
+         [&] {
+             EXPECT_EQ(numbers(0), (Ids{id(own())}));
+             EXPECT_TRUE(ofSpaces({1, other}).empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)listed(0);  // each case starts from an answer made before its change
+        (void)ofSpaces({1, other});
+        c.change();
+        c.check();
+        c.check();  // and the answer given again says the same
+    }
 }
 
 TEST_F(SimWindowServerTest, AXWindowsLeavesOutWindowsOnHiddenSpacesButTokensReachThem) {

@@ -96,8 +96,10 @@ bool WindowRepository::isIgnored(pid_t pid) const {
 }
 
 const CapturedWindow* WindowRepository::firstWindowWithIDLocked(CGWindowID id, pid_t* owner) const {
+    // One probe for every application's set: a record is not small to make.
+    const CapturedWindow probe(CapturedWindow::Fields{.id = id});
     for (const auto& [pid, windows] : entries) {
-        if (const CapturedWindow* window = firstWindowWithID(windows, id)) {
+        if (const CapturedWindow* window = firstWindowWithSameID(windows, probe)) {
             if (owner) *owner = pid;
             return window;
         }

@@ -29,21 +29,29 @@ std::optional<cf::ArrayView<cf::Dictionary>> windowList() {
         cg::CGWindowListCopyWindowInfo(kAllWindowsOption, cg::kCGNullWindowID));
 }
 
+// The keys read from every entry of the list, with their hashes worked out once.
+const cf::StringKey& numberKey() {
+    static const cf::StringKey key(cg::kCGWindowNumber);
+    return key;
+}
+
 // Whether the entry gives a descriptor of `pid` at layer 0, read as windowDescriptorFromInfo
 // reads it (a window number; an owner and a layer that are absent or not numbers read 0), so
 // that only the process's own entries are made into descriptors.
 bool isLayerZeroWindowOf(const cf::Dictionary& entry, pid_t pid) {
-    auto owner = numberValue(entry.value(cg::kCGWindowOwnerPID));
+    static const cf::StringKey ownerKey(cg::kCGWindowOwnerPID), layerKey(cg::kCGWindowLayer);
+    const cf::Number* owner = numberAt(entry, ownerKey);
     if ((owner ? owner->int32Value() : 0) != pid) return false;
-    auto layer = numberValue(entry.value(cg::kCGWindowLayer));
+    const cf::Number* layer = numberAt(entry, layerKey);
     if ((layer ? layer->int64Value() : 0) != 0) return false;
-    return numberValue(entry.value(cg::kCGWindowNumber)) != nullptr;
+    return numberAt(entry, numberKey()) != nullptr;
 }
 
 bool holdsOnScreenLayerZeroWindow(const cf::Dictionary& entry) {
-    auto layer = numberValue(entry.value(cg::kCGWindowLayer));
+    static const cf::StringKey layerKey(cg::kCGWindowLayer), onScreenKey(cg::kCGWindowIsOnscreen);
+    const cf::Number* layer = numberAt(entry, layerKey);
     if (!layer || layer->int64Value() != 0) return false;
-    auto onScreen = numberValue(entry.value(cg::kCGWindowIsOnscreen));
+    const cf::Number* onScreen = numberAt(entry, onScreenKey);
     return onScreen && onScreen->boolValue();
 }
 
@@ -96,7 +104,7 @@ std::set<SpaceID> onScreenSpaceIDs() {
     if (!list) return out;
     for (const cf::Dictionary& entry : *list) {
         if (!holdsOnScreenLayerZeroWindow(entry)) continue;
-        auto number = numberValue(entry.value(cg::kCGWindowNumber));
+        const cf::Number* number = numberAt(entry, numberKey());
         if (!number) continue;
         visitSpacesForWindow(connection, number->uint32Value(),
                              [&out](SpaceID space) { out.insert(space); });
