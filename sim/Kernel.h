@@ -37,6 +37,8 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/appkit/NSRunningApplication.h"
@@ -184,18 +186,18 @@ class Kernel {
     // out, the stamp of which Spaces show (onScreenRevisionLocked) and the stack itself. While
     // all three hold, every window of the table reads and shows as it did, so such an answer can
     // be given again without a look at each window.
+    // KeptAnswer (below) keeps an answer with its stamp.
     struct StackStamp {
         std::uint64_t revisions = 0;
         std::uint64_t onScreen = 0;
         std::vector<CGWindowID> stacking;
-        bool taken = false;
     };
     StackStamp stackStampLocked() const {
-        return {revisions_, onScreenRevisionLocked(), stacking_, true};
+        return {revisions_, onScreenRevisionLocked(), stacking_};
     }
     bool holdsLocked(const StackStamp& stamp) const {
-        return stamp.taken && stamp.revisions == revisions_ &&
-               stamp.onScreen == onScreenRevisionLocked() && stamp.stacking == stacking_;
+        return stamp.revisions == revisions_ && stamp.onScreen == onScreenRevisionLocked() &&
+               stamp.stacking == stacking_;
     }
     const WindowState* windowLocked(CGWindowID id) const {
         auto it = windowIndex_.find(id);
@@ -372,6 +374,30 @@ class Kernel::ChangeLock {
   private:
     Kernel& kernel_;
     std::unique_lock<std::mutex> lock_;
+};
+
+// An area's answer made from the whole stack for the question `key`, kept with the stamp of the
+// stack it was made at: it is given again while the question is the same and the stamp holds.
+// Used under the kernel's lock.
+template <class Value, class Key = std::monostate>
+class KeptAnswer {
+  public:
+    const Value* findLocked(const Kernel& kernel, const Key& key = {}) const {
+        if (!made_ || !(made_->key == key) || !kernel.holdsLocked(made_->stamp)) return nullptr;
+        return &made_->value;
+    }
+    const Value& keepLocked(const Kernel& kernel, Key key, Value value) {
+        made_.emplace(Made{kernel.stackStampLocked(), std::move(key), std::move(value)});
+        return made_->value;
+    }
+
+  private:
+    struct Made {
+        Kernel::StackStamp stamp;
+        Key key;
+        Value value;
+    };
+    std::optional<Made> made_;
 };
 
 template <class Visit>

@@ -261,35 +261,43 @@ void PreviewPanelController::scheduleRefresh(Application app, double delay) {
         refreshDue_ = due;
         refreshDelay_ = delay;
     }
-    std::weak_ptr<PreviewPanelController> weak = weak_from_this();
-    auto body = [weak, app, delay, due, sooner, library = library()]() -> rt::Task<void> {
-        for (bool first = sooner.has_value();; first = false) {
-            // A sleep cut short by cancellation is no error: the test after it decides.
-            bool slept = false;
-            if (first) {
-                slept = co_await rt::sleepUntil(*sooner);
-            } else if (sooner) {
-                slept = co_await rt::sleepUntil(due);
-            } else {
-                slept = co_await rt::sleep(secondsOf(delay));
-            }
+    // Reads the windows and applies them unless the refresh was cancelled meanwhile (a sleep cut
+    // short by cancellation is no error: the test after it decides); answers the controller, or
+    // null when cancelled or gone.
+    auto readAndApply = [](std::weak_ptr<PreviewPanelController> weak,
+                           std::shared_ptr<WindowLibrary> library,
+                           Application app) -> rt::Task<std::shared_ptr<PreviewPanelController>> {
+        const bool cancelled = co_await rt::isCancelled();
+        if (cancelled) co_return nullptr;
+        std::vector<WindowInfo> windows = co_await windowsForApp(library, app);
+        const bool cancelledMeanwhile = co_await rt::isCancelled();
+        if (cancelledMeanwhile) co_return nullptr;
+        auto self = weak.lock();
+        if (self) self->applyWindows(std::move(windows), app);
+        co_return self;
+    };
+    auto body = [weak = weak_from_this(), app, delay, due, sooner, library = library(),
+                 readAndApply]() -> rt::Task<void> {
+        if (sooner) {
+            const bool slept = co_await rt::sleepUntil(*sooner);
             (void)slept;
-            const bool cancelled = co_await rt::isCancelled();
-            if (cancelled) co_return;
-            std::vector<WindowInfo> windows = co_await windowsForApp(library, app);
-            const bool cancelledMeanwhile = co_await rt::isCancelled();
-            if (cancelledMeanwhile) co_return;
-            auto self = weak.lock();
-            if (!self) co_return;
-            self->applyWindows(std::move(windows), app);
-            if (!first) co_return;
-            // The sooner refresh is done; this task's own is the pending one now (unless the
-            // refresh just applied hid the panel, which cancelled it).
-            const bool hidden = co_await rt::isCancelled();
-            if (hidden) co_return;
-            self->refreshDue_ = due;
-            self->refreshDelay_ = delay;
+            {
+                auto self = co_await readAndApply(weak, library, app);
+                if (!self) co_return;
+                // The sooner refresh is done; this task's own is the pending one now (unless the
+                // refresh just applied hid the panel, which cancelled it).
+                const bool hidden = co_await rt::isCancelled();
+                if (hidden) co_return;
+                self->refreshDue_ = due;
+                self->refreshDelay_ = delay;
+            }
+            const bool sleptAgain = co_await rt::sleepUntil(due);
+            (void)sleptAgain;
+        } else {
+            const bool slept = co_await rt::sleep(secondsOf(delay));
+            (void)slept;
         }
+        (void)co_await readAndApply(weak, library, app);
     };
     refreshTask_ = rt::spawnFn(rt::mainQueue(), std::move(body));
 }
@@ -314,9 +322,8 @@ void PreviewPanelController::applyWindows(std::vector<WindowInfo> windows, Appli
     // A card that goes with its window is left as the pointer leaving it would: no swipe acts
     // on its window, and its large preview fades out instead of lying over where it was.
     const auto gone = [&](const std::optional<WindowInfo>& window) {
-        return window && std::ranges::none_of(windows, [&](const WindowInfo& w) {
-                   return w.id() == window->id();
-               });
+        return window && std::ranges::none_of(
+                             windows, [&](const WindowInfo& w) { return w.id() == window->id(); });
     };
     if (gone(hoveredCardWindow_)) {
         hoveredCardWindow_.reset();

@@ -67,12 +67,12 @@ sck::SCShareableContentRef ScreenCaptureBackend::contentLocked(bool onScreenWind
     const std::vector<sck::SCWindow>& raw = capture_.shareableContentLocked().rawWindows;
     const pid_t ownPid = kernel_.ownApplicationLocked().value_or(getpid());
     const double height = kernel_.mainDisplayHeightLocked();
-    if (made_.content && kernel_.holdsLocked(made_.stack) &&
-        made_.ownWindows == kernel_.ownWindowsRevisionLocked() &&
-        made_.onScreenWindowsOnly == onScreenWindowsOnly && made_.rawWindows == raw.size() &&
-        made_.ownPid == ownPid && made_.height == height) {
-        return made_.content;
-    }
+    const ContentQuestion question{.ownWindows = kernel_.ownWindowsRevisionLocked(),
+                                   .onScreenWindowsOnly = onScreenWindowsOnly,
+                                   .rawWindows = raw.size(),
+                                   .ownPid = ownPid,
+                                   .height = height};
+    if (const auto* kept = content_.findLocked(kernel_, question)) return *kept;
     const ProcessState* ownProcess = kernel_.processLocked(ownPid);
     std::vector<sck::SCWindow> windows;
     windows.reserve(kernel_.stackingLocked().size() + raw.size());
@@ -105,16 +105,8 @@ sck::SCShareableContentRef ScreenCaptureBackend::contentLocked(bool onScreenWind
         });
     }
     windows.insert(windows.end(), raw.begin(), raw.end());
-    made_ = {
-        .content = std::make_shared<const sck::SCShareableContent>(std::move(windows)),
-        .stack = kernel_.stackStampLocked(),
-        .ownWindows = kernel_.ownWindowsRevisionLocked(),
-        .onScreenWindowsOnly = onScreenWindowsOnly,
-        .rawWindows = raw.size(),
-        .ownPid = ownPid,
-        .height = height,
-    };
-    return made_.content;
+    return content_.keepLocked(kernel_, question,
+                               std::make_shared<const sck::SCShareableContent>(std::move(windows)));
 }
 
 void ScreenCaptureBackend::captureImage(const sck::SCContentFilter& filter,

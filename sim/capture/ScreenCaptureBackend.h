@@ -46,21 +46,21 @@ class ScreenCaptureBackend final : public platform::sck::Backend {
     // given again, so a scan that asks once per application does not make the desktop's windows
     // again each time.
     platform::sck::SCShareableContentRef contentLocked(bool onScreenWindowsOnly);
-    struct MadeContent {
-        platform::sck::SCShareableContentRef content;
-        Kernel::StackStamp stack;
-        std::uint64_t ownWindows = 0;
+    // What content depends on beside the stack.
+    struct ContentQuestion {
+        std::uint64_t ownWindows = 0;  // Kernel::ownWindowsRevisionLocked
         bool onScreenWindowsOnly = false;
-        std::size_t rawWindows = 0;
+        std::size_t rawWindows = 0;  // scripted windows are only ever added
         pid_t ownPid = 0;
-        double height = 0;
+        double height = 0;  // the main display's, which our own windows' frames are flipped by
+        friend bool operator==(const ContentQuestion&, const ContentQuestion&) = default;
     };
 
     Kernel& kernel_;
     Capture& capture_;
     const Permissions& permissions_;
     platform::runtime::SerialQueue answers_;
-    MadeContent made_;  // under the kernel's lock
+    KeptAnswer<platform::sck::SCShareableContentRef, ContentQuestion> content_;  // under the lock
 };
 
 }  // namespace sim

@@ -100,25 +100,24 @@ cf::ArrayRef WindowServerBackend::copyWindowInfo(cg::CGWindowListOption option,
 }
 
 const std::vector<WindowServerBackend::ListSlot>& WindowServerBackend::listSlotsLocked() {
-    if (kernel_.holdsLocked(listStamp_)) return listSlots_;
+    if (const auto* kept = listSlots_.findLocked(kernel_)) return *kept;
     // The one stack, front to back (Kernel.h).
-    listSlots_.clear();
-    listSlots_.reserve(kernel_.stackingLocked().size());
+    std::vector<ListSlot> slots;
+    slots.reserve(kernel_.stackingLocked().size());
     ++listPass_;
     for (CGWindowID id : kernel_.stackingLocked()) {
         if (kernel_.ownWindowLocked(id)) {
-            listSlots_.push_back({.id = id, .own = true});
+            slots.push_back({.id = id, .own = true});
             continue;
         }
         const ListedWindow& listed = listedWindow(*kernel_.windowLocked(id));
-        listSlots_.push_back({.id = id, .onScreen = listed.onScreen, .entry = listed.entry});
+        slots.push_back({.id = id, .onScreen = listed.onScreen, .entry = listed.entry});
     }
     // Entries of windows that have gone are let go once they outnumber the stack.
     if (listed_.size() > 2 * kernel_.stackingLocked().size() + 16) {
         std::erase_if(listed_, [this](const auto& kv) { return kv.second.pass != listPass_; });
     }
-    listStamp_ = kernel_.stackStampLocked();
-    return listSlots_;
+    return listSlots_.keepLocked(kernel_, {}, std::move(slots));
 }
 
 const WindowServerBackend::ListedWindow& WindowServerBackend::listedWindow(const WindowState& w) {
@@ -178,30 +177,17 @@ cf::ArrayRef WindowServerBackend::copySpacesForWindows(cg::CGSConnectionID conne
     }
     kernel_.recordMade([&] { return entry(call, first, "", 0); });
     // Each Space once, in the order the windows name them.
-    std::vector<SpaceID> spaces;
-    const std::vector<SpaceID>* found = &spaces;
+    foundSpaces_.clear();
     for (const auto& value : windows->values()) {
         const cf::Number* n =
             cf::isa<cf::Number>(value) ? &static_cast<const cf::Number&>(*value) : nullptr;
         const WindowState* w = n ? kernel_.windowLocked(n->uint32Value()) : nullptr;
         if (!w) continue;
-        // A query about one window (the usual one) reads its Spaces where they are.
-        if (windows->count() == 1 && hasNoRepeats(w->spaces)) {
-            found = &w->spaces;
-            break;
-        }
         for (SpaceID s : w->spaces) {
-            if (std::ranges::find(spaces, s) == spaces.end()) spaces.push_back(s);
+            if (std::ranges::find(foundSpaces_, s) == foundSpaces_.end()) foundSpaces_.push_back(s);
         }
     }
-    return spacesAnswer(*found);
-}
-
-bool WindowServerBackend::hasNoRepeats(const std::vector<SpaceID>& spaces) {
-    for (auto it = spaces.begin(); it != spaces.end(); ++it) {
-        if (std::find(spaces.begin(), it, *it) != it) return false;
-    }
-    return true;
+    return spacesAnswer(foundSpaces_);
 }
 
 cf::ArrayRef WindowServerBackend::spacesAnswer(const std::vector<SpaceID>& spaces) {

@@ -106,7 +106,7 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
         bool onScreen = false;
         platform::cf::TypeRef entry;
     };
-    // The stack's places as the last list read them (under the kernel's lock).
+    // The stack's places, kept while the stack holds. Called with the kernel's lock held.
     const std::vector<ListSlot>& listSlotsLocked();
     // The window-list entry of one of the application's own windows. Called with the kernel's
     // lock held.
@@ -123,7 +123,6 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
     // The answer of a Spaces query that found `spaces`, made once per set of Spaces. Called with
     // the kernel's lock held.
     platform::cf::ArrayRef spacesAnswer(const std::vector<SpaceID>& spaces);
-    static bool hasNoRepeats(const std::vector<SpaceID>& spaces);
     static constexpr std::size_t kKeptSpacesAnswers = 64;
 
     // The number object of a window for the lists of window numbers, made once per window.
@@ -137,13 +136,12 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
     std::unordered_map<platform::cg::CGWindowID, platform::cf::TypeRef>
         windowNumbers_;  // under the kernel's lock
     std::uint64_t listPass_ = 0;
-    std::map<std::vector<SpaceID>, platform::cf::ArrayRef> spacesAnswers_;  // under the lock
-    std::vector<ListSlot> listSlots_;  // under the kernel's lock
-    Kernel::StackStamp listStamp_;
-    // The last answer of the windows of Spaces, for the Spaces it was asked.
-    std::vector<SpaceID> spaceWindowsAsked_;
-    platform::cf::TypeRef spaceWindows_;
-    Kernel::StackStamp spaceWindowsStamp_;
+    // The rest is under the kernel's lock too.
+    std::map<std::vector<SpaceID>, platform::cf::ArrayRef> spacesAnswers_;
+    std::vector<SpaceID> foundSpaces_;  // a Spaces query's, kept for its capacity
+    KeptAnswer<std::vector<ListSlot>> listSlots_;
+    // The last windows of Spaces, for the Spaces they were asked.
+    KeptAnswer<platform::cf::TypeRef, std::vector<SpaceID>> spaceWindows_;
 };
 
 }  // namespace sim

@@ -94,9 +94,7 @@ cf::TypeRef WindowServerBackend::copyWindowsWithOptionsAndTags(cg::CGSConnection
     record(0);
     if (owner != 0) return cf::makeArray({});
     // An immutable answer: the last one is given again while the stack and its windows hold.
-    if (spaceWindows_ && asked == spaceWindowsAsked_ && kernel_.holdsLocked(spaceWindowsStamp_)) {
-        return spaceWindows_;
-    }
+    if (const auto* kept = spaceWindows_.findLocked(kernel_, asked)) return *kept;
     // Numbers of windows that have gone are let go once they outnumber the stack.
     if (windowNumbers_.size() > 2 * kernel_.stackingLocked().size() + 16) windowNumbers_.clear();
     std::vector<cf::TypeRef> windows;
@@ -109,10 +107,7 @@ cf::TypeRef WindowServerBackend::copyWindowsWithOptionsAndTags(cg::CGSConnection
             w.spaces, [&](SpaceID s) { return std::ranges::find(asked, s) != asked.end(); });
         if (onAskedSpace) windows.push_back(windowNumber(id));
     }
-    spaceWindows_ = cf::makeArray(std::move(windows));
-    spaceWindowsAsked_ = std::move(asked);
-    spaceWindowsStamp_ = kernel_.stackStampLocked();
-    return spaceWindows_;
+    return spaceWindows_.keepLocked(kernel_, std::move(asked), cf::makeArray(std::move(windows)));
 }
 
 }  // namespace sim

@@ -30,28 +30,35 @@ std::optional<cf::ArrayView<cf::Dictionary>> windowList() {
 }
 
 // The keys read from every entry of the list, with their hashes worked out once.
-const cf::StringKey& numberKey() {
-    static const cf::StringKey key(cg::kCGWindowNumber);
-    return key;
+struct EntryKeys {
+    cf::StringKey number{cg::kCGWindowNumber};
+    cf::StringKey owner{cg::kCGWindowOwnerPID};
+    cf::StringKey layer{cg::kCGWindowLayer};
+    cf::StringKey onScreen{cg::kCGWindowIsOnscreen};
+};
+
+const EntryKeys& entryKeys() {
+    static const EntryKeys keys;
+    return keys;
 }
 
 // Whether the entry gives a descriptor of `pid` at layer 0, read as windowDescriptorFromInfo
 // reads it (a window number; an owner and a layer that are absent or not numbers read 0), so
 // that only the process's own entries are made into descriptors.
 bool isLayerZeroWindowOf(const cf::Dictionary& entry, pid_t pid) {
-    static const cf::StringKey ownerKey(cg::kCGWindowOwnerPID), layerKey(cg::kCGWindowLayer);
-    const cf::Number* owner = numberAt(entry, ownerKey);
+    const EntryKeys& k = entryKeys();
+    const cf::Number* owner = numberAt(entry, k.owner);
     if ((owner ? owner->int32Value() : 0) != pid) return false;
-    const cf::Number* layer = numberAt(entry, layerKey);
+    const cf::Number* layer = numberAt(entry, k.layer);
     if ((layer ? layer->int64Value() : 0) != 0) return false;
-    return numberAt(entry, numberKey()) != nullptr;
+    return numberAt(entry, k.number) != nullptr;
 }
 
 bool holdsOnScreenLayerZeroWindow(const cf::Dictionary& entry) {
-    static const cf::StringKey layerKey(cg::kCGWindowLayer), onScreenKey(cg::kCGWindowIsOnscreen);
-    const cf::Number* layer = numberAt(entry, layerKey);
+    const EntryKeys& k = entryKeys();
+    const cf::Number* layer = numberAt(entry, k.layer);
     if (!layer || layer->int64Value() != 0) return false;
-    const cf::Number* onScreen = numberAt(entry, onScreenKey);
+    const cf::Number* onScreen = numberAt(entry, k.onScreen);
     return onScreen && onScreen->boolValue();
 }
 
@@ -92,7 +99,8 @@ std::vector<CGWindowDescriptor> windowDescriptorsForPid(pid_t pid) {
     if (!list) return out;
     for (const cf::Dictionary& entry : *list) {
         if (!isLayerZeroWindowOf(entry, pid)) continue;
-        if (auto descriptor = windowDescriptorFromInfo(entry)) out.push_back(std::move(*descriptor));
+        if (auto descriptor = windowDescriptorFromInfo(entry))
+            out.push_back(std::move(*descriptor));
     }
     return out;
 }
@@ -104,7 +112,7 @@ std::set<SpaceID> onScreenSpaceIDs() {
     if (!list) return out;
     for (const cf::Dictionary& entry : *list) {
         if (!holdsOnScreenLayerZeroWindow(entry)) continue;
-        const cf::Number* number = numberAt(entry, numberKey());
+        const cf::Number* number = numberAt(entry, entryKeys().number);
         if (!number) continue;
         visitSpacesForWindow(connection, number->uint32Value(),
                              [&out](SpaceID space) { out.insert(space); });
