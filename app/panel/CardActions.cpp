@@ -1,5 +1,6 @@
-// What a card does to its window: the click that focuses it, the buttons and trackpad swipes
-// that close, minimise, restore and zoom it, and the refresh that follows every action.
+// What a card does to its window: the click that focuses it, the buttons that close, minimise,
+// restore and zoom it, the trackpad swipes that minimise it or restore or zoom it, and the
+// refresh that follows every action.
 #include <cmath>
 #include <memory>
 #include <optional>
