@@ -10,8 +10,8 @@
 // the strip, the windows and the menu bar, and over it only the own windows that may show without
 // login.
 //
-// Not simulated: other displays, the Dock, full-screen windows (they have a Space of their own,
-// so the desktop picture leaves them out), and the strip's own animation.
+// Not simulated: other displays, the Dock, full-screen windows (the picture leaves them out: on
+// the platform they have a Space of their own), and the strip's own animation.
 #pragma once
 
 #include <optional>

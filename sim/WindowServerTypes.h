@@ -1,5 +1,6 @@
 // The simulated window server's own values: Spaces, and the colour an application draws its
-// windows in. The World holds them beside its processes and windows.
+// windows in. The window-server area holds the Spaces (windowserver/WindowServer.h); each
+// process's record (Records.h) holds its colour.
 #pragma once
 
 #include <cstdint>

@@ -7,12 +7,13 @@
 // `world.session().lock()`, `world.stageManager().setEnabled(true)`.
 //
 // What the machine does not simulate (yet), beyond what each area's header says: desktop
-// elements, menu bars of other applications, captures refused without the Screen Recording grant
-// (the grant is reported, see permissions/Permissions.h, but captures ignore it), posted event
-// records (journalled with their bytes, without effect; the front-process call makes the process
-// frontmost), activation side effects (launching does not activate; activate() only moves the
-// frontmost mark and announces it), process ids being reused (ids are handed out once), and
-// answers changing during a call: a call that costs time answers from the state at its start.
+// elements, menu bars of other applications, the Screen Recording grant in the hardware capture
+// and the display stream (without it, see permissions/Permissions.h, every other capture is
+// refused), posted event records (journalled with their bytes, without effect; the front-process
+// call makes the process frontmost), activation side effects (launching does not activate;
+// activate() only moves the frontmost mark and announces it), process ids being reused (ids are
+// handed out once), and answers changing during a call: a call that costs time answers from the
+// state at its start.
 #pragma once
 
 #include <functional>

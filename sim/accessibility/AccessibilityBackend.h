@@ -10,9 +10,10 @@
 // kAXErrorNoValue for one it has without a value (a window without title), kAXErrorIllegalArgument
 // for a set with a value of the wrong type, kAXErrorActionUnsupported for an unknown action.
 // Writes and actions change the machine: "AXPosition", "AXSize", "AXMinimized", "AXFullScreen",
-// "AXMain" (raises the window) and the application's "AXHidden"; "AXRaise" on a window; "AXPress"
-// on its close button (closes it), minimise button, and zoom button (leaves full screen, else
-// zooms a window with a zoomed frame, else enters full screen).
+// "AXMain" and "AXFocused" (raise the window), the application's "AXHidden" and "AXFrontmost"
+// (true activates it); "AXRaise" on a window; "AXPress" on its close button (closes it),
+// minimise button, and zoom button (leaves full screen, else zooms a window with a zoomed frame,
+// else enters full screen).
 // AXUIElementGetPid answers from the handle while the process runs, also for a closed window.
 // An observer can be made only for a running process (else kAXErrorIllegalArgument).
 //

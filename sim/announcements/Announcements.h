@@ -15,13 +15,12 @@
 // screen posts the Space change; the machine's sleep posts will-sleep and did-wake (power/Power.h).
 //
 // Not simulated: notifications of elements inside a window (buttons), "AXCreated" and the
-// other names outside the eleven that observers register, notifications on the distributed
-// centre (it exists for the system to observe; nothing of the machine posts there yet), a
-// failing observer creation changing an observer that already exists, a sleep on the real
-// clock (the sleep blocks the calling thread there), and the order between
-// accessibility callouts and workspace notifications beyond both being main-thread jobs in the
-// order they were posted, a latency of each announcement of its own, and losing an announcement
-// of the distributed centre (those are the session's, session/Session.h).
+// other names outside the eleven that observers register, a failing observer creation changing
+// an observer that already exists, a sleep on the real clock (the sleep blocks the calling
+// thread there), the order between accessibility callouts and workspace notifications beyond
+// both being main-thread jobs in the order they were posted, a latency of each announcement of
+// its own, and losing an announcement of the distributed centre (those are the session's,
+// session/Session.h).
 #pragma once
 
 #include <sys/types.h>

@@ -1,11 +1,11 @@
 // The application's main bundle on the simulated machine: its information dictionary
 // ("CFBundleName" "Vistrel 2", "CFBundleIdentifier" "com.example.vistrel",
 // "CFBundleShortVersionString" "2.0", "CFBundleVersion" "1", "CFBundleIconFile" "AppIcon") and
-// its image resources: "StatusIcon", our own template artwork for the menu bar (three stacked
-// window outlines, black on clear, 18 points a side), and "AppIcon", the application's icon
-// (128 points). Tests change both (setInfoValue, setImageResource; null removes). Journals each
-// resource look-up in the area "foundation": "imageForResource" with the name, result 1 when
-// found.
+// its image resources: "StatusIcon", our own template artwork for the menu bar (two window
+// outlines stacked behind a filled window, black on clear, 18 points a side), and "AppIcon", the
+// application's icon (128 points). Tests change both (setInfoValue, setImageResource; null
+// removes). Journals each resource look-up in the area "foundation": "imageForResource" with the
+// name, result 1 when found.
 //
 // Not simulated: localised resources, other resource kinds than images, several
 // representations of one image, and bundles other than the main one.

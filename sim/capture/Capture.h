@@ -1,9 +1,9 @@
 // The capture area of the simulated machine: the knobs of every way the machine captures a
 // window (the window server's hardware capture and public window image, the screen-capture
-// framework's shareable content and single-window capture, the graphics service's bitmap
-// contexts) and what it counts of them. The backends that answer those calls live beside the
-// window server (WindowServerBackend.h, SimWindowCapture.h) and the framework
-// (ScreenCaptureBackend.h) and read this area under the kernel's lock.
+// framework's shareable content and single-window capture) and what it counts of them. The
+// backends that answer those calls live beside the window server
+// (windowserver/WindowServerBackend.h) and here (ScreenCaptureBackend.h), draw as
+// WindowCapture.h says, and read this area under the kernel's lock.
 #pragma once
 
 #include <chrono>
@@ -31,7 +31,7 @@ struct SingleWindowCapture {
     bool showsCursor = true, ignoreGlobalClipDisplay = false, ignoreShadowsSingleWindow = false;
 };
 
-// Captures and frame reads of the machine (SimWindowCapture.cpp).
+// Captures and frame reads of the machine (WindowServerBackend.h, ScreenCaptureBackend.h).
 struct WindowCaptureState {
     SingleWindowCaptureAnswer singleWindowAnswer = SingleWindowCaptureAnswer::image;
     std::vector<SingleWindowCapture> singleWindowCaptures;
@@ -100,7 +100,8 @@ class Capture {
 
     // For the backends, with the kernel's lock held.
     Duration latencyLocked() const { return latency_; }
-    // Whether the Screen Recording grant is given: without it no capture shows another window.
+    // Whether the Screen Recording grant is given: without it the public window image shows no
+    // window (the hardware capture does not ask).
     bool screenCaptureGrantedLocked() const;
     // The faults of window `id` (none set: none).
     WindowCaptureFaults windowFaultsLocked(platform::cg::CGWindowID id) const;

@@ -1,9 +1,10 @@
 // How the simulated machine draws a window for a capture: the hardware capture and the public
 // window image (answered by the window server's backend, windowserver/WindowServerBackend.h) and
 // the screen-capture framework's single-window capture (ScreenCaptureBackend.h) all draw the
-// window at its size (DrawnWindow, WindowDrawing.h). A window whose application Stage Manager
-// holds in the strip is captured tile-sized, at most 156 x 112 pixels with its proportions kept,
-// while its accessibility frame stays full size; a picture smaller than the window, there or at a
+// window at its size (DrawnWindow, WindowDrawing.h). The window server's captures of a window
+// whose application Stage Manager holds in the strip are tile-sized, at most 156 x 112 pixels
+// with its proportions kept, while its accessibility frame stays full size (the framework's
+// capture keeps its configured size); a picture smaller than the window, there or at a
 // configured size, is the whole window drawn at its size and scaled into it.
 //
 // Not simulated: shadows, the cursor and clipping (the configuration is recorded, not applied),

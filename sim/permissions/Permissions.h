@@ -1,12 +1,12 @@
 // The simulated machine's two privacy grants as the platform reports them: the accessibility
 // trust (the accessibility switch: every accessibility call answers kAXErrorAPIDisabled while
-// it is off) and the Screen Recording grant, plus the display stream whose creation prompts for
-// the latter and the opening of addresses (the privacy panes' deep links). Every call is
-// journalled: area "ax", call "AXIsProcessTrusted" (name "prompt" when the prompt was asked for;
-// result 1 when trusted); area "cg", calls "CGPreflightScreenCaptureAccess",
-// "CGRequestScreenCaptureAccess" (result 1 when granted) and
-// "CGDisplayStreamCreateWithDispatchQueue" (name "<display> <width>x<height>"); area "appkit",
-// call "openURL" (name: the address).
+// it is off) and the Screen Recording grant, plus the display stream (on the platform its creation
+// prompts for the latter; here it is made for the main display with or without the grant) and the
+// opening of addresses (the privacy panes' deep links). Every call is journalled: area "ax",
+// call "AXIsProcessTrusted" (name "prompt" when the prompt was asked for; result 1 when
+// trusted); area "cg", calls "CGPreflightScreenCaptureAccess", "CGRequestScreenCaptureAccess"
+// (result 1 when granted) and "CGDisplayStreamCreateWithDispatchQueue" (name
+// "<display> <width>x<height>"); area "appkit", call "openURL" (name: the address).
 //
 // Not simulated: the user answering a prompt (grants change only through these verbs),
 // displays other than the main one (number 1), frames of display streams, and refusing to open

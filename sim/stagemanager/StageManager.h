@@ -2,17 +2,18 @@
 // ("com.apple.WindowManager", launched when Stage Manager is first turned on) and its strip of
 // tiles, one "AXButton" per group of windows off stage, with its frame and "AXWindowsIDs". The
 // window manager's "GloballyEnabled" preference (preferences/Preferences.h) says whether Stage
-// Manager is on.
+// Manager is on (a write of the preference alone, without setEnabled, switches nothing).
 //
 // The tiles follow the World's windows: with Stage Manager on, every regular application other
 // than the frontmost one that has on-screen windows of the normal level is a group, its windows
 // front to back; at most six tiles (the strip's capacity, setStripCapacity), in launch order,
 // along the left (or right) edge of the first display: 156 by 112 points, 16 points from the edge,
 // the first 90 points from the top, one every 136 points. A tile keeps its element while its group
-// exists. The strip is brought up to date by each hit test, each change of Stage Manager and each
-// read of tiles(), so an attribute read between a change of the windows and the next of those
-// sees the tile as it was. Faults on a tile use the accessibility area's overrideAttribute and
-// failAttribute.
+// exists. The strip is brought up to date by each accessibility element-at-position call, each
+// capture of a window by the window server, each change of Stage Manager and each read of
+// tiles(), so a hit test or an attribute read between a change of the windows and the next of
+// those sees the tile as it was. Faults on a tile use the accessibility area's
+// overrideAttribute and failAttribute.
 //
 // Turning Stage Manager on or off writes "GloballyEnabled" as a Boolean.
 //

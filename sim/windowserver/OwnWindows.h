@@ -6,9 +6,8 @@
 // into the desktop picture (DesktopPicture.h). Input reaches them through the input dispatcher
 // (input/Input.h), which asks the kernel's one hit test.
 //
-// Not simulated: windows of other processes at levels above the normal one, a window's own
-// Space (own windows show on every Space), key-window changes made by the window server, and
-// window shadows in the window list.
+// Not simulated: a window's own Space (own windows show on every Space), key-window changes
+// made by the window server, and window shadows in the window list.
 #pragma once
 
 #include <sys/types.h>

@@ -1,7 +1,8 @@
 // The window-server backend of the simulated machine: the window list, the main connection,
-// Spaces of windows, window levels and titles, and the hardware capture, from the kernel's windows
-// and the window server's Spaces. Journals every call under the area "cg" (the window, when one is
-// named; for a capture the first window and "options=0x..." as the name).
+// Spaces of windows, window levels and titles, the hardware capture and the public window image,
+// from the kernel's windows and the window server's Spaces. Journals every call under the area
+// "cg" (the window, when one is named; for the hardware capture the first window and
+// "options=0x..." as the name).
 //
 // The connection is one fixed number; a call on another connection fails as on a dead one
 // (no answer, kCGErrorInvalidConnection). A window list entry carries kCGWindowNumber,
@@ -16,11 +17,13 @@
 // minimised and hidden windows included, whatever the options; an owner other than 0 lists
 // nothing (other connections are not simulated); the tag masks are left as they were. An
 // override of either call for window kCGNullWindowID answers instead (any value, for answers of
-// the wrong shape), and an error fails it (null). A capture draws each
+// the wrong shape), and an error fails it (null). The hardware capture draws each
 // window it can find (closed windows and failing ones give no image) and answers null when it
 // has no image at all; it costs its latency after the kernel's lock is released. It does not
-// simulate the screen-recording grant: every capture is allowed. The application's own windows
-// (OwnWindows.h) are listed too; the whole list is ordered by level, front to back.
+// simulate the screen-recording grant: it answers without it. The public window image draws the
+// one window it names, and none without the grant.
+// The application's own windows (OwnWindows.h) are listed too; the whole list is ordered by
+// level, front to back.
 #pragma once
 
 #include <sys/types.h>
@@ -65,12 +68,14 @@ class WindowServerBackend final : public platform::cg::WindowServerBackend {
     platform::cf::ArrayRef hwCaptureWindowList(platform::cg::CGSConnectionID connection,
                                                std::span<const platform::cg::CGWindowID> windows,
                                                std::uint32_t options) override;
-    // SimWindowCapture.cpp: the window alone, at its size in points (tile-sized when off
-    // stage), whatever the bounds and image options; journalled as "CGWindowListCreateImage".
+    // The window alone, at its size in points (tile-sized when off stage), whatever the bounds
+    // and image options; none without the Screen Recording grant or without
+    // kCGWindowListOptionIncludingWindow in the list option; journalled as
+    // "CGWindowListCreateImage".
     platform::cf::CGImageRef createWindowImage(
         platform::cg::CGRect screenBounds, platform::cg::CGWindowListOption listOption,
         platform::cg::CGWindowID windowID, platform::cg::CGWindowImageOption imageOption) override;
-    // SimWindowServerSpaces.cpp.
+    // WindowServerSpaces.cpp.
     platform::cf::TypeRef copyManagedDisplaySpaces(
         platform::cg::CGSConnectionID connection) override;
     platform::cf::TypeRef copyWindowsWithOptionsAndTags(platform::cg::CGSConnectionID connection,

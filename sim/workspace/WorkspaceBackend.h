@@ -1,13 +1,14 @@
 // The workspace backend of the simulated machine: the running applications and the frontmost
 // one, from the kernel's processes, and the requests to one application: hide and unhide set its
 // hidden state, activate makes it frontmost (whatever the options), terminate and
-// forceTerminate end it at once, as the kernel's quit does. Every call is journalled under the area
-// "appkit": the list ("runningApplications"), the frontmost application
-// ("frontmostApplication"), each look-up of one process, by pid or for a state property
-// ("NSRunningApplication"), and the requests by their names ("hide", "unhide", "activate" with
-// the options as "options=<n>", "terminate", "forceTerminate"), with result 0 when the process
-// ran and 1 when it did not. An application launched with an icon (the default) reports one,
-// drawn once per process from its colour and initial (AppIcons.h).
+// forceTerminate end it as its quit behaviour says (Workspace.h; at once by default, as the
+// kernel's quit does). Every call is journalled under the area "appkit": the list
+// ("runningApplications"), the frontmost application ("frontmostApplication"), each look-up of
+// one process, by pid or for a state property ("NSRunningApplication"), and the requests by
+// their names ("hide", "unhide", "activate" with the options as "options=<n>", "terminate",
+// "forceTerminate"), with result 0 when the process ran and 1 when it did not. An application
+// launched with an icon (the default) reports one, drawn once per process from its colour and
+// initial (AppIcons.h).
 #pragma once
 
 #include <string>
