@@ -55,9 +55,9 @@ class RunLoop final : public Object {
     std::string description() const override { return "<CFRunLoop main>"; }
 
     // The machine's side: the mode the main thread's loop now runs in (the event-tracking mode
-    // while the user drags or a menu is open). Tests and the simulated machine switch it; a
-    // mode other than the default and event-tracking modes is ignored. Callouts and timers
-    // that waited for the new mode run soon after, in arrival order.
+    // while the user drags or a menu is open). Tests switch it; the simulated machine never
+    // does. A mode other than the default and event-tracking modes is ignored. Callouts and
+    // timers that waited for the new mode run soon after, in arrival order.
     void switchMode(CFRunLoopMode mode) const;
 
     struct Token {};

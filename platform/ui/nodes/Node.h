@@ -1,9 +1,7 @@
-// What every kind of node answers, so that the host, layout, renderer and inspector need not
-// know the kinds: its identity among siblings, what it does to the environment and to the
-// host's records when built, its measure and place, its drawing, its part in pointer input and
-// what the inspector reads of it. Each kind lives in one file of this folder and overrides what
-// it does differently; the defaults are those of a modifier that lays out, draws and takes the
-// pointer as its one child. Internal to the toolkit.
+// What the node kinds of this folder share with the host, layout, renderer and inspector: the
+// passes a node's build and drawing see, the facts of a shape, what the inspector reads of a
+// node, and the view that wraps a node. `Node` itself, the interface every kind answers, is
+// declared in View.h. Internal to the toolkit.
 #pragma once
 
 #include <cstdint>
