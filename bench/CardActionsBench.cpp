@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "app/panel/PreviewPanelController.h"
-#include "app/shell/AppSettings.h"
 #include "app/stage/WindowInfo.h"
+#include "bench/NotesDesktop.h"
 #include "platform/appkit/EventSource.h"
 #include "platform/appkit/NSEvent.h"
-#include "platform/appkit/NSRunningApplication.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Subject.h"
-#include "sim/Installation.h"
-#include "sim/World.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/ConfigDirectory.h"
 
 namespace {
 
@@ -42,33 +36,18 @@ class NoWindows final : public vistrel::WindowLibrary {
 };
 
 // A panel showing one card that the pointer rests on.
-struct ShownCard {
-    rt::DeterministicRuntime runtime;
-    sim::World world;
-    sim::Installation installed = world.install();
-    testsupport::ConfigDirectory config;
-    platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
-    vistrel::AppSettings settings{defaults};
-    pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
+struct ShownCard : bench::NotesDesktop {
     rt::Subject<vexilo::WindowEvent> events;
     std::shared_ptr<PreviewPanelController> controller = PreviewPanelController::create(
         settings, {.library = std::make_shared<NoWindows>(),
                    .events = [this] { return PreviewPanelController::Events(events); }});
 
     ShownCard() {
-        const auto id = world.openWindow(
-            notes, {.title = "Notes", .frame = cg::CGRectMake(200, 100, 800, 600)});
-        const WindowInfo window(
-            {.id = id, .title = "Notes", .frame = world.window(id)->frame, .pid = notes});
-        controller->show(
-            appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(notes), {window},
-            std::nullopt, cg::CGRectMake(20, 300, 120, 90));
+        const WindowInfo window =
+            openWindow({.title = "Notes", .frame = cg::CGRectMake(200, 100, 800, 600)});
+        controller->show(application(), {window}, std::nullopt, cg::CGRectMake(20, 300, 120, 90));
         controller->setHoveredCardWindow(window);
         runtime.advance(std::chrono::milliseconds(500));
-    }
-    ~ShownCard() {
-        controller.reset();
-        installed.uninstall();
     }
 };
 

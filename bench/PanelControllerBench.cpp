@@ -14,17 +14,11 @@
 
 #include "app/panel/PreviewPanelController.h"
 #include "app/panel/StagePanelCoordinator.h"
-#include "app/shell/AppSettings.h"
 #include "app/stage/ThumbnailGenerator.h"
 #include "app/stage/WindowLists.h"
-#include "platform/appkit/NSRunningApplication.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/runtime/DeterministicRuntime.h"
+#include "bench/NotesDesktop.h"
 #include "platform/runtime/Subject.h"
-#include "sim/Installation.h"
-#include "sim/World.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/ConfigDirectory.h"
 
 namespace {
 
@@ -49,14 +43,7 @@ class StoredWindows final : public vistrel::WindowLibrary {
     std::vector<vexilo::CapturedWindow> records;
 };
 
-struct Tile {
-    rt::DeterministicRuntime runtime;
-    sim::World world;
-    sim::Installation installed = world.install();
-    testsupport::ConfigDirectory config;
-    platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
-    vistrel::AppSettings settings{defaults};
-    pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
+struct Tile : bench::NotesDesktop {
     std::vector<WindowInfo> windows;
     platform::appkit::NSRunningApplicationRef app;
     rt::Subject<vexilo::WindowEvent> events;
@@ -69,10 +56,12 @@ struct Tile {
     Tile() {
         world.stageManager().setEnabled(true);
         for (int i = 0; i < kWindows; ++i) {
-            const auto id = world.openWindow(
-                notes, {.title = "Document " + std::to_string(i + 1),
-                        .frame = cg::CGRectMake(40 + 10 * i, 60 + 10 * i, 600 + 40 * (i % 4),
-                                                400 + 30 * (i % 3))});
+            windows.push_back(
+                openWindow({.title = "Document " + std::to_string(i + 1),
+                            .frame = cg::CGRectMake(40 + 10 * i, 60 + 10 * i, 600 + 40 * (i % 4),
+                                                    400 + 30 * (i % 3)),
+                            .isActive = i == 0}));
+            const auto id = windows.back().id();
             const sim::WindowState w = *world.window(id);
             library->records.push_back(
                 vexilo::CapturedWindow({.id = id,
@@ -81,21 +70,11 @@ struct Tile {
                                         .bounds = w.frame,
                                         .isVisible = true,
                                         .axElement = world.windowElement(id)}));
-            windows.push_back(WindowInfo({.id = id,
-                                          .title = *world.window(id)->title,
-                                          .frame = world.window(id)->frame,
-                                          .isActive = i == 0,
-                                          .pid = notes}));
         }
-        app =
-            platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(notes);
+        app = application();
         (void)vistrel::ThumbnailGenerator::shared();
         show();  // the panel exists and the first loops ran
         runtime.advance(std::chrono::milliseconds(500));
-    }
-    ~Tile() {
-        controller.reset();
-        installed.uninstall();
     }
     void show() { controller->show(app, windows, std::nullopt, tile); }
     // The windows with the first one moved by `dx` whole points.

@@ -13,16 +13,10 @@
 
 #include "app/panel/PreviewPanelController.h"
 #include "app/panel/PreviewPanelView.h"
-#include "app/shell/AppSettings.h"
 #include "app/stage/ThumbnailGenerator.h"
-#include "platform/appkit/NSRunningApplication.h"
-#include "platform/foundation/NSUserDefaults.h"
-#include "platform/runtime/DeterministicRuntime.h"
+#include "bench/NotesDesktop.h"
 #include "platform/ui/Inspector.h"
 #include "platform/ui/ViewHost.h"
-#include "sim/Installation.h"
-#include "sim/World.h"
-#include "tests/support/ConfigDirectory.h"
 
 namespace {
 
@@ -42,14 +36,7 @@ cf::ImageRef smallFrame() {
     return cf::Image::create(16, 12, 16 * 4, std::move(bytes));
 }
 
-struct Panel {
-    platform::runtime::DeterministicRuntime runtime;
-    sim::World world;
-    sim::Installation installed = world.install();
-    testsupport::ConfigDirectory config;
-    platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
-    vistrel::AppSettings settings{defaults};
-    pid_t notes = world.launchApp({.name = "Notes", .bundleID = "com.example.notes"});
+struct Panel : bench::NotesDesktop {
     std::vector<WindowInfo> windows;
     platform::appkit::NSRunningApplicationRef app;
     ui::ViewHost host;
@@ -58,18 +45,13 @@ struct Panel {
         world.stageManager().setEnabled(true);
         for (int i = 0; i < kCards; ++i) {
             const double w = 600 + 60 * (i % 5), h = 400 + 50 * (i % 3);
-            const auto id = world.openWindow(
-                notes, {.title = "Document " + std::to_string(i + 1) + " with a longer title",
-                        .frame = cg::CGRectMake(40 + 10 * i, 60 + 10 * i, w, h)});
-            windows.push_back(WindowInfo({.id = id,
-                                          .title = *world.window(id)->title,
-                                          .frame = world.window(id)->frame,
-                                          .isActive = i == 0,
-                                          .pid = notes}));
+            windows.push_back(
+                openWindow({.title = "Document " + std::to_string(i + 1) + " with a longer title",
+                            .frame = cg::CGRectMake(40 + 10 * i, 60 + 10 * i, w, h),
+                            .isActive = i == 0}));
         }
         world.activate(notes);
-        app =
-            platform::appkit::NSRunningApplication::runningApplicationWithProcessIdentifier(notes);
+        app = application();
         auto& cache = vistrel::ThumbnailGenerator::shared()->frameCache();
         const auto frame = smallFrame();
         for (int i = 0; i < kCacheEntries; ++i) {
@@ -82,7 +64,6 @@ struct Panel {
         runtime.advance(std::chrono::milliseconds(100));
         host.rebuildIfNeeded();
     }
-    ~Panel() { installed.uninstall(); }
     ui::View view() {
         return ui::component(vistrel::PreviewPanelView{app, windows, {}, {}, {}, &settings});
     }

@@ -155,17 +155,17 @@ Figures measure(std::size_t windows, bool journal) {
     const std::size_t hovers = tiles.size() * (rounds ? std::strtoul(rounds, nullptr, 10) : 1);
     for (std::size_t h = 0; h < hovers; ++h) {
         const std::size_t i = h % tiles.size();
-        crowd.controller->hide();
+        crowd.road.controller->hide();
         crowd.runtime.advance(200ms);
         vistrel::StageManagerHoverDetector::Group group{.frame = tiles[i].frame};
         for (cg::CGWindowID id : tiles[i].windows) group.windowIDs.push_back(id);
         auto shown = [&] {
-            const auto& app = crowd.controller->currentApp();
+            const auto& app = crowd.road.controller->currentApp();
             return app && app->processIdentifier() == tiles[i].application;
         };
         if (h == 0) crowd.world.clearJournal();
         const auto start = processCPU();
-        crowd.coordinator->handleGroupHovered(group);
+        crowd.road.coordinator->handleGroupHovered(group);
         if (!crowd.runtime.runUntil(shown, 1s)) out.ok = false;
         shows.push_back(Millis(processCPU() - start).count());
         if (h == 0) drainJournal(crowd.world, out.hoverCalls);
@@ -175,7 +175,7 @@ Figures measure(std::size_t windows, bool journal) {
     if (journal) return out;  // the calls are counted; the rest is measured without the journal
 
     // The longest main job while the pointer rests on each tile in turn.
-    crowd.controller->hide();
+    crowd.road.controller->hide();
     crowd.runtime.advance(500ms);
     std::chrono::nanoseconds longest{0};
     crowd.runtime.observeMainJobs(

@@ -2,6 +2,7 @@
 // writes the person's own: while the object lives, XDG_CONFIG_HOME points into a fresh directory
 // of the temporary folder; at the end it points where it pointed before and the directory is
 // removed. Without a temporary folder to make it in, there is no object and nothing was changed.
+// The tests' own configuration directories (tests/support/ConfigDirectory.h) are made by it too.
 #pragma once
 
 #include <stdlib.h>
@@ -13,18 +14,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace demo {
 
 class TemporaryConfiguration {
   public:
-    // The directory made, with XDG_CONFIG_HOME pointing at it; or why it could not be made.
-    static std::expected<std::unique_ptr<TemporaryConfiguration>, std::string> create() {
+    // The directory made, its name `prefix` and a unique ending, with XDG_CONFIG_HOME pointing at
+    // it; or why it could not be made.
+    static std::expected<std::unique_ptr<TemporaryConfiguration>, std::string> create(
+        std::string_view prefix = "vistrel-demo") {
         std::error_code error;
         const auto folder = std::filesystem::temp_directory_path(error);
         if (error) return std::unexpected("no temporary folder (TMPDIR): " + error.message());
-        std::string pattern = (folder / "vistrel-demo-XXXXXX").string();
+        std::string pattern = (folder / (std::string(prefix) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) {
             return std::unexpected("cannot make a configuration directory in " + folder.string() +
                                    ": " + std::strerror(errno));
@@ -43,6 +47,9 @@ class TemporaryConfiguration {
     }
     TemporaryConfiguration(const TemporaryConfiguration&) = delete;
     TemporaryConfiguration& operator=(const TemporaryConfiguration&) = delete;
+
+    // The directory itself.
+    const std::filesystem::path& path() const { return path_; }
 
     // Points XDG_CONFIG_HOME at a fresh, empty folder `name` inside the directory, so that
     // what one part of the demo stored is not what the next one reads; false when it cannot be

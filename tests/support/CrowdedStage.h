@@ -1,20 +1,14 @@
 // A generated desktop with Stage Manager on and the hover road made as the application makes
 // it, for the tests and benchmarks that drive the strip on many windows: a display of 2,560 by
 // 1,440 points, `applications` applications of `windowsEach` windows, a strip of ten tiles, the
-// last application in front, and the panel's controller, pointer monitor and coordinator. The
-// library is not started: the owner starts it (and times its scan, if it likes), then calls
-// startHoverRoad().
+// last application in front, and the hover road (tests/support/HoverRoad.h). The library is not
+// started: the owner starts it (and times its scan, if it likes), then calls startHoverRoad().
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
-#include "app/panel/PreviewPanelController.h"
-#include "app/panel/StagePanelCoordinator.h"
 #include "app/shell/AppSettings.h"
-#include "app/stage/StageMouseMonitor.h"
-#include "app/stage/ThumbnailGenerator.h"
 #include "platform/cg/CGGeometry.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/runtime/DeterministicRuntime.h"
@@ -23,6 +17,7 @@
 #include "sim/World.h"
 #include "sim/input/Person.h"
 #include "tests/support/ConfigDirectory.h"
+#include "tests/support/HoverRoad.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace testsupport {
@@ -41,18 +36,17 @@ class CrowdedStage {
     }
     ~CrowdedStage() {
         vexilo::Vexilo::shared()->stop();
-        coordinator.reset();
-        controller.reset();
+        road.coordinator.reset();
+        road.controller.reset();
         installed.uninstall();
     }
     CrowdedStage(const CrowdedStage&) = delete;
     CrowdedStage& operator=(const CrowdedStage&) = delete;
 
-    // The thumbnail generator made and the coordinator started, as the application's bootstrap
-    // does after the library's start; then the machine settles and `tiles` holds the strip.
+    // The hover road started, as the application starts it after the library; then the machine
+    // settles and `tiles` holds the strip.
     void startHoverRoad() {
-        (void)vistrel::ThumbnailGenerator::shared();
-        coordinator->start();
+        road.start();
         runtime.runUntilIdle();
         tiles = world.stageManager().tiles();
     }
@@ -64,12 +58,7 @@ class CrowdedStage {
     platform::foundation::NSUserDefaults defaults{config.defaultsFile()};
     vistrel::AppSettings settings{defaults};
     std::vector<sim::GeneratedApplication> desktop;
-    std::shared_ptr<vistrel::PreviewPanelController> controller =
-        vistrel::PreviewPanelController::create(settings);
-    std::shared_ptr<vistrel::StageMouseMonitor> monitor =
-        vistrel::StageMouseMonitor::create(settings);
-    std::shared_ptr<vistrel::StagePanelCoordinator> coordinator =
-        vistrel::StagePanelCoordinator::create(controller, monitor);
+    HoverRoad road{settings};
     sim::Person person{world, runtime};
     std::vector<sim::StageTile> tiles;  // after startHoverRoad()
 };

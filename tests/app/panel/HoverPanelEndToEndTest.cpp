@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "app/panel/StagePanelCoordinator.h"
-#include "app/stage/ThumbnailGenerator.h"
 #include "platform/cg/Centre.h"
 #include "platform/ui/Inspector.h"
 #include "sim/input/Person.h"
 #include "tests/app/panel/PanelFixture.h"
+#include "tests/support/HoverRoad.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace {
@@ -32,8 +30,7 @@ class HoverPanelEndToEndTest : public testsupport::PanelFixture {
         runtime.runUntilIdle();
         vexilo::Vexilo::shared()->start();
         runtime.advance(1s);
-        (void)vistrel::ThumbnailGenerator::shared();
-        coordinator->start();
+        road.start();
     }
     ~HoverPanelEndToEndTest() override { vexilo::Vexilo::shared()->stop(); }
 
@@ -44,16 +41,18 @@ class HoverPanelEndToEndTest : public testsupport::PanelFixture {
         ADD_FAILURE() << "no tile for " << application;
         return {};
     }
-    bool visible() const { return controller->panel() && controller->panel()->isVisible(); }
+    bool visible() const {
+        return road.controller->panel() && road.controller->panel()->isVisible();
+    }
     // The panel's frame in global points, origin at the top left.
     cg::CGRect panelFrame() const {
-        const cg::CGRect f = controller->panel()->frame();
+        const cg::CGRect f = road.controller->panel()->frame();
         const double h = platform::appkit::NSScreen::screens()->front().frame().size.height;
         return {{f.origin.x, h - f.origin.y - f.size.height}, f.size};
     }
     std::vector<CGWindowID> cards() const {
         std::vector<CGWindowID> out;
-        platform::ui::Inspector inspector(controller->panel()->contentView()->host());
+        platform::ui::Inspector inspector(road.controller->panel()->contentView()->host());
         for (CGWindowID id : {inbox, drafts, outbox}) {
             if (inspector.find("card." + std::to_string(id))) out.push_back(id);
         }
@@ -69,12 +68,7 @@ class HoverPanelEndToEndTest : public testsupport::PanelFixture {
         world.openWindow(mail, {.title = "Drafts", .frame = cg::CGRectMake(340, 140, 800, 600)});
     CGWindowID outbox =
         world.openWindow(mail, {.title = "Outbox", .frame = cg::CGRectMake(360, 160, 700, 500)});
-    std::shared_ptr<vistrel::PreviewPanelController> controller =
-        vistrel::PreviewPanelController::create(settings);
-    std::shared_ptr<vistrel::StageMouseMonitor> monitor =
-        vistrel::StageMouseMonitor::create(settings);
-    std::shared_ptr<vistrel::StagePanelCoordinator> coordinator =
-        vistrel::StagePanelCoordinator::create(controller, monitor);
+    testsupport::HoverRoad road{settings};
     sim::Person person{world, runtime};
 };
 
@@ -83,9 +77,9 @@ TEST_F(HoverPanelEndToEndTest, ARestingPointerShowsThePanelThatFollowsItsWindows
     ASSERT_EQ(tile.windows.size(), 3u);
     person.rest(centre(tile.frame), 1s);
     ASSERT_TRUE(visible());
-    EXPECT_EQ(controller->panel()->alphaValue(), 1);
-    EXPECT_EQ(controller->currentStageAnchor(), tile.frame);
-    EXPECT_EQ(controller->stableWindowOrder(), tile.windows) << "cards in tile order";
+    EXPECT_EQ(road.controller->panel()->alphaValue(), 1);
+    EXPECT_EQ(road.controller->currentStageAnchor(), tile.frame);
+    EXPECT_EQ(road.controller->stableWindowOrder(), tile.windows) << "cards in tile order";
     const cg::CGRect panel = panelFrame();
     EXPECT_EQ(panel.origin.x,
               tile.frame.origin.x + tile.frame.size.width + settings.previewVerticalGap())
@@ -123,9 +117,9 @@ TEST_F(HoverPanelEndToEndTest, ARestingPointerShowsThePanelThatFollowsItsWindows
     world.input().movePointer({900, 600});
     runtime.advance(150ms);
     EXPECT_TRUE(visible());
-    EXPECT_TRUE(controller->currentApp());
+    EXPECT_TRUE(road.controller->currentApp());
     runtime.advance(60ms);
-    EXPECT_FALSE(controller->currentApp());
+    EXPECT_FALSE(road.controller->currentApp());
     runtime.advance(150ms);
     EXPECT_FALSE(visible());
 }

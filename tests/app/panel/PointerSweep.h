@@ -75,7 +75,7 @@ class PointerSweep : public CrowdedStage {
 
   private:
     void noteShow() {
-        const auto app = controller->currentApp();
+        const auto app = road.controller->currentApp();
         const pid_t pid = app ? app->processIdentifier() : 0;
         if (pid != 0 && pid != shown_) shows.push_back(pid);
         shown_ = pid;

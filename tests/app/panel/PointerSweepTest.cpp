@@ -24,9 +24,9 @@ TEST(PointerSweepTest, OnlyTheTileThePointerRestsOnShowsItsPanelAndNothingCaptur
 
     EXPECT_EQ(s.shows, (std::vector<pid_t>{s.tiles.back().application}))
         << "one show, for the tenth tile";
-    ASSERT_TRUE(s.controller->panel() && s.controller->panel()->isVisible());
-    EXPECT_EQ(s.controller->panel()->alphaValue(), 1);
-    EXPECT_EQ(s.controller->stableWindowOrder(), s.tiles.back().windows);
+    ASSERT_TRUE(s.road.controller->panel() && s.road.controller->panel()->isVisible());
+    EXPECT_EQ(s.road.controller->panel()->alphaValue(), 1);
+    EXPECT_EQ(s.road.controller->stableWindowOrder(), s.tiles.back().windows);
     EXPECT_EQ(s.world.capture().mainThreadCaptures(), 0);
     EXPECT_EQ(s.world.capture().mainThreadFrameReads(), 0);
     EXPECT_EQ(s.generatorCaptures.size(), s.tiles.back().windows.size()) << "each card captured";
