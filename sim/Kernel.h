@@ -275,8 +275,9 @@ class Kernel {
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name);  // without an application
     void postLocked(Announcement announcement);
-    // The announcement faults: the next `count` named `name` are lost; all come this late; none
-    // is made while silent.
+    // The announcement faults: the next `count` named `name` are lost; all come this late (in
+    // order, through the kernel's own queue; those still to come when the kernel goes are
+    // dropped); none is made while silent.
     void dropAnnouncementsLocked(std::string_view name, int count);
     void setAnnouncementLatencyLocked(Duration latency);
     void setSilentLocked(bool silent) { announcements_.silent = silent; }
@@ -355,7 +356,8 @@ class Kernel {
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     AnnouncementState announcements_;
     JournalStore journal_;
-    // Not guarded: made with the kernel.
+    // Not guarded: made with the kernel. The delayed announcements (its own lock) go with it.
+    AnnouncementQueue delayed_;
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
