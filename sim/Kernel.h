@@ -232,7 +232,8 @@ class Kernel {
     std::optional<pid_t> ownApplicationLocked() const { return ownApplication_; }
     const std::vector<Registration>& registrationsLocked() const { return registrations_; }
     const std::vector<DisplayState>& displaysLocked() const { return displays_; }
-    // The main display's height in points, for the flip between coordinate systems (Flip.h).
+    // The main display's height in points, for the flip between coordinate systems
+    // (platform/cg/CoordinateFlip.h).
     double mainDisplayHeightLocked() const;
 
     // The verbs an area may use, the lock held. Those naming a process or window that does not
