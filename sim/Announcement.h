@@ -47,8 +47,26 @@ struct AnnouncementState {
     bool silent = false;  // set while a silent verb runs under the lock
 };
 
-// Delivers gathered announcements, in order, now or after `latency`.
-void deliverAnnouncements(std::vector<Announcement> announcements,
-                          std::chrono::nanoseconds latency);
+// Where one machine's announcements go out: at once, or after the latency through a serial
+// queue of the machine's own, so that they keep their order. The queue is made on the runtime
+// installed at the first delayed announcement (and attaches afresh to a later one). Taken apart
+// with its machine, it drops what is still to come: a delayed announcement of a machine that is
+// gone reaches nobody, and never the machine that comes next. (A delivery that a real thread has
+// already begun when the machine goes still ends; fixtures stop their threads before that.)
+class AnnouncementQueue {
+  public:
+    AnnouncementQueue();
+    ~AnnouncementQueue();
+    AnnouncementQueue(const AnnouncementQueue&) = delete;
+    AnnouncementQueue& operator=(const AnnouncementQueue&) = delete;
+
+    // Delivers `announcements`, in order, now (also when no runtime is installed) or after
+    // `latency`. Call it without the kernel's lock.
+    void deliver(std::vector<Announcement> announcements, std::chrono::nanoseconds latency);
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace sim

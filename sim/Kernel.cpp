@@ -8,7 +8,7 @@
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/ax/AXConstants.h"
 #include "platform/cg/CGGeometry.h"
-#include "sim/Flip.h"
+#include "platform/cg/CoordinateFlip.h"
 #include "sim/WindowDrawing.h"
 
 namespace sim {
@@ -543,7 +543,7 @@ StackHit Kernel::hitTestLocked(CGPoint global, std::optional<pid_t> only) const 
             if (!w->state.visible || w->state.ignoresMouseEvents || w->state.alpha.to <= 0 ||
                 w->content.expired())
                 return false;
-            const CGRect frame = flip(w->state.frame, height);
+            const CGRect frame = platform::cg::flip(w->state.frame, height);
             if (!platform::cg::CGRectContainsPoint(frame, global)) return false;
             hit = {StackHit::Kind::own, w->number, 0, frame, w->content};
             return true;

@@ -232,7 +232,8 @@ class Kernel {
     std::optional<pid_t> ownApplicationLocked() const { return ownApplication_; }
     const std::vector<Registration>& registrationsLocked() const { return registrations_; }
     const std::vector<DisplayState>& displaysLocked() const { return displays_; }
-    // The main display's height in points, for the flip between coordinate systems (Flip.h).
+    // The main display's height in points, for the flip between coordinate systems
+    // (platform/cg/CoordinateFlip.h).
     double mainDisplayHeightLocked() const;
 
     // The verbs an area may use, the lock held. Those naming a process or window that does not
@@ -275,8 +276,9 @@ class Kernel {
     void announceAXLocked(pid_t pid, std::uint64_t objectID, std::string_view name);
     void announceWorkspaceLocked(std::string_view name);  // without an application
     void postLocked(Announcement announcement);
-    // The announcement faults: the next `count` named `name` are lost; all come this late; none
-    // is made while silent.
+    // The announcement faults: the next `count` named `name` are lost; all come this late (in
+    // order, through the kernel's own queue; those still to come when the kernel goes are
+    // dropped); none is made while silent.
     void dropAnnouncementsLocked(std::string_view name, int count);
     void setAnnouncementLatencyLocked(Duration latency);
     void setSilentLocked(bool silent) { announcements_.silent = silent; }
@@ -355,7 +357,8 @@ class Kernel {
     std::vector<DisplayState> displays_{{1, kDefaultDisplayFrame}};
     AnnouncementState announcements_;
     JournalStore journal_;
-    // Not guarded: made with the kernel.
+    // Not guarded: made with the kernel. The delayed announcements (its own lock) go with it.
+    AnnouncementQueue delayed_;
     std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 

@@ -1,4 +1,9 @@
 // The kernel's announcements (Announcement.h): gathered under its lock, delivered after it.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/appkit/NSWorkspace.h"
@@ -31,24 +36,55 @@ void deliverNow(std::vector<Announcement>& announcements) {
     }
 }
 
-// Delayed announcements go through one serial queue, so they keep their order.
-platform::runtime::SerialQueue& latencyQueue() {
-    static auto* queue = new platform::runtime::SerialQueue("sim.announcements");
-    return *queue;
-}
-
 }  // namespace
 
-void deliverAnnouncements(std::vector<Announcement> announcements,
-                          std::chrono::nanoseconds latency) {
+struct AnnouncementQueue::State {
+    std::mutex mutex;
+    // Guarded by mutex: the queue (made at the first delayed announcement), the delayed
+    // deliveries not yet begun by their number, and whether the machine is gone.
+    std::optional<platform::runtime::SerialQueue> queue;
+    std::map<std::uint64_t, platform::runtime::WorkItem> pending;
+    std::uint64_t next = 0;
+    bool closed = false;
+};
+
+AnnouncementQueue::AnnouncementQueue() : state_(std::make_shared<State>()) {}
+
+AnnouncementQueue::~AnnouncementQueue() {
+    std::map<std::uint64_t, platform::runtime::WorkItem> pending;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        pending.swap(state_->pending);
+    }
+    // Outside the lock: a cancelled item's job, with the announcements it holds, goes at once.
+    for (auto& [number, item] : pending) item.cancel();
+}
+
+void AnnouncementQueue::deliver(std::vector<Announcement> announcements,
+                                std::chrono::nanoseconds latency) {
     if (announcements.empty()) return;
     if (latency <= std::chrono::nanoseconds::zero() || !platform::runtime::installedRuntime()) {
         deliverNow(announcements);
         return;
     }
-    latencyQueue().asyncAfter(latency, [announcements = std::move(announcements)]() mutable {
+    // Under the lock, so that the item is in `pending` before its job can look for it.
+    std::lock_guard lock(state_->mutex);
+    if (state_->closed) return;
+    if (!state_->queue) state_->queue.emplace("sim.announcements");
+    const std::uint64_t number = state_->next++;
+    auto job = [weak = std::weak_ptr<State>(state_), number,
+                announcements = std::move(announcements)]() mutable {
+        const auto state = weak.lock();
+        if (!state) return;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->closed) return;
+            state->pending.erase(number);
+        }
         deliverNow(announcements);
-    });
+    };
+    state_->pending.emplace(number, state_->queue->asyncAfter(latency, std::move(job)));
 }
 
 // The kernel's side.
@@ -61,7 +97,7 @@ void Kernel::flushAnnouncements() {
         out.swap(announcements_.outbox);
         latency = announcements_.latency;
     }
-    deliverAnnouncements(std::move(out), latency);
+    delayed_.deliver(std::move(out), latency);
 }
 
 namespace {

@@ -17,4 +17,8 @@ inline constexpr CGRect flip(CGRect rect, CGFloat height) {
     return {{rect.origin.x, height - rect.origin.y - rect.size.height}, rect.size};
 }
 
+// A distance `delta` (how far a drag went) in the other system: y reversed. It does not depend
+// on where the origins lie, so it needs no height.
+inline constexpr CGPoint flipDelta(CGPoint delta) { return {delta.x, -delta.y}; }
+
 }  // namespace platform::cg

@@ -6,7 +6,6 @@
 #include "platform/ax/AXConstants.h"
 #include "platform/ax/AXValue.h"
 #include "platform/cf/CF.h"
-#include "platform/runtime/Clock.h"
 #include "sim/Kernel.h"
 #include "sim/accessibility/Accessibility.h"
 #include "sim/capture/Capture.h"
@@ -58,7 +57,6 @@ struct AccessibilityBackend::Target {
     const WindowState* window = nullptr;
     Kernel::ObjectKind objectKind = Kernel::ObjectKind::window;
     std::uint64_t objectID = 0;
-    JournalEntry entry;
 };
 
 struct AccessibilityBackend::Gate {
@@ -68,53 +66,51 @@ struct AccessibilityBackend::Gate {
 };
 
 AccessibilityBackend::Target AccessibilityBackend::resolve(const AXUIElement& element,
-                                                           const char* call,
-                                                           std::string_view name) {
+                                                           std::string_view name,
+                                                           JournalEntry& entry) {
     Target t;
     t.objectID = element.objectID();
-    t.entry.area = "ax";
-    t.entry.call = call;
-    t.entry.pid = element.pid();
-    t.entry.name = std::string(name);
+    entry.pid = element.pid();
+    entry.name = std::string(name);
     if (element.isSystemWide()) {
         t.kind = Target::Kind::systemWide;
-        t.entry.element = "system-wide";
+        entry.element = "system-wide";
         return t;
     }
     t.process = kernel_.processLocked(element.pid());
     if (!t.process) {
-        t.entry.element = "gone";
+        entry.element = "gone";
         return t;
     }
     if (element.isApplication()) {
         t.kind = Target::Kind::application;
-        t.entry.element = "application";
+        entry.element = "application";
         return t;
     }
     const auto object = kernel_.objectLocked(element.pid(), element.objectID());
     if (!object) {
-        t.entry.element = "gone";
+        entry.element = "gone";
         return t;
     }
     t.kind = Target::Kind::object;
     t.objectKind = object->kind;
     t.window = kernel_.windowLocked(object->window);
-    if (t.window) t.entry.window = object->window;
+    if (t.window) entry.window = object->window;
     switch (t.objectKind) {
         case Kernel::ObjectKind::element:
-            t.entry.element = "element";
+            entry.element = "element";
             break;
         case Kernel::ObjectKind::window:
-            t.entry.element = "window";
+            entry.element = "window";
             break;
         case Kernel::ObjectKind::closeButton:
-            t.entry.element = ax::kAXCloseButtonSubrole;
+            entry.element = ax::kAXCloseButtonSubrole;
             break;
         case Kernel::ObjectKind::minimizeButton:
-            t.entry.element = ax::kAXMinimizeButtonSubrole;
+            entry.element = ax::kAXMinimizeButtonSubrole;
             break;
         case Kernel::ObjectKind::zoomButton:
-            t.entry.element = ax::kAXZoomButtonSubrole;
+            entry.element = ax::kAXZoomButtonSubrole;
             break;
     }
     return t;
@@ -138,11 +134,6 @@ AccessibilityBackend::Gate AccessibilityBackend::gate(Target& target, Duration t
         g.error = ax::kAXErrorInvalidUIElement;
     }
     return g;
-}
-
-void AccessibilityBackend::journal(Target& target, ax::AXError error) {
-    target.entry.result = error;
-    kernel_.record(std::move(target.entry));
 }
 
 ax::AXError AccessibilityBackend::read(const Target& t, std::string_view attribute,
@@ -373,38 +364,19 @@ ax::AXError numberOverride(const Accessibility::Override& answer, Take take) {
     return ax::kAXErrorSuccess;
 }
 
-// Time that a call takes is paid after the kernel's lock is released, like a thread blocked in
-// the call.
-ax::AXError pay(Duration cost, ax::AXError error) {
-    if (cost > Duration{0}) platform::runtime::blockFor(cost);
-    return error;
-}
-
 }  // namespace
 
 template <AccessibilityBackend::Access access, class Answer, class Prepare>
 ax::AXError AccessibilityBackend::answerCall(const ax::AXUIElementRef& element, const char* call,
                                              std::string_view name, Duration timeout,
                                              bool needsObject, Answer&& answer, Prepare&& prepare) {
-    Duration cost;
-    ax::AXError error;
-    {
-        auto hold = [&] {
-            if constexpr (access == Access::change) {
-                return Kernel::ChangeLock(kernel_);
-            } else {
-                return kernel_.lock();
-            }
-        };
-        auto lock = hold();
+    return journalledCall<access>(call, [&](JournalEntry& entry, Duration& cost) {
         prepare();
-        Target t = resolve(*element, call, name);
+        Target t = resolve(*element, name, entry);
         Gate g = gate(t, timeout, needsObject);
         cost = g.cost;
-        error = g.answered ? g.error : answer(t);
-        journal(t, error);
-    }
-    return pay(cost, error);
+        return g.answered ? g.error : answer(t);
+    });
 }
 
 ax::AXError AccessibilityBackend::copyAttributeValue(const ax::AXUIElementRef& element,
@@ -500,19 +472,14 @@ ax::AXError AccessibilityBackend::getWindow(const ax::AXUIElementRef& element, D
 }
 
 ax::AXError AccessibilityBackend::createObserver(pid_t pid) {
-    auto lock = kernel_.lock();
-    JournalEntry entry{"ax", "AXObserverCreate", pid, "application", std::nullopt, "", 0};
-    ax::AXError error = ax::kAXErrorSuccess;
-    if (!permissions_.accessibilityEnabledLocked()) {
-        error = ax::kAXErrorAPIDisabled;
-    } else if (!kernel_.processLocked(pid)) {
-        error = ax::kAXErrorIllegalArgument;
-    } else if (accessibility_.observerCreationFailsLocked(pid)) {
-        error = ax::kAXErrorFailure;
-    }
-    entry.result = error;
-    kernel_.record(std::move(entry));
-    return error;
+    return journalledCall<Access::read>("AXObserverCreate", [&](JournalEntry& entry, Duration&) {
+        entry.pid = pid;
+        entry.element = "application";
+        if (!permissions_.accessibilityEnabledLocked()) return ax::kAXErrorAPIDisabled;
+        if (!kernel_.processLocked(pid)) return ax::kAXErrorIllegalArgument;
+        if (accessibility_.observerCreationFailsLocked(pid)) return ax::kAXErrorFailure;
+        return ax::kAXErrorSuccess;
+    });
 }
 
 ax::AXError AccessibilityBackend::addNotification(const ax::AXObserverRef& observer,

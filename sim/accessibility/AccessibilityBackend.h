@@ -29,16 +29,19 @@
 // Not simulated: the elements inside a window (its buttons are never the answer of a hit test).
 #pragma once
 
+#include <utility>
+
 #include "platform/ax/Backend.h"
+#include "platform/runtime/Clock.h"
+#include "sim/Journal.h"
+#include "sim/Kernel.h"
 
 namespace sim {
 
-struct WindowState;
 using Duration = platform::ax::Duration;
 
 class Accessibility;
 class Capture;
-class Kernel;
 class Permissions;
 class Unresponsive;
 
@@ -85,21 +88,26 @@ class AccessibilityBackend final : public platform::ax::Backend {
   private:
     struct Target;
     struct Gate;
-    // Called with the kernel's lock held.
-    Target resolve(const platform::ax::AXUIElement& element, const char* call,
-                   std::string_view name);
+    // Called with the kernel's lock held. `resolve` writes what the element names into the
+    // call's journal entry.
+    Target resolve(const platform::ax::AXUIElement& element, std::string_view name,
+                   JournalEntry& entry);
     Gate gate(Target& target, Duration timeout, bool needsObject);
     platform::ax::AXError read(const Target& target, std::string_view attribute,
                                platform::cf::TypeRef& value);
     platform::ax::AXError write(const Target& target, std::string_view attribute,
                                 const platform::cf::TypeRef& value);
     platform::ax::AXError act(const Target& target, std::string_view action);
-    void journal(Target& target, platform::ax::AXError error);
-    // One call's course: under the kernel's lock (its ChangeLock for a call that changes the
-    // machine) `prepare` runs, the element is resolved, the gate answers what it refuses or
-    // makes wait, and otherwise `answer`; the call is journalled, and its time paid once the
-    // lock is released.
+    // Every call's frame: under the kernel's lock (its ChangeLock for a call that changes the
+    // machine) `body(entry, cost)` answers the call, writing into its journal entry what the
+    // call names (the area "ax" and the call are written already) and into `cost` the time the
+    // call takes; the call is journalled with its answer, and its time paid once the lock is
+    // released, like a thread blocked in the call.
     enum class Access { read, change };
+    template <Access access, class Body>
+    platform::ax::AXError journalledCall(const char* call, Body&& body);
+    // One call on an element, in its frame: `prepare` runs, the element is resolved, the gate
+    // answers what it refuses or makes wait, and otherwise `answer`.
     struct NoPreparation {
         void operator()() const {}
     };
@@ -115,5 +123,29 @@ class AccessibilityBackend final : public platform::ax::Backend {
     Unresponsive& unresponsive_;
     Capture& capture_;
 };
+
+template <AccessibilityBackend::Access access, class Body>
+platform::ax::AXError AccessibilityBackend::journalledCall(const char* call, Body&& body) {
+    Duration cost{0};
+    platform::ax::AXError error;
+    {
+        auto hold = [&] {
+            if constexpr (access == Access::change) {
+                return Kernel::ChangeLock(kernel_);
+            } else {
+                return kernel_.lock();
+            }
+        };
+        auto lock = hold();
+        JournalEntry entry;
+        entry.area = "ax";
+        entry.call = call;
+        error = body(entry, cost);
+        entry.result = error;
+        kernel_.record(std::move(entry));
+    }
+    if (cost > Duration{0}) platform::runtime::blockFor(cost);
+    return error;
+}
 
 }  // namespace sim

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "sim/Flip.h"
+#include "platform/cg/CoordinateFlip.h"
 #include "sim/Kernel.h"
 #include "sim/capture/WindowCapture.h"
 #include "sim/permissions/Permissions.h"
@@ -81,7 +81,7 @@ sck::SCShareableContentRef ScreenCaptureBackend::contentLocked(bool onScreenWind
             if (onScreenWindowsOnly && !own->state.visible) continue;
             windows.emplace_back(sck::SCWindow::Fields{
                 .windowID = id,
-                .frame = flip(own->state.frame, height),
+                .frame = cg::flip(own->state.frame, height),
                 .title = own->state.title.empty() ? std::nullopt
                                                   : std::optional<std::string>(own->state.title),
                 .windowLayer = own->state.level,

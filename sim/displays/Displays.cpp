@@ -6,7 +6,7 @@
 
 #include "platform/appkit/NSScreen.h"
 #include "platform/cg/CGDisplay.h"
-#include "sim/Flip.h"
+#include "platform/cg/CoordinateFlip.h"
 #include "sim/Installation.h"
 #include "sim/Kernel.h"
 
@@ -43,7 +43,7 @@ class Displays::ScreenBackend final : public appkit::ScreenBackend {
         appkit::ScreenConfiguration out;
         const double height = kernel_.mainDisplayHeightLocked();
         for (const DisplayState& display : kernel_.displaysLocked()) {
-            const CGRect frame = flip(cg::CGRectStandardize(display.frame), height);
+            const CGRect frame = cg::flip(cg::CGRectStandardize(display.frame), height);
             CGRect visible = frame;
             visible.size.height = std::max(0.0, frame.size.height - kMenuBarHeight);
             out.screens.emplace_back(frame, visible, display.id);

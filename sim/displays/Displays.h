@@ -1,10 +1,10 @@
 // The displays area of the simulated machine: the displays (DisplayState, held by the kernel)
 // behind CGGetDisplaysWithRect, and the screens of the application framework (NSScreen) made from
 // them: the displays in order, flipped to the framework's coordinates (origin at the bottom left
-// of the main display, Flip.h), each with a visible frame 24 points lower for the menu bar; the
-// main screen is the first unless set otherwise (or none). A World starts with one main display
-// of 1512 by 982 points at the origin. Journals every display query: area "cg", call
-// "CGGetDisplaysWithRect", name the rectangle, result the error.
+// of the main display, platform/cg/CoordinateFlip.h), each with a visible frame 24 points lower for
+// the menu bar; the main screen is the first unless set otherwise (or none). A World starts with
+// one main display of 1512 by 982 points at the origin. Journals every display query: area "cg",
+// call "CGGetDisplaysWithRect", name the rectangle, result the error.
 //
 // Not simulated: display modes, mirroring, scaling, displays coming and going while a query
 // runs, the Dock's part of the visible frame, and a main screen that follows the key window.

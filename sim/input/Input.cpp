@@ -8,10 +8,10 @@
 #include "platform/appkit/NSHostingView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/WindowServerConnection.h"
+#include "platform/cg/CoordinateFlip.h"
 #include "platform/runtime/Executor.h"
 #include "platform/ui/KeyEvent.h"
 #include "platform/ui/View.h"
-#include "sim/Flip.h"
 #include "sim/Kernel.h"
 
 namespace sim {
@@ -118,7 +118,7 @@ void Input::setPointer(CGPoint point) {
     {
         auto lock = kernel_.lock();
         pointer_ = point;
-        location = flip(point, kernel_.mainDisplayHeightLocked());
+        location = platform::cg::flip(point, kernel_.mainDisplayHeightLocked());
     }
     appkit::events::setMouseLocation(location);
 }
@@ -165,7 +165,7 @@ void Input::post(appkit::NSEventType type, const ScrollInput& scroll, bool activ
     CGPoint local;
     {
         auto lock = kernel_.lock();
-        location = flip(pointer_, kernel_.mainDisplayHeightLocked());
+        location = platform::cg::flip(pointer_, kernel_.mainDisplayHeightLocked());
         hit = kernel_.hitTestLocked(pointer_);
         local = {pointer_.x - hit.frame.origin.x, pointer_.y - hit.frame.origin.y};
         ++eventsPosted_;

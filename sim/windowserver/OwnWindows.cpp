@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/cg/CoordinateFlip.h"
 #include "platform/runtime/Clock.h"
-#include "sim/Flip.h"
 #include "sim/Installation.h"
 #include "sim/Kernel.h"
 
@@ -54,7 +54,7 @@ double OwnWindows::mainDisplayHeight() const {
 }
 
 CGRect OwnWindows::globalFrame(const appkit::WindowServerState& state) const {
-    return flip(state.frame, mainDisplayHeight());
+    return platform::cg::flip(state.frame, mainDisplayHeight());
 }
 
 }  // namespace sim

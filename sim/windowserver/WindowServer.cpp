@@ -4,7 +4,7 @@
 
 #include "platform/appkit/NSWorkspace.h"
 #include "platform/appkit/WindowServerConnection.h"
-#include "sim/Flip.h"
+#include "platform/cg/CoordinateFlip.h"
 #include "sim/Installation.h"
 #include "sim/windowserver/OwnWindows.h"
 #include "sim/windowserver/WindowServerBackend.h"
@@ -191,9 +191,10 @@ bool WindowServer::dragOwnWindow(CGWindowID number, CGPoint delta) {
     if (!window || !window->state.visible) return false;
     const auto content = window->content.lock();
     if (!content) return false;
-    // Global points grow downwards, the framework's upwards.
+    // The drag is in global points (y down), the window's frame in the framework's (y up).
+    const CGPoint move = cg::flipDelta(delta);
     const CGRect f = window->state.frame;
-    return content->userDragged({f.origin.x + delta.x, f.origin.y - delta.y});
+    return content->userDragged({f.origin.x + move.x, f.origin.y + move.y});
 }
 
 }  // namespace sim

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/cf/CF.h"
+#include "platform/cg/CoordinateFlip.h"
 #include "platform/runtime/Clock.h"
-#include "sim/Flip.h"
 #include "sim/Kernel.h"
 #include "sim/WindowDrawing.h"
 #include "sim/capture/Capture.h"
@@ -146,7 +146,7 @@ cf::TypeRef WindowServerBackend::ownEntry(const OwnWindow& w) const {
     const auto& displays = kernel_.displaysLocked();
     const double height =
         displays.empty() ? kDefaultDisplayFrame.size.height : displays.front().frame.size.height;
-    const CGRect global = flip(w.state.frame, height);
+    const CGRect global = cg::flip(w.state.frame, height);
     return windowEntry(w.number, global, owner, name, w.state.level,
                        w.state.alpha.at(platform::runtime::now()), w.state.visible,
                        w.state.title.empty() ? nullptr : &w.state.title);

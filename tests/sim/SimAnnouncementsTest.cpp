@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,11 @@
 #include "platform/ax/AXValue.h"
 #include "platform/cf/Boolean.h"
 #include "platform/cf/RunLoop.h"
+#include "platform/runtime/DeterministicRuntime.h"
 #include "platform/runtime/Timer.h"
+#include "sim/Installation.h"
+#include "sim/World.h"
+#include "tests/support/ConfigDirectory.h"
 #include "tests/support/DesktopFixture.h"
 
 namespace {
@@ -25,25 +31,36 @@ using platform::cg::CGPoint;
 using platform::cg::CGSize;
 using platform::cg::CGWindowID;
 
+// What the workspace's notification centre of the current machine carries, as "<prefix>name pid"
+// ("-" without an application), into `heard`.
+class WorkspaceListener {
+  public:
+    WorkspaceListener(std::vector<std::string>& heard, std::string prefix) {
+        token_ = appkit::NSWorkspace::shared().notificationCenter().addObserverForName(
+            std::nullopt, nullptr, platform::foundation::NSOperationQueue::mainQueue(),
+            [&heard, prefix = std::move(prefix)](const platform::foundation::NSNotification& n) {
+                auto app = n.userInfoValue<appkit::NSRunningApplicationRef>(
+                    appkit::NSWorkspaceApplicationKey);
+                heard.push_back(prefix + n.name() + " " +
+                                (app ? std::to_string((*app)->processIdentifier()) : "-"));
+            });
+    }
+    ~WorkspaceListener() {
+        appkit::NSWorkspace::shared().notificationCenter().removeObserver(token_);
+    }
+    WorkspaceListener(const WorkspaceListener&) = delete;
+    WorkspaceListener& operator=(const WorkspaceListener&) = delete;
+
+  private:
+    platform::foundation::NSObjectProtocol token_;
+};
+
 // What the system would hear: every accessibility notification of the observed processes
 // ("ax AXWindowMoved 1001", "ax AXApplicationHidden app") and every workspace notification
 // ("ws NSWorkspaceDidLaunchApplicationNotification 700", "-" without an application).
 class SimAnnouncementsTest : public testsupport::DesktopFixture {
   protected:
-    SimAnnouncementsTest() {
-        observe(mail);
-        token = appkit::NSWorkspace::shared().notificationCenter().addObserverForName(
-            std::nullopt, nullptr, platform::foundation::NSOperationQueue::mainQueue(),
-            [this](const platform::foundation::NSNotification& n) {
-                auto app = n.userInfoValue<appkit::NSRunningApplicationRef>(
-                    appkit::NSWorkspaceApplicationKey);
-                heard.push_back("ws " + n.name() + " " +
-                                (app ? std::to_string((*app)->processIdentifier()) : "-"));
-            });
-    }
-    ~SimAnnouncementsTest() override {
-        appkit::NSWorkspace::shared().notificationCenter().removeObserver(token);
-    }
+    SimAnnouncementsTest() { observe(mail); }
 
     void observe(pid_t pid) {
         ax::AXObserverRef observer;
@@ -89,9 +106,9 @@ class SimAnnouncementsTest : public testsupport::DesktopFixture {
     std::map<std::uint64_t, CGWindowID> objects;
     std::vector<ax::AXObserverRef> observers;
     std::vector<std::string> heard;
-    platform::foundation::NSObjectProtocol token;
     CGWindowID inbox = open(mail, "Inbox");
     CGWindowID drafts = open(mail, "Drafts");
+    WorkspaceListener workspace{heard, "ws "};
 };
 
 TEST_F(SimAnnouncementsTest, EveryChangeAnnouncesItselfAsThePlatformDoes) {
@@ -269,6 +286,50 @@ TEST_F(SimAnnouncementsTest, BannersAreWindowsOfTheNotificationCenterProcess) {
     const std::string b = std::to_string(banner);
     EXPECT_EQ(take(), (std::vector<std::string>{"ax AXWindowCreated " + b,
                                                 "ax AXUIElementDestroyed " + b}));
+}
+
+// A World taken apart with announcements still to come takes them along: the next World in the
+// process hears only its own, whether the runtime outlives both machines (a test's own) or the
+// first machine goes while its installation and runtime are still up.
+TEST(SimAnnouncementsAcrossWorlds, ADelayedAnnouncementOfAWorldThatIsGoneReachesNobody) {
+    enum class Order { runtimeOutlivesBoth, worldGoesBeforeItsInstallation };
+    struct Case {
+        std::string name;
+        Order order;
+    };
+    const std::vector<Case> cases = {
+        {"a runtime of the test's own outlives both machines", Order::runtimeOutlivesBoth},
+        {"the first World goes before its installation", Order::worldGoesBeforeItsInstallation},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ConfigDirectory config;
+        const bool ownRuntime = c.order == Order::runtimeOutlivesBoth;
+        std::optional<rt::DeterministicRuntime> own;
+        if (ownRuntime) own.emplace();
+        auto first = std::make_unique<sim::World>();
+        std::optional<sim::Installation> firstInstalled(
+            std::in_place, *first,
+            ownRuntime ? sim::InstallTime::none : sim::InstallTime::deterministic);
+        rt::DeterministicRuntime& runtime =
+            ownRuntime ? *own : firstInstalled->deterministicRuntime();
+        first->announcements().setNotificationLatency(200ms);
+        first->launchApp({.name = "Maps", .pid = 700});
+        runtime.runUntilIdle();
+        if (ownRuntime) firstInstalled.reset();  // a fixture's order: the installation first
+        first.reset();
+
+        sim::World second;
+        sim::Installation secondInstalled(second);
+        std::vector<std::string> heard;
+        WorkspaceListener listener(heard, "");
+        second.announcements().setNotificationLatency(300ms);
+        second.launchApp({.name = "Books", .pid = 800});
+        runtime.advance(1s);
+        EXPECT_EQ(heard,
+                  (std::vector<std::string>{"NSWorkspaceWillLaunchApplicationNotification 800",
+                                            "NSWorkspaceDidLaunchApplicationNotification 800"}));
+    }
 }
 
 }  // namespace

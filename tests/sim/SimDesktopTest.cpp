@@ -1,9 +1,15 @@
 // The simulated pointer, events, screens, generic elements, preferences and login items.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/appkit/EventSource.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSScreen.h"
+#include "platform/ax/AXConstants.h"
 #include "platform/ax/AXUIElement.h"
 #include "platform/cf/CF.h"
 #include "platform/cf/CFPreferences.h"
@@ -111,6 +117,110 @@ TEST_F(SimDesktopTest, TheHitTestFindsElementsAboveWindowsAndAnswersLikeTheirPro
     world.resume(mail);
     EXPECT_EQ(ax::AXUIElementCopyAttributeValue(badge, "AXRole", &role),
               ax::kAXErrorInvalidUIElement);
+}
+
+// Each element-at-position call is journalled once, naming the element asked, the point, the
+// process and window found and the answer, and costs what the process found takes; the checks
+// that refuse the call come before the hit test and cost nothing.
+TEST_F(SimDesktopTest, TheElementAtAPositionIsJournalledAndCostsWhatItsProcessTakes) {
+    using namespace std::chrono_literals;
+    world.accessibility().addElement(mail,
+                                     {.role = "AXImage", .frame = CGRectMake(120, 120, 20, 20)});
+    const pid_t other = world.launchApp({.name = "Other"});
+    const pid_t gone = world.launchApp({.name = "Gone"});
+    world.quit(gone);
+    const auto systemWide = ax::AXUIElementCreateSystemWide();
+    const std::string m = std::to_string(mail), in = std::to_string(inbox);
+    struct Case {
+        std::string name;
+        std::function<void()> before;
+        ax::AXUIElementRef asked;
+        platform::cg::CGPoint at;
+        ax::AXError error;
+        std::string entry;  // pid element window name result
+        sim::Duration cost;
+    };
+    // In this order: each case starts from the desktop the ones before it left.
+    const std::vector<Case> cases = {
+        {"a window",
+         [] {},
+         systemWide,
+         {300, 300},
+         ax::kAXErrorSuccess,
+         m + " system-wide " + in + " (300, 300) 0",
+         0s},
+        {"a generic element over the window",
+         [] {},
+         systemWide,
+         {125, 125},
+         ax::kAXErrorSuccess,
+         m + " system-wide - (125, 125) 0",
+         0s},
+        {"nothing",
+         [] {},
+         systemWide,
+         {1000, 900},
+         ax::kAXErrorNoValue,
+         "0 system-wide - (1000, 900) -25212",
+         0s},
+        {"another application's window",
+         [] {},
+         ax::AXUIElementCreateApplication(other),
+         {300, 300},
+         ax::kAXErrorNoValue,
+         "0 application - (300, 300) -25212",
+         0s},
+        {"an application that quit",
+         [] {},
+         ax::AXUIElementCreateApplication(gone),
+         {300, 300},
+         ax::kAXErrorInvalidUIElement,
+         "0 application - (300, 300) -25202",
+         0s},
+        {"a slow process",
+         [&] { world.setLatency(mail, 50ms); },
+         systemWide,
+         {300, 300},
+         ax::kAXErrorSuccess,
+         m + " system-wide " + in + " (300, 300) 0",
+         50ms},
+        {"a hung process",
+         [&] { world.hang(mail); },
+         systemWide,
+         {300, 300},
+         ax::kAXErrorCannotComplete,
+         m + " system-wide " + in + " (300, 300) -25204",
+         6s},
+        {"accessibility off",
+         [&] { world.permissions().setAccessibilityEnabled(false); },
+         systemWide,
+         {300, 300},
+         ax::kAXErrorAPIDisabled,
+         "0 system-wide - (300, 300) -25211",
+         0s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        world.clearJournal();
+        ax::AXUIElementRef found;
+        ax::AXError error{};
+        const auto cost = timeOf([&] {
+            error = ax::AXUIElementCopyElementAtPosition(c.asked, static_cast<float>(c.at.x),
+                                                         static_cast<float>(c.at.y), &found);
+        });
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(cost, c.cost);
+        const auto journal = world.journal();
+        ASSERT_EQ(journal.size(), 1u);
+        const sim::JournalEntry& e = journal[0];
+        EXPECT_EQ(e.area, "ax");
+        EXPECT_EQ(e.call, "AXUIElementCopyElementAtPosition");
+        EXPECT_EQ(std::to_string(e.pid) + " " + e.element + " " +
+                      (e.window ? std::to_string(*e.window) : "-") + " " + e.name + " " +
+                      std::to_string(e.result),
+                  c.entry);
+    }
 }
 
 TEST_F(SimDesktopTest, OtherDomainsPreferencesAreReadAndCounted) {
