@@ -25,9 +25,7 @@ void setGlobalMonitorsAllowed(bool allowed);
 std::size_t deliver(const NSEvent& event, Route route);
 // Runs the local monitors whose mask has the event's type, in the order they were installed;
 // answers the event as the last of them passed it on (for the window), or nothing when one
-// consumed it.
-std::optional<NSEvent> deliverLocal(const NSEvent& event);
-// The same, and sets `ran` to the number of handlers that ran.
+// consumed it. Sets `ran` to the number of handlers that ran.
 std::optional<NSEvent> deliverLocal(const NSEvent& event, std::size_t& ran);
 // The monitors installed now on `route`.
 std::size_t installedMonitorCount(Route route);

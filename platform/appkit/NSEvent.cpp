@@ -242,11 +242,6 @@ std::size_t deliver(const NSEvent& event, Route route) {
     return ran;
 }
 
-std::optional<NSEvent> deliverLocal(const NSEvent& event) {
-    std::size_t ran = 0;
-    return runLocal(event, ran);
-}
-
 std::optional<NSEvent> deliverLocal(const NSEvent& event, std::size_t& ran) {
     ran = 0;
     return runLocal(event, ran);

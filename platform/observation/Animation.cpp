@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <sstream>
 
 namespace platform::observation {
 
@@ -53,29 +52,6 @@ double Animation::progress(double elapsed) const {
         }
     }
     return 1;
-}
-
-std::string Animation::description() const {
-    std::ostringstream out;
-    switch (curve) {
-        case Curve::linear:
-            out << "linear(" << duration << ")";
-            break;
-        case Curve::easeIn:
-            out << "easeIn(" << duration << ")";
-            break;
-        case Curve::easeOut:
-            out << "easeOut(" << duration << ")";
-            break;
-        case Curve::easeInOut:
-            out << "easeInOut(" << duration << ")";
-            break;
-        case Curve::spring:
-            out << "spring(response " << response << ", damping " << dampingFraction << ", blend "
-                << blendDuration << ")";
-            break;
-    }
-    return out.str();
 }
 
 }  // namespace platform::observation

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <utility>
 
 namespace platform::observation {
@@ -33,8 +32,6 @@ struct Animation {
     // The share of the change shown `elapsed` seconds after it began: 0 before, 1 from the end
     // on (a spring may pass 1 on the way).
     double progress(double elapsed) const;
-    // "easeInOut(0.12)", "spring(response 0.2, damping 0.7, blend 0)".
-    std::string description() const;
 
     friend bool operator==(const Animation&, const Animation&) = default;
 };

@@ -9,17 +9,6 @@ namespace {
 constinit cf::BackendSlot<LogSink> sinkSlot;
 }  // namespace
 
-const char* toString(OSLogType type) {
-    switch (type) {
-        case OSLogType::default_: return "default";
-        case OSLogType::info: return "info";
-        case OSLogType::debug: return "debug";
-        case OSLogType::error: return "error";
-        case OSLogType::fault: return "fault";
-    }
-    return "default";
-}
-
 OSLog os_log_create(std::string_view subsystem, std::string_view category) {
     return OSLog{std::string(subsystem), std::string(category)};
 }

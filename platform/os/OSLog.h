@@ -19,8 +19,6 @@ enum class OSLogType : unsigned char {
     fault = 0x11,
 };
 
-const char* toString(OSLogType type);
-
 struct OSLog {
     std::string subsystem;
     std::string category;

@@ -79,7 +79,6 @@ class Continuation {
     void resume() const requires std::is_void_v<T> { deliver(std::monostate{}); }
 
     const std::string& label() const { return link_->state->label; }
-    bool isResumed() const { return link_->state->resumed.load(); }
 
   private:
     void deliver(detail::Stored<T> value) const {

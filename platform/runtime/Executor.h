@@ -51,7 +51,6 @@ class Executor {
 
     const std::string& label() const { return state_->label; }
     QoS qos() const { return state_->qos; }
-    bool isSerial() const { return state_->kind != detail::QueueState::Kind::global; }
     // Whether the caller runs a job of this executor (the main queue: is on the main thread).
     bool isCurrent() const;
 

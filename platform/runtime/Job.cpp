@@ -9,22 +9,6 @@ namespace {
 thread_local detail::Lane* currentLane = nullptr;
 }
 
-std::string_view toString(QoS qos) {
-    switch (qos) {
-        case QoS::userInteractive:
-            return "userInteractive";
-        case QoS::userInitiated:
-            return "userInitiated";
-        case QoS::utility:
-            return "utility";
-        case QoS::background:
-            return "background";
-        case QoS::default_:
-            return "default";
-    }
-    return "unknown";
-}
-
 void detail::fatal(std::string_view message) {
     std::fprintf(stderr, "platform::runtime: %.*s\n", static_cast<int>(message.size()),
                  message.data());

@@ -15,7 +15,6 @@ namespace platform::runtime {
 
 // Quality of service of a queue. Recorded for diagnostics; the runtimes do not prioritise by it.
 enum class QoS { userInteractive, userInitiated, utility, background, default_ };
-std::string_view toString(QoS qos);
 
 using Job = std::move_only_function<void()>;
 

@@ -170,17 +170,6 @@ struct CancelledAwaiter {
     bool await_resume() noexcept { return cancelled; }
 };
 
-struct ExecutorAwaiter {
-    std::optional<Executor> executor;
-    bool await_ready() noexcept { return false; }
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> handle) {
-        executor = coreOf(handle).executor();
-        return false;
-    }
-    Executor await_resume() { return std::move(*executor); }
-};
-
 }  // namespace detail
 
 template <class T>
@@ -228,7 +217,5 @@ class [[nodiscard]] Task {
 inline detail::TokenAwaiter currentToken() { return {}; }
 // Whether the current task has been cancelled: `const bool stop = co_await isCancelled();`.
 inline detail::CancelledAwaiter isCancelled() { return {}; }
-// The executor the current task continues on.
-inline detail::ExecutorAwaiter currentExecutor() { return {}; }
 
 }  // namespace platform::runtime

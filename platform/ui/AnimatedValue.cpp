@@ -10,11 +10,6 @@ double AnimatedValue::at(platform::runtime::Instant t) const {
     return from + (to - from) * animation->progress(elapsed);
 }
 
-bool AnimatedValue::finishedAt(platform::runtime::Instant t) const {
-    if (!animation || from == to) return true;
-    return std::chrono::duration<double>(t - start).count() >= animation->duration;
-}
-
 bool AnimatedValue::retarget(double target, platform::runtime::Instant now,
                              std::optional<platform::observation::Animation> animation_) {
     if (to == target) return false;

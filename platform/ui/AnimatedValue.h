@@ -19,8 +19,6 @@ struct AnimatedValue {
 
     // The value shown at `t`.
     double at(platform::runtime::Instant t) const;
-    // Whether the animation has run to its end at `t` (always so without one).
-    bool finishedAt(platform::runtime::Instant t) const;
     // A value that rests at `value`.
     static AnimatedValue resting(double value) { return {value, value, {}, std::nullopt}; }
     // Heads for `target` from what is shown at `now`, along `animation` (at once without one).

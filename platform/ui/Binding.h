@@ -42,7 +42,6 @@ class Binding {
     void set(T value) const {
         if (set_) set_(std::move(value));
     }
-    bool isConstant() const { return !set_; }
 
   private:
     std::function<T()> get_;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,40 +90,6 @@ Font Font::textStyle(TextStyle style) {
             return f(10, FontWeight::regular);
     }
     return {};
-}
-
-const char* toString(FontWeight weight) {
-    switch (weight) {
-        case FontWeight::ultraLight:
-            return "ultraLight";
-        case FontWeight::thin:
-            return "thin";
-        case FontWeight::light:
-            return "light";
-        case FontWeight::regular:
-            return "regular";
-        case FontWeight::medium:
-            return "medium";
-        case FontWeight::semibold:
-            return "semibold";
-        case FontWeight::bold:
-            return "bold";
-        case FontWeight::heavy:
-            return "heavy";
-        case FontWeight::black:
-            return "black";
-    }
-    return "?";
-}
-
-std::string Font::description() const {
-    static constexpr const char* kStyles[] = {"largeTitle", "title",   "title2",  "title3",
-                                              "headline",   "body",    "callout", "subheadline",
-                                              "footnote",   "caption", "caption2"};
-    std::ostringstream out;
-    out << (style ? kStyles[static_cast<int>(*style)] : "system") << " " << size << " "
-        << toString(weight);
-    return out.str();
 }
 
 namespace typeface {

@@ -50,11 +50,8 @@ struct Font {
         return f;
     }
 
-    std::string description() const;  // "system 10 heavy", "title3 15 regular"
     friend bool operator==(const Font&, const Font&) = default;
 };
-
-const char* toString(FontWeight weight);
 
 struct FontMetrics {
     double ascent = 0;   // above the baseline

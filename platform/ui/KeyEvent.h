@@ -24,8 +24,6 @@ inline constexpr std::uint16_t deleteBackward = 51;
 inline constexpr std::uint16_t escape = 53;
 inline constexpr std::uint16_t leftArrow = 123;
 inline constexpr std::uint16_t rightArrow = 124;
-inline constexpr std::uint16_t downArrow = 125;
-inline constexpr std::uint16_t upArrow = 126;
 }  // namespace keycode
 
 struct KeyEvent {

@@ -89,12 +89,6 @@ constinit const runtime::ContextSlot<Appearance> appearanceSlot{
 
 }  // namespace
 
-std::string RGBA::description() const {
-    std::ostringstream out;
-    out << "rgba(" << red << ", " << green << ", " << blue << ", " << alpha << ")";
-    return out.str();
-}
-
 RGBA Paint::resolve(ColorScheme scheme, RGBA accent) const {
     RGBA c = base(token_, scheme, accent, rgb_);
     c.alpha *= opacity_;
@@ -132,22 +126,6 @@ MaterialLook lookOf(Material material, ColorScheme scheme) {
     }
     return {};
 }
-
-const char* toString(Material material) {
-    switch (material) {
-        case Material::ultraThin:
-            return "ultraThin";
-        case Material::thin:
-            return "thin";
-        case Material::regular:
-            return "regular";
-        case Material::thick:
-            return "thick";
-    }
-    return "?";
-}
-
-const char* toString(ColorScheme scheme) { return scheme == ColorScheme::light ? "light" : "dark"; }
 
 SystemAppearance systemAppearance() {
     Appearance& appearance = appearanceSlot.get();

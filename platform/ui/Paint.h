@@ -15,7 +15,6 @@ enum class ColorScheme { light, dark };
 struct RGBA {
     double red = 0, green = 0, blue = 0, alpha = 1;
     friend bool operator==(const RGBA&, const RGBA&) = default;
-    std::string description() const;  // "rgba(1, 0.36, 0.34, 1)"
 };
 
 class Paint {
@@ -88,8 +87,6 @@ struct MaterialLook {
     RGBA tint;
 };
 MaterialLook lookOf(Material material, ColorScheme scheme);
-const char* toString(Material material);
-const char* toString(ColorScheme scheme);
 
 // The system appearance the views follow when no subtree sets a scheme, and the accent colour.
 // Process-wide; a host (the simulated machine, a test) sets it; safe from any thread.

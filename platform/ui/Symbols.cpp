@@ -248,12 +248,6 @@ double lineWidth(FontWeight weight) {
 
 bool isKnownSymbol(std::string_view name) { return drawings().contains(name); }
 
-std::vector<std::string_view> knownSymbols() {
-    std::vector<std::string_view> names;
-    for (const auto& [name, drawing] : drawings()) names.emplace_back(name);
-    return names;
-}
-
 bool drawSymbol(cairo_t* cr, std::string_view name, const CGRect& box, RGBA colour,
                 FontWeight weight) {
     const auto it = drawings().find(name);

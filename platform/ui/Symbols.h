@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
@@ -19,7 +18,6 @@ typedef struct _cairo cairo_t;
 namespace platform::ui {
 
 bool isKnownSymbol(std::string_view name);
-std::vector<std::string_view> knownSymbols();
 // Draws `name` into `box` in `colour`; false for an unknown name.
 bool drawSymbol(cairo_t* cr, std::string_view name, const CGRect& box, RGBA colour,
                 FontWeight weight);

@@ -229,7 +229,6 @@ class View {
     View accessibilityLabel(std::string label) const;
     View accessibilityValue(std::string value) const;
     View accessibilityHint(std::string hint) const;
-    View accessibilityHidden() const;
     // A help hint for the controls below (their tooltip and accessibility hint).
     View help(std::string hint) const;
     template <class T>

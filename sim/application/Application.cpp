@@ -32,12 +32,7 @@ class Application::Backend final : public appkit::ApplicationBackend {
 
     void activate(bool ignoringOtherApps) override {
         const pid_t pid = own();
-        {
-            auto lock = kernel_.lock();
-            ++area_.state_.activations;
-            kernel_.record({"appkit", "activate", pid, "", std::nullopt,
-                            ignoringOtherApps ? "ignoringOtherApps" : "", pid != 0});
-        }
+        record("activate", pid, ignoringOtherApps ? "ignoringOtherApps" : "", pid != 0);
         if (pid != 0) kernel_.activate(pid);
     }
 
@@ -102,11 +97,6 @@ int Application::terminations() const {
 
 void Application::setPersonAtTheMachine(std::function<void()> person) {
     person_ = std::move(person);
-}
-
-int Application::activations() const {
-    auto lock = kernel_.lock();
-    return state_.activations;
 }
 
 }  // namespace sim

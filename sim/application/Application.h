@@ -37,9 +37,8 @@ class Application {
 
     // What the about panel showed, in the order it was shown.
     std::vector<platform::appkit::AboutPanelContent> aboutPanels() const;
-    // How often the application was terminated (0 or 1 in a run) and activated.
+    // How often the application was terminated (0 or 1 in a run).
     int terminations() const;
-    int activations() const;
 
     // What a person does at the machine while the application runs: the next main loop on the
     // deterministic runtime calls it once as it starts (after the launch), on the main thread
@@ -55,7 +54,6 @@ class Application {
     struct State {
         std::vector<platform::appkit::AboutPanelContent> aboutPanels;
         int terminations = 0;
-        int activations = 0;
     };
 
     Kernel& kernel_;

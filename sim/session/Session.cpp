@@ -99,11 +99,6 @@ bool Session::locked() const {
     return state_.screenLocked;
 }
 
-bool Session::screensaverRunning() const {
-    auto lock = kernel_.lock();
-    return state_.screensaverRunning;
-}
-
 void Session::setDictionaryAvailable(bool available) {
     auto lock = kernel_.lock();
     state_.dictionaryAvailable = available;

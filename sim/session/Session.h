@@ -41,7 +41,6 @@ class Session {
     void startScreensaver();
     void stopScreensaver();
     bool locked() const;
-    bool screensaverRunning() const;
     // Posts `name` on the distributed centre and changes nothing (as any process can).
     void postDistributedNotification(std::string_view name);
     // Whether CGSessionCopyCurrentDictionary answers (true at start).

@@ -21,8 +21,6 @@ class FuzzInput {
   public:
     FuzzInput(const std::uint8_t* data, std::size_t size) : bytes_(data, size) {}
 
-    bool exhausted() const { return bytes_.empty(); }
-
     std::uint8_t byte() {
         if (bytes_.empty()) return 0;
         const std::uint8_t b = bytes_.front();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/shell/AppSettings.h"
@@ -22,6 +23,12 @@ namespace cg = platform::cg;
 using namespace std::chrono_literals;
 
 namespace {
+
+struct StepKind {
+    std::string_view name;
+    int weight;  // how often it is drawn, against the sum of all weights
+    bool (*play)(Swarm&);
+};
 
 std::string text(pid_t pid) { return std::to_string(pid); }
 std::string text(CGWindowID id) { return std::to_string(id); }
@@ -741,12 +748,6 @@ constexpr std::array kSteps{
     StepKind{"swipe over a card", 3, swipeOverCard},
     StepKind{"move away or click the desktop", 3, pointerAway},
 };
-
-}  // namespace
-
-std::span<const StepKind> stepKinds() { return kSteps; }
-
-namespace {
 
 void playOneStep(Swarm& swarm) {
     const int total = std::accumulate(kSteps.begin(), kSteps.end(), 0,

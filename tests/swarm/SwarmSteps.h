@@ -10,20 +10,9 @@
 // that the step shows.
 #pragma once
 
-#include <span>
-#include <string_view>
-
 namespace swarm {
 
 class Swarm;
-
-struct StepKind {
-    std::string_view name;
-    int weight;  // how often it is drawn, against the sum of all weights
-    bool (*play)(Swarm&);
-};
-
-std::span<const StepKind> stepKinds();
 
 // Draws a kind of step by weight and plays it; draws again (a few times) when it cannot apply.
 void playStep(Swarm& swarm);

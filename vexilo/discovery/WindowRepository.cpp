@@ -378,11 +378,6 @@ void WindowRepository::markLaunched(pid_t pid) {
     entries.try_emplace(pid);
 }
 
-bool WindowRepository::isTerminated(pid_t pid) const {
-    std::lock_guard lock(cacheLock);
-    return terminatedPIDs.contains(pid);
-}
-
 void WindowRepository::removeAllEntries() {
     std::lock_guard lock(cacheLock);
     entries.clear();

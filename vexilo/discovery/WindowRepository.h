@@ -127,7 +127,6 @@ class WindowRepository final : public std::enable_shared_from_this<WindowReposit
     WindowSet takeApplication(pid_t pid, ProcessEnd end);
     // A process with this id has launched: forgets its ended mark and gives it an entry.
     void markLaunched(pid_t pid);
-    bool isTerminated(pid_t pid) const;
     // Empties every entry; suppressions and ignored processes stay.
     void removeAllEntries();
     // Drops the process's windows whose element fails `isValid`, which runs without the lock and

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 #include "platform/ax/AXConstants.h"
@@ -29,10 +28,6 @@ class AccessibilityEvent {
         applicationRevealed,
     };
 
-    // The event of the notification `name` (compared as a whole name), holding `element`
-    // strongly; absent for a name outside the table.
-    static std::optional<AccessibilityEvent> fromNotification(std::string_view name,
-                                                              platform::ax::AXUIElementRef element);
     AccessibilityEvent(Kind kind, platform::ax::AXUIElementRef element);
 
     Kind kind() const { return kind_; }

@@ -105,15 +105,6 @@ void onNotification(const ax::AXObserverRef&, const ax::AXUIElementRef& element,
 
 }  // namespace
 
-std::optional<AccessibilityEvent> AccessibilityEvent::fromNotification(
-    std::string_view name, platform::ax::AXUIElementRef element) {
-    const std::optional<std::size_t> index = indexOf(name);
-    if (!index) return std::nullopt;
-    const Kind kind = kKinds[*index];
-    if (kind == Kind::applicationHidden || kind == Kind::applicationRevealed) element = nullptr;
-    return AccessibilityEvent(kind, std::move(element));
-}
-
 AccessibilityEvent::AccessibilityEvent(Kind kind, platform::ax::AXUIElementRef element)
     : kind_(kind), element_(std::move(element)) {}
 

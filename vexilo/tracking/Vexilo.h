@@ -165,7 +165,6 @@ class Vexilo final : public std::enable_shared_from_this<Vexilo> {
     explicit Vexilo(Token);
 
   private:
-    friend struct VexiloAccess;
     using WorkItem = platform::runtime::WorkItem;
 
     void subscribe();

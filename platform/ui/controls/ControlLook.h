@@ -1,5 +1,5 @@
-// The look the form controls share: the bezel of a field or a pop-up button, the dimming of a
-// disabled control and the focus ring. Internal to the controls.
+// The look the form controls share: the bezel of a field or a pop-up button and the dimming of
+// a disabled control. Internal to the controls.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -14,9 +14,5 @@ inline Paint bezelFill(ColorScheme scheme) {
     return scheme == ColorScheme::light ? Paint::white() : Paint::white().opacity(0.1);
 }
 inline Paint bezelBorder() { return Paint::primary().opacity(0.2); }
-// The ring round a focused control.
-inline View focusRing(double radius) {
-    return Shape::roundedRectangle(radius + 2).stroke(Paint::accent().opacity(0.6), 3);
-}
 
 }  // namespace platform::ui::controlLook

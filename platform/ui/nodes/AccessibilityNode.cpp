@@ -1,5 +1,4 @@
-// Accessibility: a label, a value and a hint read by assistive technology, or the subtree
-// hidden from it (still drawn).
+// Accessibility: a label, a value and a hint read by assistive technology.
 #include "platform/ui/Element.h"
 
 namespace platform::ui {
@@ -13,7 +12,6 @@ class AccessibilityNode final : public Node {
     std::optional<std::string> label;
     std::optional<std::string> value;
     std::optional<std::string> hint;
-    bool hidden = false;
 
     std::string kind(const Element&) const override { return "accessibility"; }
     void inspect(detail::Inspection& i, const Element&) const override {
@@ -40,9 +38,6 @@ View View::accessibilityValue(std::string value) const {
 }
 View View::accessibilityHint(std::string hint) const {
     return accessible(*this, [&](AccessibilityNode& n) { n.hint = std::move(hint); });
-}
-View View::accessibilityHidden() const {
-    return accessible(*this, [](AccessibilityNode& n) { n.hidden = true; });
 }
 
 }  // namespace platform::ui
