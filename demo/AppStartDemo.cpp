@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/panel/PreviewPanelController.h"
@@ -16,6 +17,7 @@
 #include "app/shell/VistrelApp.h"
 #include "app/stage/StageMouseMonitor.h"
 #include "demo/DemoRecords.h"
+#include "demo/PanelVerdict.h"
 #include "platform/appkit/EventSource.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSStatusBar.h"
@@ -23,7 +25,6 @@
 #include "platform/runtime/DeterministicRuntime.h"
 #include "platform/ui/Inspector.h"
 #include "sim/DesktopPicture.h"
-#include "sim/windowserver/OwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
 #include "sim/application/Application.h"
@@ -31,6 +32,7 @@
 #include "sim/input/Person.h"
 #include "sim/permissions/Permissions.h"
 #include "sim/systemsettings/SystemSettings.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace demo {
@@ -87,7 +89,7 @@ class StartStory {
     // From now on times count from here and every main-thread job is followed.
     void begin() {
         start_ = runtime_.now();
-        journalSeen_ = world_.journal().size();
+        world_.clearJournal();  // the calls before are not the story's
         runtime_.observeMainJobs([this](std::chrono::nanoseconds) { observe(); });
     }
     void line(const std::string& what) {
@@ -150,7 +152,9 @@ class StartStory {
         observe();
         return true;
     }
-    // The person rests the pointer on the strip's tile of `pid` until the panel shows.
+    // The person rests the pointer on the strip's tile of `pid` until the panel shows. A panel
+    // that does not show is a fault unless the desktop offers no window of the group that the
+    // panel could show (then the story lacks it).
     bool restOnTileOf(pid_t pid, const std::string& name) {
         const auto tile = tileOf(world_, pid);
         if (!tile) {
@@ -163,7 +167,11 @@ class StartStory {
         person_.rest(*pointer_, 0ms);
         observe();
         if (waitUntil([this] { return panelShown(); }, 2s)) return true;
-        failure = "no panel beside the tile of " + name;
+        if (auto missing = whatAGroupLacks(runtime_, pid, tile->frame, tile->windows)) {
+            lacks = std::move(missing);
+        } else {
+            failure = "no panel beside the tile of " + name;
+        }
         return false;
     }
     // Which cards of the shown panel are real images and which placeholders.
@@ -189,8 +197,14 @@ class StartStory {
         for (const auto& tile : world_.stageManager().tiles())
             options.strip.push_back({tile.frame, tile.windows});
         const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
-        if (!written) failure = "cannot write " + (folder_ / name).string();
+        if (!written && !failure) failure = "cannot write " + (folder_ / name).string();
         line(std::string(written ? "snapshot " : "snapshot NOT written: ") + name);
+    }
+
+    // The scene's answer: failed, skipped for what the desktop lacks, or its text.
+    SceneOutput output() const {
+        if (lacks && !failure) return skipped(*lacks);
+        return {text, failure};
     }
 
     std::string text;
@@ -230,11 +244,14 @@ class StartStory {
         return "pid " + std::to_string(*pid);
     }
 
-    // The platform calls that check or ask for a grant, one line for those of one moment.
+    // The platform calls that check or ask for a grant, one line for those of one moment. Each
+    // call is read once: the journal is emptied after each look (nothing else in these scenes
+    // reads it), so that a desktop whose discovery makes millions of calls is neither copied
+    // at every main-thread job nor kept whole.
     void observeJournal() {
         const auto journal = world_.journal();
-        for (std::size_t i = journalSeen_; i < journal.size(); ++i) {
-            const auto& e = journal[i];
+        world_.clearJournal();
+        for (const auto& e : journal) {
             const std::string answer = e.result ? "yes" : "no";
             std::string check;
             if (e.call == "AXIsProcessTrusted") {
@@ -265,7 +282,6 @@ class StartStory {
             checksAt_ = runtime_.now();
             checks_ += (checks_.empty() ? "" : ", ") + check;
         }
-        journalSeen_ = journal.size();
     }
 
     void observeSystem() {
@@ -379,7 +395,6 @@ class StartStory {
     pid_t own_ = world_.launchApp({.name = "Vistrel 2", .bundleID = "com.example.vistrel"});
     sim::Person person_{world_, runtime_};
     rt::Instant start_{};
-    std::size_t journalSeen_ = 0;
     std::string checks_;  // not yet written
     rt::Instant checksAt_{};
     std::size_t statusItems_ = 0;
@@ -507,8 +522,7 @@ SceneOutput appStartScene(SceneContext& scene) {
     // After the quit nothing checks a grant any more.
     story.wait(10s);
     story.line("10 s after the quit: nothing more");
-    if (story.lacks && !story.failure) return skipped(*story.lacks);
-    return {story.text, story.failure};
+    return story.output();
 }
 
 SceneOutput firstLaunchScene(SceneContext& scene) {
@@ -579,7 +593,7 @@ SceneOutput firstLaunchScene(SceneContext& scene) {
             story.wait(1s);
         },
         world);
-    return {story.text, story.failure};
+    return story.output();
 }
 
 }  // namespace demo

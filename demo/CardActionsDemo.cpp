@@ -123,11 +123,13 @@ class ActionsScene {
         sim::DesktopPictureOptions options;
         options.pointer = world_.input().pointer();
         const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
+        if (!written && !unwritten) unwritten = "cannot write " + (folder_ / name).string();
         line(std::string(written ? "snapshot " : "snapshot NOT written: ") + name + " (" + cards() +
              ")");
     }
 
     std::string text;
+    std::optional<std::string> unwritten;  // the first picture that could not be written
 
   private:
     cg::CGWindowID panelNumber() const {
@@ -223,7 +225,7 @@ class ActionsScene {
 
 }  // namespace
 
-std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out) {
+SceneOutput cardActionsDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("card-actions-demo.json"));
     AppSettings settings(defaults);
@@ -250,7 +252,9 @@ std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out)
     (void)vistrel::ThumbnailGenerator::shared();
 
     const auto folder = out / "snapshots";
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::optional<std::string> unwritten;
     {
         ActionsScene scene(world, runtime, settings, folder);
         for (std::size_t i = 0; i < windows.size(); ++i)
@@ -287,13 +291,14 @@ std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out)
         scene.wait(1600ms);
         scene.snapshot("actions-5-closed-minimised.png");
         text += scene.text;
+        unwritten = scene.unwritten;
     }
     vexilo::Vexilo::shared()->stop();
     world.quit(atelier);
     world.quit(ledger);
     world.stageManager().setEnabled(stageManagerWasOn);
     runtime.runUntilIdle();
-    return text;
+    return {text, unwritten};
 }
 
 }  // namespace demo

@@ -8,11 +8,14 @@
 // <out>/snapshots/actions-*.png after each action. The report gives, with virtual times, each
 // accessibility write, close press, front-process call, refresh and capture. Runs with Stage
 // Manager off, so that the windows show on the desktop and not in the strip, on a deterministic
-// scheduler of its own; it puts Stage Manager back and quits its applications.
+// scheduler of its own; it puts Stage Manager back and quits its applications. A picture that
+// cannot be written fails the scene.
 #pragma once
 
 #include <filesystem>
 #include <string>
+
+#include "demo/Scene.h"
 
 namespace sim {
 class World;
@@ -20,6 +23,6 @@ class World;
 
 namespace demo {
 
-std::string cardActionsDemo(sim::World& world, const std::filesystem::path& out);
+SceneOutput cardActionsDemo(sim::World& world, const std::filesystem::path& out);
 
 }  // namespace demo

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/stage/ThumbnailGenerator.h"
@@ -75,14 +76,21 @@ std::string panelCards(const sim::World& world, const vistrel::PreviewPanelContr
     if (!panel || !panel->isVisible() || !panel->contentView()) return "no panel";
     auto& host = panel->contentView()->host();
     host.rebuildIfNeeded();
-    const platform::ui::Inspector inspector(host);
+    // One walk of the panel finds every card: a card's view is the first view of its tag, as a
+    // find of that tag would answer, so a panel of many cards is not walked once per card.
+    std::unordered_map<std::string, platform::ui::InspectedView> cards;
+    const auto tagged = platform::ui::Inspector(host).findWhere([](const auto& view) {
+        const auto tag = view.tag();
+        return tag && tag->starts_with("card.");
+    });
+    for (const auto& view : tagged) cards.try_emplace(*view.tag(), view);
     std::vector<std::string> images, placeholders, others;
     for (const auto id : controller.stableWindowOrder()) {
-        const auto card = inspector.find("card." + std::to_string(id));
-        if (!card) continue;
+        const auto card = cards.find("card." + std::to_string(id));
+        if (card == cards.end()) continue;
         const auto window = world.window(id);
         const std::string title = "\"" + (window ? window->title.value_or("") : "") + "\"";
-        const std::string shows = cardShows(*card);
+        const std::string shows = cardShows(card->second);
         if (shows.starts_with("its image")) {
             images.push_back(title);
         } else if (shows.ends_with("placeholder")) {
@@ -101,7 +109,8 @@ std::string panelCards(const sim::World& world, const vistrel::PreviewPanelContr
     std::string text = counted(controller.stableWindowOrder().size(), "card", "cards") + ", " +
                        listed(images.size(), "image", "images", images) + ", " +
                        listed(placeholders.size(), "placeholder", "placeholders", placeholders);
-    if (!others.empty()) text += ", " + listed(others.size(), "still loading", "still loading", others);
+    if (!others.empty())
+        text += ", " + listed(others.size(), "still loading", "still loading", others);
     return text;
 }
 

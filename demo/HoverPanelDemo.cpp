@@ -154,8 +154,9 @@ SceneOutput hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
     startTrackingAndPrewarm(world, runtime, atelier);
 
     const auto folder = out / "snapshots";
-    std::filesystem::create_directories(folder);
-    std::optional<std::string> lacks;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::optional<std::string> lacks, unwritten;
     {
         HoverScene scene(world, runtime, settings, folder);
         scene.start();
@@ -190,10 +191,11 @@ SceneOutput hoverPanelDemo(sim::World& world, const std::filesystem::path& out) 
             scene.snapshot("hover-7-after.png");
         }
         text += scene.text;
+        unwritten = scene.unwritten;
     }
     stopTrackingAndQuit(world, runtime, atelier, stageManagerWasOn);
     if (lacks) return skipped(*lacks);
-    return {text};
+    return {text, unwritten};
 }
 
 }  // namespace demo

@@ -53,7 +53,9 @@ bool HoverRoadScene::writeSnapshot(const std::string& name, double scale) {
     options.scale = scale;
     for (const auto& tile : world_.stageManager().tiles())
         options.strip.push_back({tile.frame, tile.windows});
-    return sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
+    const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
+    if (!written && !unwritten) unwritten = "cannot write " + (folder_ / name).string();
+    return written;
 }
 
 }  // namespace demo

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/panel/PreviewPanelController.h"
@@ -35,7 +36,8 @@ class HoverRoadScene {
     void follow(platform::runtime::Duration span);
     void line(const std::string& what);
     // The desktop with the strip and the pointer, rebuilt panel content included, as
-    // <folder>/<name> at `scale` pixels per point; whether it was written.
+    // <folder>/<name> at `scale` pixels per point; whether it was written (the first that was not
+    // is kept in `unwritten`).
     bool writeSnapshot(const std::string& name, double scale = 1);
 
     const std::shared_ptr<vistrel::PreviewPanelController>& controller() const {
@@ -43,6 +45,7 @@ class HoverRoadScene {
     }
 
     std::string text;
+    std::optional<std::string> unwritten;  // "cannot write <the first picture not written>"
 
   protected:
     // After each step of follow().

@@ -109,7 +109,7 @@ class LargePreviewScene : public HoverRoadScene {
 }  // namespace
 
 SceneOutput largePreviewDemo(sim::World& world, const std::filesystem::path& out) {
-    std::optional<std::string> lacks;
+    std::optional<std::string> lacks, unwritten;
     rt::DeterministicRuntime runtime;
     platform::foundation::NSUserDefaults defaults(sceneDefaultsFile("large-preview-demo.json"));
     AppSettings settings(defaults);
@@ -137,7 +137,8 @@ SceneOutput largePreviewDemo(sim::World& world, const std::filesystem::path& out
     startTrackingAndPrewarm(world, runtime, atelier);
 
     const auto folder = out / "snapshots";
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
     {
         LargePreviewScene scene(world, runtime, settings, folder);
         scene.start();
@@ -179,10 +180,11 @@ SceneOutput largePreviewDemo(sim::World& world, const std::filesystem::path& out
             }
             text += scene.text;
         }
+        unwritten = scene.unwritten;
     }
     stopTrackingAndQuit(world, runtime, atelier, stageManagerWasOn);
     if (lacks) return skipped(*lacks);
-    return {text};
+    return {text, unwritten};
 }
 
 }  // namespace demo

@@ -1,6 +1,7 @@
 #include "demo/LockScreenDemo.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,19 +40,20 @@ std::string describe(const vexilo::OverlayManager& manager) {
 
 }  // namespace
 
-std::string runLockScreenScene(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
+SceneOutput runLockScreenScene(sim::World& world, platform::runtime::DeterministicRuntime& runtime,
                                const std::filesystem::path& out) {
     const auto folder = out / "snapshots";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::string report = "Lock screen:\n";
     const auto& manager = vexilo::OverlayManager::shared();
-    bool pictures = true;
+    std::optional<std::string> unwritten;  // the first picture that could not be written
     auto note = [&](const std::string& step, const char* picture) {
         runtime.runUntilIdle();
         report += "  " + step + ": " + describe(*manager);
         if (picture) {
-            pictures &= sim::writePNG(sim::drawDesktop(world), folder / picture);
+            if (!sim::writePNG(sim::drawDesktop(world), folder / picture) && !unwritten)
+                unwritten = "cannot write " + (folder / picture).string();
             report += std::string(" (") + picture + ")";
         }
         report += "\n";
@@ -70,8 +72,7 @@ std::string runLockScreenScene(sim::World& world, platform::runtime::Determinist
     world.session().unlock();
     note("session unlocked", "lock-3-unlocked.png");
     manager->disable();
-    if (!pictures) report += "  (the pictures could not be written)\n";
-    return report;
+    return {report, unwritten};
 }
 
 }  // namespace demo

@@ -96,10 +96,12 @@ class PanelScene {
         for (const auto& tile : world_.stageManager().tiles())
             options.strip.push_back({tile.frame, tile.windows});
         const bool written = sim::writePNG(sim::drawDesktop(world_, options), folder_ / name);
+        if (!written && !unwritten) unwritten = "cannot write " + (folder_ / name).string();
         line(std::string(written ? "snapshot " : "snapshot NOT written: ") + name);
     }
 
     std::string text;
+    std::optional<std::string> unwritten;  // the first picture that could not be written
 
   private:
     // The cards that asked for an image since the last look: the window server's captures and
@@ -197,7 +199,8 @@ SceneOutput panelDemo(sim::World& world, const std::filesystem::path& out) {
     const std::vector<cg::CGWindowID> ids = group->windows;
     const auto front = world.frontmost();
     const auto folder = out / "snapshots";
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
     PanelScene scene(world, runtime, settings, folder);
 
     // In front first: the cards' captures are full size, and the frame cache keeps them.
@@ -257,7 +260,7 @@ SceneOutput panelDemo(sim::World& world, const std::filesystem::path& out) {
     scene.hide();
     world.quit(atelier);
     world.stageManager().setEnabled(stageManagerWasOn);
-    return {text + scene.text};
+    return {text + scene.text, scene.unwritten};
 }
 
 }  // namespace demo

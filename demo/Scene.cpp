@@ -80,7 +80,7 @@ SceneOutput play(const Scene& scene, const sim::Scenario& scenario,
                  const std::filesystem::path& out, bool realtime,
                  TemporaryConfiguration& configuration) {
     if (!configuration.freshFolder(folderName(scene.name)))
-        return {"", scene.name + ": cannot make a configuration folder of its own"};
+        return {"", "cannot make a configuration folder of its own"};
     const sim::Scenario& own = scene.ownScenario ? *scene.ownScenario : scenario;
     auto world = own.build();
     auto installed = world->install();
@@ -98,7 +98,7 @@ SceneOutput playApart(const Scene& scene, const sim::Scenario& scenario,
                       const std::filesystem::path& out, bool realtime,
                       TemporaryConfiguration& configuration) {
     int pipe[2];
-    if (::pipe(pipe) != 0) return {"", scene.name + ": cannot start: " + std::strerror(errno)};
+    if (::pipe(pipe) != 0) return {"", std::string("cannot start: ") + std::strerror(errno)};
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
@@ -106,7 +106,7 @@ SceneOutput playApart(const Scene& scene, const sim::Scenario& scenario,
     if (child < 0) {
         ::close(pipe[0]);
         ::close(pipe[1]);
-        return {"", scene.name + ": cannot start: " + std::strerror(errno)};
+        return {"", std::string("cannot start: ") + std::strerror(errno)};
     }
     if (child == 0) {
         ::close(pipe[0]);
@@ -125,10 +125,9 @@ SceneOutput playApart(const Scene& scene, const sim::Scenario& scenario,
     auto output = decode(bytes);
     if (!output) output = SceneOutput{};
     if (WIFSIGNALED(status)) {
-        output->error = scene.name + ": ended by signal " + std::to_string(WTERMSIG(status));
+        output->error = "ended by signal " + std::to_string(WTERMSIG(status));
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        output->error =
-            scene.name + ": ended with exit code " + std::to_string(WEXITSTATUS(status));
+        output->error = "ended with exit code " + std::to_string(WEXITSTATUS(status));
     }
     return *output;
 }
@@ -172,13 +171,17 @@ DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scen
         } else {
             output = playApart(scene, scenario, out, realtime, configuration);
         }
-        // A skipped scene's one line is its text in the report too.
-        if (output.lacks && !output.error) {
+        // A skipped scene's one line is its text in the report too, and a failed scene's ends
+        // with the line saying why.
+        if (output.error) {
+            output.text += scene.name + ": failed, " + *output.error + "\n";
+        } else if (output.lacks) {
             output.text += scene.name + ": skipped, " + *output.lacks + "\n";
         }
         std::string result;
         if (output.error) {
             result = "failed: " + *output.error;
+            report.failed.push_back(scene.name);
         } else if (output.lacks) {
             result = "skipped (" + *output.lacks + ")";
             ++report.skipped;
@@ -196,10 +199,6 @@ DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scen
         if (progress.ended) progress.ended(scene, output, result);
         if (!report.text.empty() && !output.text.empty()) report.text += "\n";
         report.text += output.text;
-        if (output.error) {
-            report.error = std::move(output.error);
-            break;
-        }
     }
     return report;
 }

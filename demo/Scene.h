@@ -5,8 +5,9 @@
 // did to the desktop, its settings or the library. A scene that needs virtual time (it
 // rests the pointer for set times, or draws what the main thread shows) is only named when the
 // demo runs on real threads. A scene that cannot show what it shows on the scenario's desktop
-// (no Stage Manager strip, no grant, too small a display) is skipped with one line saying what
-// the desktop lacks, and the demo goes on.
+// (no Stage Manager strip, no grant, too small a display, no window of a group that answers or
+// is accepted) is skipped with one line saying what the desktop lacks, and the demo goes on. A
+// scene that finds the system wrong fails; the scenes after it still run.
 #pragma once
 
 #include <filesystem>
@@ -37,7 +38,7 @@ struct SceneContext {
 struct SceneOutput {
     std::string text;
     // Why the scene could not finish (a picture that could not be written, a time bound passed,
-    // the system found wrong); the demo then stops.
+    // the system found wrong): the scene failed.
     std::optional<std::string> error;
     // What the desktop lacks for the scene ("the desktop has no Stage Manager strip"): the scene
     // was skipped.
@@ -62,8 +63,8 @@ struct Scene {
 };
 
 struct DemoReport {
-    std::string text;  // the scenes' texts, one blank line between two
-    std::optional<std::string> error;
+    std::string text;                 // the scenes' texts, one blank line between two
+    std::vector<std::string> failed;  // the names of the scenes that failed, in order
     std::size_t ran = 0, skipped = 0;
 };
 
@@ -78,8 +79,8 @@ struct SceneProgress {
 // first fault's message (the file and the JSON path), or nothing when all are good.
 std::optional<std::string> readOwnScenarios(std::vector<Scene>& scenes);
 
-// Runs the scenes in order, each on a fresh World of `scenario` (or of its own); stops at the first
-// that fails.
+// Runs the scenes in order, each on a fresh World of `scenario` (or of its own), every one of them
+// whether or not an earlier one failed.
 DemoReport runScenes(const std::vector<Scene>& scenes, const sim::Scenario& scenario,
                      const std::filesystem::path& out, bool realtime,
                      TemporaryConfiguration& configuration, const SceneProgress& progress = {});

@@ -49,6 +49,11 @@ using namespace std::chrono_literals;
 // On real threads a scene's library work must end within this bound.
 constexpr auto kRealtimeBound = std::chrono::minutes(4);
 const std::string kTooLong = "the library did not finish within four minutes";
+// On the deterministic scheduler, within this much virtual time: far beyond what the scenes'
+// scripts take (the tracker's machine sleeps for 40 minutes), since every call to an application
+// that answers slowly costs its time and a desktop of such applications stretches the script to
+// hours; work that is still not done after a day of virtual time waits for what never happens.
+constexpr auto kVirtualBound = std::chrono::hours(24);
 
 // The task's answer, on the scene's kind of time: the deterministic scheduler runs it to its
 // end; on real threads it runs on the threaded runtime, within the bound.
@@ -56,7 +61,7 @@ template <class T, class F>
 std::optional<T> runTask(bool realtime, F body) {
     if (!realtime) {
         rt::DeterministicRuntime runtime;
-        return runtime.runBlocking(std::move(body));
+        return runtime.runBlocking(std::move(body), kVirtualBound);
     }
     rt::ThreadedRuntime runtime;
     auto handle = rt::spawnFn(std::move(body));
@@ -94,8 +99,7 @@ SceneOutput library(SceneContext& scene) {
 SceneOutput snapshots(SceneContext& scene) {
     rt::DeterministicRuntime runtime;
     auto result = writeSnapshots(scene.world, scene.out, runtime);
-    if (!result.ok) return {"", "cannot write the snapshots"};
-    return {result.text};
+    return {result.text, result.error};
 }
 
 // The tracker follows a script of desktop changes with a machine sleep among them (on real
@@ -126,12 +130,12 @@ SceneOutput windowServices(SceneContext& scene) {
 
 SceneOutput thumbnails(SceneContext& scene) {
     scene.world.stageManager().setEnabled(true);
-    return {thumbnailDemo(scene.world, scene.out)};
+    return thumbnailDemo(scene.world, scene.out);
 }
 
 SceneOutput lockScreen(SceneContext& scene) {
     rt::DeterministicRuntime runtime;
-    return {runLockScreenScene(scene.world, runtime, scene.out)};
+    return runLockScreenScene(scene.world, runtime, scene.out);
 }
 
 // The scenario's script, played step by step on the virtual clock; its pictures go to
@@ -262,7 +266,7 @@ std::vector<Scene> demoScenes() {
          hasRoom(kRoomWidth, kRoomHeight)},
         {"Card actions",
          SceneTime::virtualOnly,
-         [](SceneContext& scene) { return SceneOutput{cardActionsDemo(scene.world, scene.out)}; },
+         [](SceneContext& scene) { return cardActionsDemo(scene.world, scene.out); },
          {},
          {},
          every({hasAccessibilityGrant, hasRoom(kRoomWidth, kRoomHeight)})},

@@ -15,6 +15,7 @@
 #include "app/shell/AppSettings.h"
 #include "app/shell/SettingsPanes.h"
 #include "demo/DemoRecords.h"
+#include "demo/PanelVerdict.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSLocale.h"
@@ -22,11 +23,11 @@
 #include "platform/ui/Inspector.h"
 #include "platform/ui/KeyEvent.h"
 #include "sim/DesktopPicture.h"
-#include "sim/windowserver/OwnWindows.h"
 #include "sim/WindowDrawing.h"
 #include "sim/World.h"
 #include "sim/input/Person.h"
 #include "sim/loginitems/LoginItems.h"
+#include "sim/windowserver/OwnWindows.h"
 #include "vexilo/tracking/Vexilo.h"
 
 namespace demo {
@@ -126,6 +127,7 @@ class SettingsScene {
     }
     bool click(const std::string& tag, const std::string& what) {
         line("click: " + what);
+        clicked_ = person_.centreOf(window(), tag);
         const bool clicked = person_.click(window(), tag);
         settle();
         return clicked;
@@ -211,7 +213,18 @@ class SettingsScene {
     }
     void line(const std::string& what) { text += stampedLine(runtime_.now() - start_, what); }
     void restAt(cg::CGPoint local) {
-        if (const auto at = person_.globalPoint(window(), local)) person_.rest(*at, 0ms);
+        clicked_ = person_.globalPoint(window(), local);
+        if (clicked_) person_.rest(*clicked_, 0ms);
+    }
+    // Whether a step of the person was taken, or could not be for what the desktop lacks:
+    // another application's window where the person last pointed takes the clicks meant for the
+    // settings window (then `lacks` says so). False for a step the system got wrong.
+    bool reached(bool taken) {
+        if (taken) return true;
+        const auto over = clicked_ ? windowOver(*clicked_) : std::nullopt;
+        if (!over) return false;
+        if (!lacks) lacks = "the settings window lies under " + *over;
+        return true;
     }
     sim::Person& person() { return person_; }
     const std::shared_ptr<vistrel::AppDelegate>& delegate() const { return delegate_; }
@@ -221,6 +234,7 @@ class SettingsScene {
     }
 
     std::string text;
+    std::optional<std::string> lacks;  // what the desktop lacks for the scene
 
   private:
     // The login-item calls made since the last look, at the time they were made (each click
@@ -237,6 +251,7 @@ class SettingsScene {
     std::filesystem::path folder_;
     rt::Instant start_;
     sim::Person person_{world_, [this](rt::Duration d) { runtime_.advance(d); }};
+    std::optional<cg::CGPoint> clicked_;  // where the person last pointed to click, global
     std::shared_ptr<vistrel::AppDelegate> delegate_ = std::make_shared<vistrel::AppDelegate>();
     rt::Subscription writes_;
     std::size_t loginCallsSeen_ = 0;
@@ -267,6 +282,7 @@ SceneOutput settingsScene(SceneContext& context) {
 
     std::string report = "Settings window (virtual time):\n";
     bool ok = true;
+    std::optional<std::string> lacks;
     {
         SettingsScene scene(world, runtime, folder);
         scene.launch();
@@ -282,14 +298,14 @@ SceneOutput settingsScene(SceneContext& context) {
         world.loginItems().failRegister(
             platform::foundation::NSError{"SMAppServiceErrorDomain", 1, "Operation not permitted"});
         scene.line("scripted: the next login-item registration fails");
-        ok &= scene.click(tag::launchAtLogin, "\"Launch Vistrel at login\"");
+        ok &= scene.reached(scene.click(tag::launchAtLogin, "\"Launch Vistrel at login\""));
         world.loginItems().failRegister(std::nullopt);
         ok &= scene.snapshot("settings-general.png");
 
         // A decimal comma: "0,75" committed in the hover delay.
         NSLocale::setCurrentLocale("de_DE");
         scene.line("locale: de_DE (decimal comma)");
-        ok &= scene.typeInto(tag::hoverDelay, "0,75");
+        ok &= scene.reached(scene.typeInto(tag::hoverDelay, "0,75"));
         scene.line("hover delay field shows \"" + scene.fieldText(tag::hoverDelay) + "\"");
         ok &= scene.snapshot("settings-hover-delay.png");
         NSLocale::setCurrentLocale("en_US");
@@ -297,9 +313,9 @@ SceneOutput settingsScene(SceneContext& context) {
 
         // Preview: the classic theme and traffic-light buttons.
         scene.showPane("preview");
-        ok &= scene.clickText(tag::panelTheme, "Classic");
-        ok &= scene.clickPopUp(tag::controlButtonStyle);
-        ok &= scene.chooseMenuItem("Traffic Light");
+        ok &= scene.reached(scene.clickText(tag::panelTheme, "Classic"));
+        ok &= scene.reached(scene.clickPopUp(tag::controlButtonStyle));
+        ok &= scene.reached(scene.chooseMenuItem("Traffic Light"));
         ok &= scene.snapshot("settings-preview.png");
 
         // Permissions: Screen Recording taken away and given back while the pane is open.
@@ -349,7 +365,11 @@ SceneOutput settingsScene(SceneContext& context) {
                 }
             } else {
                 scene.line("the panel did not show");
-                ok = false;
+                if (auto missing = whatAGroupLacks(runtime, atelier, tile->frame, tile->windows)) {
+                    if (!scene.lacks) scene.lacks = std::move(missing);
+                } else {
+                    ok = false;
+                }
             }
             ok &= scene.snapshot("settings-hover-panel.png", pointer);
         } else {
@@ -360,10 +380,12 @@ SceneOutput settingsScene(SceneContext& context) {
         scene.delegate()->applicationWillTerminate();
         runtime.runUntilIdle();
         report += scene.text;
+        lacks = scene.lacks;
     }
     world.quit(atelier);
     runtime.runUntilIdle();
     if (!ok) return {report, "the settings scene could not finish"};
+    if (lacks) return skipped(*lacks);
     return {report};
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/ControlsSheet.h"
 #include "demo/DecorationSheet.h"
 #include "demo/DemoRecords.h"
 #include "demo/HoverRoadScene.h"
+#include "demo/PanelVerdict.h"
 #include "platform/cf/CF.h"
 #include "platform/cg/CGWindowList.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -75,6 +78,9 @@ class DesktopScene : public HoverRoadScene {
 SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& out,
                               rt::DeterministicRuntime& runtime) {
     SnapshotResult result;
+    const auto fail = [&result](std::string why) {
+        if (!result.error) result.error = std::move(why);
+    };
     const auto folder = out / "snapshots";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -123,12 +129,19 @@ SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& ou
                         (onControls ? "on the first card's window controls" : "on no card") + "; " +
                         panelCards(world, controller) + "\n";
         } else if (tile) {
-            panelText = "Preview panel: NOT shown within 2 s of the pointer on the tile\n";
-            result.ok = false;
+            // Drawn without the panel: the desktop may offer no window the panel could show.
+            if (auto missing = whatAGroupLacks(runtime, *group, tile->frame, tile->windows)) {
+                panelText = "Preview panel: none (" + *missing + ")\n";
+            } else {
+                panelText = "Preview panel: NOT shown within 2 s of the pointer on the tile\n";
+                const auto process = world.process(*group);
+                fail("no panel within 2 s of the pointer on the tile of " +
+                     (process ? process->name : "the largest group"));
+            }
         }
-        for (double scale : {1.0, 2.0}) {
-            if (!scene.writeSnapshot(scale == 1 ? "desktop.png" : "desktop@2x.png", scale))
-                result.ok = false;
+        for (const auto& [name, scale] :
+             {std::pair{"desktop.png", 1.0}, std::pair{"desktop@2x.png", 2.0}}) {
+            if (!scene.writeSnapshot(name, scale)) fail("cannot write " + (folder / name).string());
         }
     }
     if (group) vexilo::Vexilo::shared()->stop();
@@ -151,10 +164,13 @@ SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& ou
                        bare,
                        2,
                        wait};
-    if (!sim::writePNG(decorationSheet(inputs), folder / "decorations@2x.png")) result.ok = false;
-    inputs.scale = 1;
-    if (!sim::writePNG(decorationSheet(inputs), folder / "decorations.png")) result.ok = false;
-    if (!writeControlsSheet(folder)) result.ok = false;
+    for (const auto& [name, scale] :
+         {std::pair{"decorations@2x.png", 2.0}, std::pair{"decorations.png", 1.0}}) {
+        inputs.scale = scale;
+        if (!sim::writePNG(decorationSheet(inputs), folder / name))
+            fail("cannot write " + (folder / name).string());
+    }
+    if (!writeControlsSheet(folder)) fail("cannot write the controls sheets in " + folder.string());
 
     result.text +=
         "Snapshots: desktop.png, desktop@2x.png, decorations.png, decorations@2x.png in " +

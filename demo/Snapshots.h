@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/runtime/DeterministicRuntime.h"
@@ -13,10 +14,11 @@
 
 namespace demo {
 
-// The report's lines; `ok` false when a picture could not be written.
+// The report's lines, and why the pictures could not all be made as they should (a picture that
+// could not be written, a panel that did not show while the desktop offers windows for it).
 struct SnapshotResult {
     std::string text;
-    bool ok = true;
+    std::optional<std::string> error;
 };
 
 SnapshotResult writeSnapshots(sim::World& world, const std::filesystem::path& out,

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
 
 #include "app/stage/StageManagerState.h"
 #include "app/stage/ThumbnailGenerator.h"
@@ -63,14 +66,16 @@ std::string describe(const FullSizePreviewResult& result) {
 
 }  // namespace
 
-std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
+SceneOutput thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
     rt::DeterministicRuntime runtime;
     std::string text = "Thumbnails of the first Stage Manager tile's windows:\n";
     const auto tiles = world.stageManager().tiles();
-    if (tiles.empty()) return text + "  (no tile)\n";
+    if (tiles.empty()) return {text + "  (no tile)\n"};
     auto generator = vistrel::ThumbnailGenerator::create({});
     const auto folder = out / "thumbnails";
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::optional<std::string> unwritten;  // the first thumbnail that could not be written
     for (cg::CGWindowID id : tiles.front().windows) {
         const auto image = onMain(runtime, generator->thumbnail(windowRecordOf(world, id)));
         if (!image) {
@@ -79,6 +84,7 @@ std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
         }
         const auto path = folder / (std::to_string(id) + ".png");
         const bool written = sim::writePNG(image, path);
+        if (!written && !unwritten) unwritten = "cannot write " + path.string();
         text += "  window " + std::to_string(id) + ": " +
                 sizeText(double(image->width()), double(image->height())) + " pixels" +
                 (written ? " -> " + path.string() : std::string(" (not written)")) + "\n";
@@ -113,7 +119,7 @@ std::string thumbnailDemo(sim::World& world, const std::filesystem::path& out) {
                 " pixels, logical " + sizeText(entry.logicalSize.width, entry.logicalSize.height) +
                 ", cost " + std::to_string(entry.cost) + " bytes\n";
     }
-    return text;
+    return {text, unwritten};
 }
 
 }  // namespace demo

@@ -3,9 +3,10 @@
 // stand-ins, on the deterministic scheduler (or, with --realtime, the scenes that can on real
 // threads and the real clock); it prints each scene's name as it starts, what it reports and
 // its one-line result as it ends, and writes the report, and the pictures the scenes made, to
-// the output folder. Exit status: 0 when every scene ran or was skipped for a stated reason, 1
-// when a scene found the system wrong or could not write its output, 2 for a wrong command line
-// or scenario.
+// the output folder. A scene that fails does not stop the others: the demo names each failed
+// scene at its end. Exit status: 0 when every scene ran or was skipped for a stated reason, 1
+// when a scene found the system wrong or could not write its output (or the report could not be
+// written), 2 for a wrong command line or scenario.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,14 @@ void printHelp(const std::vector<demo::Scene>& scenes) {
         << "  --help           this text\n\n"
         << "Scenes:\n";
     for (const auto& scene : scenes) std::cout << "  " << scene.name << "\n";
+}
+
+// "1 scene failed: App start", "2 scenes failed: App start, Snapshots".
+std::string failedLine(const std::vector<std::string>& failed) {
+    std::string line = std::to_string(failed.size()) +
+                       (failed.size() == 1 ? " scene failed: " : " scenes failed: ");
+    for (std::size_t i = 0; i < failed.size(); ++i) line += (i == 0 ? "" : ", ") + failed[i];
+    return line;
 }
 
 bool writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -157,17 +166,15 @@ int main(int argc, char** argv) {
     };
     const auto report = demo::runScenes(scenes, *scenario, options.out, options.realtime,
                                         **configuration, progress);
-    if (report.error) {
-        std::cerr << "vistrel_demo: " << *report.error << "\n";
-        return kSystemWrong;
-    }
     const auto timeline = options.out / "timeline.txt";
-    if (!writeFile(timeline, report.text)) {
-        std::cerr << "vistrel_demo: cannot write " << timeline.string() << "\n";
-        return kSystemWrong;
-    }
+    const bool written = writeFile(timeline, report.text);
     std::cout << "\n"
               << report.ran << (report.ran == 1 ? " scene" : " scenes") << " ran, "
-              << report.skipped << " skipped; report written to " << timeline.string() << "\n";
-    return 0;
+              << report.skipped << " skipped";
+    if (!report.failed.empty()) std::cout << ", " << report.failed.size() << " failed";
+    if (written) std::cout << "; report written to " << timeline.string();
+    std::cout << "\n" << std::flush;
+    if (!written) std::cerr << "vistrel_demo: cannot write " << timeline.string() << "\n";
+    if (!report.failed.empty()) std::cerr << "vistrel_demo: " << failedLine(report.failed) << "\n";
+    return written && report.failed.empty() ? 0 : kSystemWrong;
 }

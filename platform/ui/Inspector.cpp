@@ -50,6 +50,28 @@ void walk(const Element* e, const std::function<void(const Element&)>& visit,
     for (const Element* child : e->children) walk(child, visit, leaving);
 }
 
+// The first element of the subtree in tree order that `match` accepts (views on their way out
+// only when `leaving` asks for them); the walk ends there.
+template <class Match>
+const Element* first(const Element* e, const Match& match, bool leaving = false) {
+    if (!e || (e->removing && !leaving)) return nullptr;
+    if (match(*e)) return e;
+    for (const Element* child : e->children) {
+        if (const Element* found = first(child, match, leaving)) return found;
+    }
+    return nullptr;
+}
+
+std::optional<InspectedView> viewOf(const Element* e) {
+    if (!e) return std::nullopt;
+    return InspectedView(e);
+}
+
+bool tagged(const Element& e, const std::string& tag) {
+    const std::string* t = e.node->tagName();
+    return t && *t == tag;
+}
+
 template <class Pred>
 std::vector<InspectedView> collect(const Element* root, Pred pred) {
     std::vector<InspectedView> out;
@@ -373,34 +395,26 @@ std::optional<std::string> InspectedView::accessibilityHint() const {
 }
 
 std::optional<InspectedView> InspectedView::find(const std::string& tag) const {
-    auto all = findAll(tag);
-    if (all.empty()) return std::nullopt;
-    return all.front();
+    return viewOf(first(e_, [&](const Element& e) { return tagged(e, tag); }));
 }
 
 std::vector<InspectedView> InspectedView::findAll(const std::string& tag) const {
-    return collect(e_, [&](const Element& e) {
-        const std::string* t = e.node->tagName();
-        return t && *t == tag;
-    });
+    return collect(e_, [&](const Element& e) { return tagged(e, tag); });
+}
+
+std::vector<InspectedView> InspectedView::findWhere(
+    const std::function<bool(const InspectedView&)>& match) const {
+    return collect(e_, [&](const Element& e) { return match(InspectedView(&e)); });
 }
 
 std::optional<InspectedView> InspectedView::findLeaving(const std::string& tag) const {
-    std::optional<InspectedView> found;
-    walk(
-        e_,
-        [&](const Element& e) {
-            const std::string* t = e.node->tagName();
-            if (!found && t && *t == tag && InspectedView(&e).isLeaving()) found.emplace(&e);
-        },
-        true);
-    return found;
+    return viewOf(first(
+        e_, [&](const Element& e) { return tagged(e, tag) && InspectedView(&e).isLeaving(); },
+        true));
 }
 
 std::optional<InspectedView> InspectedView::findText(const std::string& text) const {
-    auto all = collect(e_, [&](const Element& e) { return inspection(e).text == text; });
-    if (all.empty()) return std::nullopt;
-    return all.front();
+    return viewOf(first(e_, [&](const Element& e) { return inspection(e).text == text; }));
 }
 
 std::vector<InspectedView> InspectedView::findKind(const std::string& kind) const {
@@ -422,6 +436,12 @@ std::optional<InspectedView> Inspector::find(const std::string& tag) const {
 std::vector<InspectedView> Inspector::findAll(const std::string& tag) const {
     if (!root_) return {};
     return InspectedView(root_).findAll(tag);
+}
+
+std::vector<InspectedView> Inspector::findWhere(
+    const std::function<bool(const InspectedView&)>& match) const {
+    if (!root_) return {};
+    return InspectedView(root_).findWhere(match);
 }
 
 std::optional<InspectedView> Inspector::findLeaving(const std::string& tag) const {

@@ -7,6 +7,7 @@
 // rebuilds.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,10 +101,13 @@ class InspectedView {
 
     // Searches in this subtree (itself included), in tree order. Views on their way out (kept
     // until their removal transition ends) are left out: they are gone for what the tree holds;
-    // `findLeaving` finds them.
+    // `findLeaving` finds them. A search for one view ends at the first match; `findAll`,
+    // `findWhere` (every view `match` accepts) and `findKind` walk the subtree once.
     std::optional<InspectedView> find(const std::string& tag) const;
     std::optional<InspectedView> findLeaving(const std::string& tag) const;
     std::vector<InspectedView> findAll(const std::string& tag) const;
+    std::vector<InspectedView> findWhere(
+        const std::function<bool(const InspectedView&)>& match) const;
     std::optional<InspectedView> findText(const std::string& text) const;
     std::vector<InspectedView> findKind(const std::string& kind) const;
 
@@ -121,6 +125,8 @@ class Inspector {
     std::optional<InspectedView> find(const std::string& tag) const;
     std::optional<InspectedView> findLeaving(const std::string& tag) const;
     std::vector<InspectedView> findAll(const std::string& tag) const;
+    std::vector<InspectedView> findWhere(
+        const std::function<bool(const InspectedView&)>& match) const;
     std::optional<InspectedView> findText(const std::string& text) const;
     std::vector<InspectedView> findKind(const std::string& kind) const;
     // How many views the tree holds (those on their way out left out).

@@ -1,6 +1,8 @@
-// The demo as a command: what each command line answers (its exit status and first line), and a
+// The demo as a command: what each command line answers (its exit status and first line); a
 // desktop without a Stage Manager strip, on which the scenes that need one are skipped with a
-// line saying so while the demo goes on to exit 0.
+// line saying so while the demo goes on to exit 0; desktops whose applications do not answer or
+// whose windows no panel can show, on which the scenes say what the desktop lacks and the demo
+// exits 0; and scenes that fail, after which the others still run and the demo names them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -114,6 +116,77 @@ TEST_F(DemoCommandLine, ADesktopWithoutAStripSkipsTheScenesThatNeedOneAndExitsZe
     EXPECT_NE(run.output.find("Window services: skipped, the desktop has no Stage Manager strip"),
               std::string::npos);
     EXPECT_NE(run.output.find("0 scenes ran, 3 skipped"), std::string::npos);
+}
+
+TEST_F(DemoCommandLine, ADesktopWhoseGroupNoPanelCanShowSaysWhatItLacksAndExitsZero) {
+    // Mail in front, Notes' two windows of `size` (the largest group) in the strip; `notes` adds
+    // to Notes' keys, `extra` applications.
+    const auto desktop = [](const std::string& notes, const std::string& size,
+                            const std::string& extra) {
+        return R"({ "frontmost": "com.example.mail", "applications": [
+            { "name": "Mail", "bundleID": "com.example.mail", "windows": [
+                { "title": "Inbox", "position": [260, 60], "size": [900, 700] } ] },
+            { "name": "Notes", "bundleID": "com.example.notes", )" +
+               notes + R"("windows": [
+                { "title": "Ideas", "position": [340, 120], "size": )" +
+               size + R"( },
+                { "title": "Draft", "position": [380, 160], "size": )" +
+               size + " } ] }" + extra + "] }";
+    };
+    struct Case {
+        std::string name;
+        std::string scenario;  // a file
+        std::string scenes;    // the --scene options
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"every application hung",
+         VISTREL_ROOT_DIR "/tests/demo/hung-desktop.json",
+         "--scene app-start --scene snapshots",
+         {"App start: skipped, no window of Notes' group answers\n",
+          "Preview panel: none (no window of Notes' group answers)\n", "-> Snapshots: done in "}},
+        {"an application answering after its discovery's time",
+         write("slow.json", desktop(R"("latencyMs": 1000, )", "[760, 600]", "")),
+         "--scene app-start",
+         {"App start: skipped, no window of Notes' group answers in time\n"}},
+        {"windows too small for the window rules",
+         write("small.json", desktop("", "[60, 40]", "")),
+         "--scene app-start",
+         {"App start: skipped, no window of Notes' group is accepted by the window rules\n"}},
+        {"a window above the strip over the tile",
+         write("covered.json",
+               desktop("", "[760, 600]",
+                       R"(, { "name": "Cover", "bundleID": "com.example.cover", "windows": [
+                           { "title": "Over all", "position": [0, 0], "size": [1512, 982],
+                             "level": 25 } ] })")),
+         "--scene app-start",
+         {"App start: skipped, the tile of Notes lies under a window of Cover at level 25\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DemoRun run = demo("--scenario '" + c.scenario + "' --out '" +
+                                 (folder / "out").string() + "' " + c.scenes);
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const auto& line : c.lines)
+            EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+        EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(DemoCommandLine, AFailedSceneLetsTheOthersRunAndTheDemoNamesItAtTheEnd) {
+    // Where nothing can be written, a scene that writes pictures fails; one that writes none runs.
+    std::ofstream(folder / "a file") << "not a folder";
+    const DemoRun run = demo("--out '" + (folder / "a file" / "out").string() +
+                             "' --scene library --scene hover-pipeline --scene lock-screen");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("-> Library: failed: cannot write the window images to "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("-> Hover pipeline: done in "), std::string::npos);
+    EXPECT_NE(run.output.find("-> Lock screen: failed: cannot write "), std::string::npos);
+    EXPECT_NE(run.output.find("1 scene ran, 0 skipped, 2 failed\n"), std::string::npos);
+    EXPECT_NE(run.output.find("vistrel_demo: 2 scenes failed: Library, Lock screen\n"),
+              std::string::npos);
 }
 
 }  // namespace
